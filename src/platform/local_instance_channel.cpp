@@ -1,0 +1,107 @@
+#include "platform/local_instance_channel.h"
+
+#include <QDir>
+#include <QLocalSocket>
+#include <QPointer>
+#include <QStandardPaths>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace vantrel {
+
+namespace {
+
+constexpr char Magic[] = "VANTREL-HANDOFF 1\n";
+
+QString RuntimeFolder() {
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (folder.isEmpty()) folder = QDir::tempPath();
+    return folder;
+}
+
+// The peer of a local socket is the same user as this process.
+bool PeerIsSameUser(qintptr descriptor) {
+#ifdef SO_PEERCRED
+    ucred credentials{};
+    socklen_t length = sizeof credentials;
+    if (getsockopt(static_cast<int>(descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0) return false;
+    return credentials.uid == getuid();
+#else
+    Q_UNUSED(descriptor);
+    return true;
+#endif
+}
+
+}  // namespace
+
+LocalInstanceChannel::LocalInstanceChannel(const QString& name) : path(RuntimeFolder() + QLatin1Char('/') + name) {}
+
+LocalInstanceChannel::~LocalInstanceChannel() { Close(); }
+
+QByteArray LocalInstanceChannel::EncodeHandOff(const QString& handOffPath) {
+    return QByteArray(Magic) + handOffPath.toUtf8();
+}
+
+std::optional<QString> LocalInstanceChannel::DecodeHandOff(const QByteArray& message) {
+    if (message.size() > MaxMessageBytes || !message.startsWith(Magic)) return std::nullopt;
+    return QString::fromUtf8(message.mid(static_cast<qsizetype>(sizeof Magic - 1)));
+}
+
+bool LocalInstanceChannel::SendHandOff(const QString& handOffPath) {
+    QLocalSocket socket;
+    socket.connectToServer(path);
+    if (!socket.waitForConnected(ConnectTimeoutMs)) return false;
+    socket.write(EncodeHandOff(handOffPath));
+    if (!socket.waitForBytesWritten(ConnectTimeoutMs)) return false;
+    socket.disconnectFromServer();
+    if (socket.state() != QLocalSocket::UnconnectedState) socket.waitForDisconnected(ConnectTimeoutMs);
+    return true;
+}
+
+bool LocalInstanceChannel::Listen(HandOffHandler onHandOff) {
+    Close();
+    handler = std::move(onHandOff);
+    server = std::make_unique<QLocalServer>();
+    server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!server->listen(path)) {
+        // A socket file left by a program that was killed: nobody answers it, so take it over.
+        QLocalSocket probe;
+        probe.connectToServer(path);
+        if (probe.waitForConnected(ConnectTimeoutMs)) return false;  // someone does answer
+        QLocalServer::removeServer(path);
+        if (!server->listen(path)) return false;
+    }
+    QObject::connect(server.get(), &QLocalServer::newConnection, server.get(), [this] { OnNewConnection(); });
+    return true;
+}
+
+void LocalInstanceChannel::OnNewConnection() {
+    while (QLocalSocket* socket = server->nextPendingConnection()) {
+        QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        if (!PeerIsSameUser(socket->socketDescriptor())) {
+            socket->abort();
+            continue;
+        }
+        auto buffer = std::make_shared<QByteArray>();
+        QPointer<QLocalSocket> guard(socket);
+        QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket, buffer] {
+            *buffer += socket->readAll();
+            if (buffer->size() > MaxMessageBytes) socket->abort();
+        });
+        // The sender closes after one message: that ends it.
+        QObject::connect(socket, &QLocalSocket::disconnected, server.get(), [this, guard, buffer] {
+            if (guard) *buffer += guard->readAll();
+            if (const auto handOff = DecodeHandOff(*buffer); handOff && handler) handler(*handOff);
+        });
+    }
+}
+
+void LocalInstanceChannel::Close() {
+    if (server) {
+        server->close();
+        server.reset();
+    }
+}
+
+}  // namespace vantrel

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "platform/instance_channel.h"
+
+#include <QLocalServer>
+
+#include <memory>
+
+namespace vantrel {
+
+// InstanceChannel over a local socket in the user's runtime folder. The socket is owner-only and
+// every connecting peer's user id is checked, so only the same user can hand a show over.
+// One hand-off is one message: a magic line, then the path in UTF-8, at most MaxMessageBytes.
+class LocalInstanceChannel final : public InstanceChannel {
+public:
+    static constexpr int MaxMessageBytes = 64 * 1024;
+    static constexpr int ConnectTimeoutMs = 1000;
+
+    // name: the socket's file name; placed in XDG_RUNTIME_DIR (or the temp folder).
+    explicit LocalInstanceChannel(const QString& name = QStringLiteral("Vantrel.instance"));
+    ~LocalInstanceChannel() override;
+
+    bool SendHandOff(const QString& path) override;
+    bool Listen(HandOffHandler handler) override;
+    void Close() override;
+
+    QString socketPath() const { return path; }
+
+    static QByteArray EncodeHandOff(const QString& path);
+    // The path of a complete message; nothing for a malformed one.
+    static std::optional<QString> DecodeHandOff(const QByteArray& message);
+
+private:
+    void OnNewConnection();
+
+    QString path;
+    std::unique_ptr<QLocalServer> server;
+    HandOffHandler handler;
+};
+
+}  // namespace vantrel

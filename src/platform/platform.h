@@ -1,0 +1,23 @@
+#pragma once
+
+#include "platform/desktop.h"
+#include "platform/instance_channel.h"
+#include "platform/memory_status.h"
+#include "platform/profile_store.h"
+#include "platform/prompts.h"
+#include "platform/sound_player.h"
+
+namespace vantrel {
+
+// The platform services, handed by reference to every object that needs one. main() fills it with
+// the real services, tests with their own.
+struct Platform {
+    ProfileStore& profile;
+    Prompts& prompts;
+    InstanceChannel& instance;
+    Desktop& desktop;
+    MemoryStatus& memory;
+    SoundPlayer& sound;
+};
+
+}  // namespace vantrel

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "platform/desktop.h"
+#include "platform/instance_channel.h"
+
+#include <vector>
+
+namespace vantrel {
+
+// Desktop for tests: remembers whether the panels are hidden and what was opened.
+class RecordingDesktop final : public Desktop {
+public:
+    void HideTaskbar(QWidget&) override {
+        taskbarHidden = true;
+        ++hideCalls;
+    }
+    void ShowTaskbar(QWidget&) override {
+        taskbarHidden = false;
+        ++showCalls;
+    }
+    bool OpenUrl(const QUrl& url) override {
+        opened.push_back(url);
+        return true;
+    }
+
+    bool taskbarHidden = false;
+    int hideCalls = 0;
+    int showCalls = 0;
+    std::vector<QUrl> opened;
+};
+
+// InstanceChannel for in-process tests: keeps the handler so a test can deliver a hand-off.
+class LoopbackInstanceChannel final : public InstanceChannel {
+public:
+    bool SendHandOff(const QString& path) override {
+        sent.push_back(path);
+        if (!handler) return false;
+        handler(path);
+        return true;
+    }
+    bool Listen(HandOffHandler onHandOff) override {
+        handler = std::move(onHandOff);
+        return true;
+    }
+    void Close() override { handler = nullptr; }
+
+    HandOffHandler handler;
+    std::vector<QString> sent;
+};
+
+}  // namespace vantrel

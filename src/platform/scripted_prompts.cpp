@@ -1,0 +1,61 @@
+#include "platform/scripted_prompts.h"
+
+#include <QDialog>
+
+namespace vantrel {
+
+namespace {
+template <typename T>
+T TakeFront(std::deque<T>& queue, T fallback) {
+    if (queue.empty()) return fallback;
+    T value = std::move(queue.front());
+    queue.pop_front();
+    return value;
+}
+}  // namespace
+
+MessageAnswer ScriptedPrompts::MessageBox(QWidget*, const QString& text, const QString& caption, MessageButtons buttons,
+                                          MessageIcon icon) {
+    messages.push_back({text, caption, buttons, icon});
+    const MessageAnswer safe = buttons == MessageButtons::Ok      ? MessageAnswer::Ok
+                               : buttons == MessageButtons::YesNo ? MessageAnswer::No
+                                                                  : MessageAnswer::Cancel;
+    return TakeFront(answers, safe);
+}
+
+int ScriptedPrompts::Exec(QDialog& dialog) {
+    ++dialogsShown;
+    auto handler = TakeFront<std::function<int(QDialog&)>>(dialogHandlers, {});
+    return handler ? handler(dialog) : QDialog::Rejected;
+}
+
+std::optional<QString> ScriptedPrompts::GetOpenFileName(QWidget*, const FileDialogRequest& request) {
+    fileRequests.push_back(request);
+    return TakeFront<std::optional<QString>>(fileAnswers, std::nullopt);
+}
+
+std::optional<QString> ScriptedPrompts::GetSaveFileName(QWidget*, const FileDialogRequest& request) {
+    fileRequests.push_back(request);
+    return TakeFront<std::optional<QString>>(fileAnswers, std::nullopt);
+}
+
+std::optional<QColor> ScriptedPrompts::ChooseColor(QWidget*, const QColor&) {
+    return TakeFront<std::optional<QColor>>(colorAnswers, std::nullopt);
+}
+
+std::optional<QFont> ScriptedPrompts::ChooseFont(QWidget*, const QFont&) {
+    return TakeFront<std::optional<QFont>>(fontAnswers, std::nullopt);
+}
+
+bool ScriptedPrompts::ChoosePrinter(QWidget*, QPrinter& printer) {
+    auto handler = TakeFront<std::function<bool(QPrinter&)>>(printerHandlers, {});
+    return handler ? handler(printer) : false;
+}
+
+QStringList ScriptedPrompts::texts() const {
+    QStringList result;
+    for (const Shown& shown : messages) result << shown.text;
+    return result;
+}
+
+}  // namespace vantrel

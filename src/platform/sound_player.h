@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class QSoundEffect;
+
+namespace vantrel {
+
+// Plays one sound at a time, asynchronously: a new sound cuts the one still playing; a sound that
+// cannot be played is skipped silently.
+class SoundPlayer {
+public:
+    virtual ~SoundPlayer() = default;
+    // One of the program's WAVE resources, by its id (182..187).
+    virtual void PlayResource(int id) = 0;
+    virtual void PlayFile(const QString& path) = 0;
+};
+
+// SoundPlayer over QSoundEffect.
+class EffectSoundPlayer final : public SoundPlayer {
+public:
+    EffectSoundPlayer();
+    ~EffectSoundPlayer() override;
+    void PlayResource(int id) override;
+    void PlayFile(const QString& path) override;
+
+private:
+    void Play(const QString& url);
+    std::unique_ptr<QSoundEffect> effect;
+};
+
+// Records what would have played, for tests.
+class RecordingSoundPlayer final : public SoundPlayer {
+public:
+    void PlayResource(int id) override { played.push_back(QStringLiteral("resource:%1").arg(id)); }
+    void PlayFile(const QString& path) override { played.push_back(QStringLiteral("file:") + path); }
+    std::vector<QString> played;
+};
+
+}  // namespace vantrel

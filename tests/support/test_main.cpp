@@ -1,0 +1,16 @@
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+// Every test executable runs its tests inside one QApplication, on the offscreen platform unless
+// the environment chose another.
+int main(int argc, char** argv) {
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ::testing::InitGoogleTest(&argc, argv);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("vantrel-test"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Vantrel"));
+    return RUN_ALL_TESTS();
+}
