@@ -15,7 +15,7 @@ void EffectSoundPlayer::Play(const QString& url) {
     effect->play();
 }
 
-void EffectSoundPlayer::PlayResource(int id) { Play(QStringLiteral("qrc:/wave/%1.wav").arg(id)); }
+void EffectSoundPlayer::PlayResource(int id) { Play(QStringLiteral("qrc:/WAVE/%1").arg(id)); }
 
 void EffectSoundPlayer::PlayFile(const QString& path) { Play(QUrl::fromLocalFile(path).toString()); }
 

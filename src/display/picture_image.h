@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QSize>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+class QIODevice;
+class QPainter;
+
+namespace vantrel {
+
+// The picture library's turn and flip codes; the program only ever turns by Rotate90FlipNone.
+enum RotateFlipType : int {
+    RotateNoneFlipNone = 0,
+    Rotate90FlipNone = 1,
+    Rotate180FlipNone = 2,
+    Rotate270FlipNone = 3,
+};
+
+// One decoded picture. "Decoded" means: the picture's encoded bytes held in memory, its natural size
+// read from the header, its quarter turns, and a cache of the raster last drawn at the size it was
+// drawn. Draw decodes at the target size, so a large photo fitted to the screen costs a
+// screen-sized decode, and a repaint without change costs no decode at all.
+// Formats are told by content: BMP, JPEG, GIF, PNG, ICO, TIFF, WMF, EMF, and Exif pictures.
+class CPictureImage {
+public:
+    CPictureImage();
+    ~CPictureImage();
+    CPictureImage(const CPictureImage&) = delete;
+    CPictureImage& operator=(const CPictureImage&) = delete;
+
+    // Frees, then decodes; false when the file is missing or undecodable (then nothing is held and
+    // the size is 0 x 0). sourcePath is set either way.
+    bool LoadFromFile(const QString& path);
+    // As LoadFromFile from the device's remaining bytes; sourcePath becomes "".
+    bool LoadFromStream(QIODevice& stream);
+    // One of the program's resources, by id and type (e.g. 171, "JPG"); false when it is missing.
+    bool LoadFromResource(int id, const QString& type);
+    // Releases the picture; the sizes become 0, sourcePath stays.
+    void Free();
+    // Turns the held picture (nothing when none is held). Callers swap width and height afterwards.
+    void RotateFlip(RotateFlipType type);
+    // The held picture's size with its turns; (0, 0) when none is held.
+    QSize GetSize() const;
+    // Draws into the rectangle (left, top)-(right, bottom); all four 0 = natural size at the origin.
+    // Always true.
+    bool Draw(QPainter& painter, int left, int top, int right, int bottom);
+
+    bool IsLoaded() const { return decoded != nullptr; }
+
+    // As stored right after the last load; not refreshed by a turn.
+    std::uint32_t height = 0;
+    // Size of the picture's property items (Exif and the like) as a property buffer holds them.
+    std::uint32_t metadataSize = 0;
+    std::uint32_t width = 0;
+    QString sourcePath;
+
+    struct Decoded;
+
+private:
+    std::unique_ptr<Decoded> decoded;
+};
+
+}  // namespace vantrel

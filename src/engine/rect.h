@@ -1,0 +1,18 @@
+#pragma once
+
+namespace vantrel {
+
+// A rectangle by its edges, right and bottom exclusive, as the stored formats keep it.
+struct Rect {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+
+    int Width() const { return right - left; }
+    int Height() const { return bottom - top; }
+    bool IsEmpty() const { return right <= left || bottom <= top; }
+    friend bool operator==(const Rect&, const Rect&) = default;
+};
+
+}  // namespace vantrel
