@@ -13,6 +13,8 @@ public:
     using HandOffHandler = std::function<void(const QString& path)>;
     virtual ~InstanceChannel() = default;
 
+    // Second launch: a running instance answers.
+    virtual bool IsRunning() = 0;
     // Second launch: delivers the hand-off to a running instance; false when none answers.
     virtual bool SendHandOff(const QString& path) = 0;
     // Running instance: starts answering hand-offs; each one calls the handler on the UI thread.

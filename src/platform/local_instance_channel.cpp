@@ -48,6 +48,12 @@ std::optional<QString> LocalInstanceChannel::DecodeHandOff(const QByteArray& mes
     return QString::fromUtf8(message.mid(static_cast<qsizetype>(sizeof Magic - 1)));
 }
 
+bool LocalInstanceChannel::IsRunning() {
+    QLocalSocket socket;
+    socket.connectToServer(path);
+    return socket.waitForConnected(ConnectTimeoutMs);
+}
+
 bool LocalInstanceChannel::SendHandOff(const QString& handOffPath) {
     QLocalSocket socket;
     socket.connectToServer(path);

@@ -20,6 +20,7 @@ public:
     explicit LocalInstanceChannel(const QString& name = QStringLiteral("Vantrel.instance"));
     ~LocalInstanceChannel() override;
 
+    bool IsRunning() override;
     bool SendHandOff(const QString& path) override;
     bool Listen(HandOffHandler handler) override;
     void Close() override;

@@ -32,6 +32,7 @@ public:
 // InstanceChannel for in-process tests: keeps the handler so a test can deliver a hand-off.
 class LoopbackInstanceChannel final : public InstanceChannel {
 public:
+    bool IsRunning() override { return static_cast<bool>(handler); }
     bool SendHandOff(const QString& path) override {
         sent.push_back(path);
         if (!handler) return false;
