@@ -55,6 +55,8 @@ public:
     // Step forward / back; false (nothing done) with an empty list.
     bool StepForward();
     bool StepBack();
+    // The stop command: StopShow and its status text.
+    void Stop();
     // The speed command; a negative interval is ignored.
     void SetSpeed(int seconds);
     // Pumps, then repaints when the position is valid.
@@ -62,15 +64,26 @@ public:
 
     // Display order.
     void SortPictures();
+    // The list index at a display position; in random order every call is a new draw.
     int LookupPicture(int position);
+    // Draws a picture not yet shown in the current random cycle; needs a non-empty list (0 otherwise).
     int DrawRandomPicture();
-    // The list index of the picture on screen: current itself without sorting, else its lookup.
+    // The list index of the picture on screen: current itself without sorting, else its lookup. In
+    // random order the draw is made once per position on screen, so repaints and the commands on
+    // the current picture keep to the picture shown.
     int PictureIndex();
 
 private:
+    void Advance(int step);
+    void ForgetRandomDraw() { drawnIndex = -1; }
+
     CVantrelSettings& settings;
     SlideShowHost& host;
     MsvcRand rand;
+    // The random draw for the picture on screen, and what it was drawn for.
+    int drawnIndex = -1;
+    int drawnPosition = -1;
+    int drawnCount = -1;
 };
 
 }  // namespace vantrel
