@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFontDialog>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPrintDialog>
 
@@ -95,5 +96,7 @@ bool DialogPrompts::ChoosePrinter(QWidget* parent, QPrinter& printer) {
     QPrintDialog dialog(&printer, parent);
     return dialog.exec() == QDialog::Accepted;
 }
+
+QAction* DialogPrompts::ExecMenu(QMenu& menu, const QPoint& globalPos) { return menu.exec(globalPos); }
 
 }  // namespace vantrel

@@ -15,6 +15,7 @@ public:
     std::optional<QColor> ChooseColor(QWidget* parent, const QColor& initial) override;
     std::optional<QFont> ChooseFont(QWidget* parent, const QFont& initial) override;
     bool ChoosePrinter(QWidget* parent, QPrinter& printer) override;
+    QAction* ExecMenu(QMenu& menu, const QPoint& globalPos) override;
 };
 
 }  // namespace vantrel

@@ -6,7 +6,10 @@
 
 #include <optional>
 
+class QAction;
 class QDialog;
+class QMenu;
+class QPoint;
 class QPrinter;
 class QWidget;
 
@@ -46,6 +49,8 @@ public:
     virtual std::optional<QFont> ChooseFont(QWidget* parent, const QFont& initial) = 0;
     // The print dialog for the given printer; true when the user chose to print.
     virtual bool ChoosePrinter(QWidget* parent, QPrinter& printer) = 0;
+    // Shows a popup menu at a screen point; the chosen action, or none.
+    virtual QAction* ExecMenu(QMenu& menu, const QPoint& globalPos) = 0;
 };
 
 }  // namespace vantrel

@@ -1,6 +1,8 @@
 #include "platform/scripted_prompts.h"
 
+#include <QAction>
 #include <QDialog>
+#include <QMenu>
 
 namespace vantrel {
 
@@ -50,6 +52,14 @@ std::optional<QFont> ScriptedPrompts::ChooseFont(QWidget*, const QFont&) {
 bool ScriptedPrompts::ChoosePrinter(QWidget*, QPrinter& printer) {
     auto handler = TakeFront<std::function<bool(QPrinter&)>>(printerHandlers, {});
     return handler ? handler(printer) : false;
+}
+
+QAction* ScriptedPrompts::ExecMenu(QMenu& menu, const QPoint&) {
+    QStringList shown;
+    for (const QAction* action : menu.actions()) shown << action->text();
+    menusShown.push_back(shown);
+    auto handler = TakeFront<std::function<QAction*(QMenu&)>>(menuHandlers, {});
+    return handler ? handler(menu) : nullptr;
 }
 
 QStringList ScriptedPrompts::texts() const {

@@ -29,6 +29,7 @@ public:
     std::optional<QColor> ChooseColor(QWidget* parent, const QColor& initial) override;
     std::optional<QFont> ChooseFont(QWidget* parent, const QFont& initial) override;
     bool ChoosePrinter(QWidget* parent, QPrinter& printer) override;
+    QAction* ExecMenu(QMenu& menu, const QPoint& globalPos) override;
 
     QStringList texts() const;
 
@@ -42,6 +43,9 @@ public:
     std::deque<std::optional<QColor>> colorAnswers;
     std::deque<std::optional<QFont>> fontAnswers;
     std::deque<std::function<bool(QPrinter&)>> printerHandlers;
+    // Each handler picks from one menu (or returns none); every shown menu's texts are kept.
+    std::deque<std::function<QAction*(QMenu&)>> menuHandlers;
+    std::vector<QStringList> menusShown;
 };
 
 }  // namespace vantrel
