@@ -1,0 +1,103 @@
+#include "persistence/slide_show_file.h"
+
+#include "engine/picture_list.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <array>
+#include <cstdio>
+
+namespace vantrel {
+
+namespace {
+
+constexpr char Separator = '@';
+// Lines are read in pieces of at most this many bytes, the terminator included.
+constexpr int PieceBuffer = 1024;
+// Records are collected and written in blocks of about this many bytes.
+constexpr qsizetype WriteChunk = 64 * 1024;
+
+// Diagnostics go to the standard output; the user sees nothing.
+void Report(const char* text, const QString& path) {
+    std::fprintf(stdout, "%s%s\n", text, QFile::encodeName(path).constData());
+    std::fflush(stdout);
+}
+
+void AppendNumber(QByteArray& record, int value) {
+    record.append(QByteArray::number(value));
+    record.append(Separator);
+}
+
+void AppendText(QByteArray& record, const QByteArray& text) {
+    record.append(text);
+    record.append(Separator);
+}
+
+}  // namespace
+
+bool CSlideShowFile::Write(const CPictureList& pictures) const {
+    if (path.isEmpty()) return false;
+
+    // Written beside the target and moved over it only when complete. Unbuffered with our own
+    // buffer, so that every short write is seen here (a buffered flush can drop one unnoticed).
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        Report("Could not open/create the file ", path);
+        return false;
+    }
+    QByteArray buffer;
+    buffer.reserve(WriteChunk + 1024);
+    const auto flush = [&] {
+        const bool complete = file.write(buffer) == buffer.size();
+        buffer.clear();
+        if (!complete) file.cancelWriting();  // the previous file stays
+        return complete;
+    };
+    bool complete = true;
+    for (int index = 0; complete && index < pictures.Count(); ++index) {
+        const CPictureItem& item = pictures.At(index);
+        AppendText(buffer, QFile::encodeName(item.path));
+        AppendNumber(buffer, item.rotation);
+        AppendNumber(buffer, item.order);
+        AppendNumber(buffer, item.zoom);
+        AppendNumber(buffer, item.panValid);
+        AppendNumber(buffer, item.panRect.top);
+        AppendNumber(buffer, item.panRect.left);
+        AppendNumber(buffer, item.panRect.bottom);
+        AppendNumber(buffer, item.panRect.right);
+        AppendText(buffer, item.caption.toLocal8Bit());
+        AppendNumber(buffer, item.placement);
+        buffer.append('\n');
+        if (buffer.size() >= WriteChunk) complete = flush();
+    }
+    if (complete && !buffer.isEmpty()) flush();
+    if (!file.commit()) {
+        Report("Could not write the file ", path);
+        return false;
+    }
+    return true;
+}
+
+bool CSlideShowFile::Read(QStringList& lines) const {
+    if (path.isEmpty()) return false;
+    lines.clear();
+
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        Report("Could not open the file ", path);
+        return false;
+    }
+    std::array<char, PieceBuffer> buffer;
+    for (;;) {
+        // Like fgets: one line with its line end, or the first 1023 bytes of a longer one.
+        const qint64 read = file.readLine(buffer.data(), PieceBuffer);
+        if (read <= 0) break;
+        // The piece is a C string: it ends at its first NUL byte.
+        const auto length = static_cast<qsizetype>(qstrnlen(buffer.data(), static_cast<size_t>(read)));
+        lines.append(QString::fromLocal8Bit(QByteArrayView(buffer.data(), length).trimmed()));
+    }
+    return true;
+}
+
+}  // namespace vantrel

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace vantrel {
+
+class CPictureList;
+
+// A saved slide show: one line per picture in list order, each the 11 values
+// "%s@%d@%d@%d@%d@%d@%d@%d@%d@%s@%d@" (path, rotation, order, zoom, panValid, the pan rectangle's
+// top, left, bottom, right, caption, placement). The file is 8-bit text; nothing is escaped.
+class CSlideShowFile {
+public:
+    void SetPath(const QString& path) { this->path = path; }
+    const QString& Path() const { return path; }
+
+    // Writes one record per picture. False when the path is empty or the file cannot be written;
+    // the previous file then stays as it was.
+    bool Write(const CPictureList& pictures) const;
+
+    // Replaces `lines` by the file's lines, each trimmed of white space, empty ones included; a
+    // line longer than 1023 bytes comes as several pieces. False when the path is empty (`lines`
+    // untouched) or the file cannot be opened (`lines` emptied).
+    bool Read(QStringList& lines) const;
+
+private:
+    QString path;
+};
+
+}  // namespace vantrel

@@ -1,0 +1,235 @@
+#include "persistence/vantrel_settings.h"
+
+#include "platform/memory_profile_store.h"
+
+#include <gtest/gtest.h>
+
+#include <variant>
+#include <vector>
+
+namespace vantrel {
+namespace {
+
+using S = CVantrelSettings;
+using Kind = MemoryProfileStore::Kind;
+using Field = std::variant<std::int32_t S::*, ColorRef S::*, QString S::*, LogFont S::*>;
+
+// The stored settings as a user's store holds them: name, field, default (texts default to "",
+// the font has its own checks).
+struct Row {
+    const char* name;
+    Field field;
+    std::int64_t defaultNumber = 0;
+};
+
+const std::vector<Row> Rows = {
+    {"SlideSecInterva", &S::SlideSecInterva, 3},
+    {"LoadPicsToMem", &S::LoadPicsToMem, 0},
+    {"SeekSubDirs", &S::SeekSubDirs, 0},
+    {"AutoHide", &S::AutoHide, 0},
+    {"PreviewLoadDir", &S::PreviewLoadDir},
+    {"StretchPics", &S::StretchPics, 1},
+    {"ExitQuestion", &S::ExitQuestion, 1},
+    {"ShowLoadOnStart", &S::ShowLoadOnStart, 1},
+    {"WantBMP", &S::WantBMP, 1},
+    {"WantJPG", &S::WantJPG, 1},
+    {"WantGIF", &S::WantGIF, 1},
+    {"WantPNG", &S::WantPNG, 1},
+    {"WantICO", &S::WantICO, 1},
+    {"WantTIF", &S::WantTIF, 1},
+    {"WantWMF", &S::WantWMF, 1},
+    {"WantEMF", &S::WantEMF, 1},
+    {"WantExif", &S::WantExif, 1},
+    {"SortType", &S::SortType, 0},
+    {"SortDesc", &S::SortDesc, 0},
+    {"ShowFileState", &S::ShowFileState, 1},
+    {"BkColor", &S::BkColor, 0},
+    {"TextColor", &S::TextColor, 16776960},
+    {"SlideSoundNr", &S::SlideSoundNr, 0},
+    {"SlideSoundFile", &S::SlideSoundFile},
+    {"UseOptBkgndPaint", &S::UseOptBkgndPaint, 1},
+    {"HideMouseOnInactive", &S::HideMouseOnInactive, 1},
+    {"AutoRunOnLoad", &S::AutoRunOnLoad, 1},
+    {"ShowOpenOnStart", &S::ShowOpenOnStart, 0},
+    {"InactiveMouseSec", &S::InactiveMouseSec, 3},
+    {"ShowLoadingText", &S::ShowLoadingText, 1},
+    {"FindSeekSubDirs", &S::FindSeekSubDirs, 1},
+    {"OutTextPlacement", &S::OutTextPlacement, 0},
+    {"LfPicText", &S::LfPicText},
+};
+
+Kind StoredKind(const Field& field) {
+    if (std::holds_alternative<QString S::*>(field)) return Kind::String;
+    if (std::holds_alternative<LogFont S::*>(field)) return Kind::Binary;
+    return Kind::Integer;
+}
+
+// A font unlike the default one.
+LogFont OtherFont() {
+    LogFont font;
+    font.lfHeight = -23;
+    font.lfWeight = 700;
+    font.lfItalic = 1;
+    font.lfQuality = 4;
+    font.SetFaceName(QStringLiteral("DejaVu Serif"));
+    return font;
+}
+
+// Gives every field a value unlike its default, distinct per row; negative numbers on odd rows.
+void Scramble(S& settings) {
+    for (std::size_t i = 0; i < Rows.size(); ++i) {
+        const int number = (i % 2 ? -1 : 1) * static_cast<int>(1000 + i);
+        std::visit(
+            [&](auto member) {
+                using Value = std::remove_reference_t<decltype(settings.*member)>;
+                if constexpr (std::is_same_v<Value, QString>) {
+                    settings.*member = QStringLiteral("/home/\u00e9l\u00e8ve/%1").arg(i);
+                } else if constexpr (std::is_same_v<Value, LogFont>) {
+                    settings.*member = OtherFont();
+                } else {
+                    settings.*member = static_cast<Value>(number);
+                }
+            },
+            Rows[i].field);
+    }
+}
+
+// Records the order of the values asked for, and keeps them in a MemoryProfileStore.
+class OrderRecordingStore final : public ProfileStore {
+public:
+    MemoryProfileStore inner;
+    QStringList reads, writes;
+
+    int GetProfileInt(const QString& s, const QString& e, int d) override {
+        reads << e;
+        return inner.GetProfileInt(s, e, d);
+    }
+    QString GetProfileString(const QString& s, const QString& e, const QString& d) override {
+        reads << e;
+        return inner.GetProfileString(s, e, d);
+    }
+    std::optional<QByteArray> GetProfileBinary(const QString& s, const QString& e) override {
+        reads << e;
+        return inner.GetProfileBinary(s, e);
+    }
+    bool WriteProfileInt(const QString& s, const QString& e, int v) override {
+        writes << e;
+        return inner.WriteProfileInt(s, e, v);
+    }
+    bool WriteProfileString(const QString& s, const QString& e, const QString& v) override {
+        writes << e;
+        return inner.WriteProfileString(s, e, v);
+    }
+    bool WriteProfileBinary(const QString& s, const QString& e, const QByteArray& v) override {
+        writes << e;
+        return inner.WriteProfileBinary(s, e, v);
+    }
+};
+
+TEST(VantrelSettings, FreshSettingsAndAnEmptyStoreGiveTheDefaults) {
+    const S fresh;
+    S read;
+    Scramble(read);
+    MemoryProfileStore empty;
+    read.ReadSettings(empty);
+
+    for (const Row& row : Rows) {
+        SCOPED_TRACE(row.name);
+        std::visit(
+            [&](auto member) {
+                using Value = std::remove_reference_t<decltype(read.*member)>;
+                if constexpr (std::is_same_v<Value, QString>) {
+                    EXPECT_EQ(fresh.*member, QString());
+                    EXPECT_EQ(read.*member, QString());
+                } else if constexpr (std::is_same_v<Value, LogFont>) {
+                    EXPECT_EQ(fresh.*member, LogFont::DefaultCaptionFont());
+                    EXPECT_EQ(read.*member, OtherFont()) << "a missing font leaves the field as it is";
+                } else {
+                    EXPECT_EQ(fresh.*member, static_cast<Value>(row.defaultNumber));
+                    EXPECT_EQ(read.*member, static_cast<Value>(row.defaultNumber));
+                }
+            },
+            row.field);
+    }
+}
+
+TEST(VantrelSettings, WritesAndReadsEveryValueWithItsKindInTableOrder) {
+    OrderRecordingStore store;
+    S().WriteSettings(store);
+
+    QStringList names;
+    for (const Row& row : Rows) names << QString::fromLatin1(row.name);
+    EXPECT_EQ(store.writes, names);
+    EXPECT_EQ(store.inner.size(), 33);
+    for (const Row& row : Rows) {
+        const MemoryProfileStore::Value* value = store.inner.Find("Config", row.name);
+        ASSERT_NE(value, nullptr) << row.name;
+        EXPECT_EQ(value->kind, StoredKind(row.field)) << row.name;
+    }
+
+    // The default font as its 60 bytes: height 14 at offset 0, face "Arial" at offset 28.
+    const QByteArray font = store.inner.Find("Config", "LfPicText")->data.toByteArray();
+    ASSERT_EQ(font.size(), 60);
+    EXPECT_EQ(font.left(4), QByteArray("\x0e\0\0\0", 4));
+    EXPECT_EQ(font.mid(28), QByteArray("Arial").leftJustified(32, '\0'));
+
+    S read;
+    read.ReadSettings(store);
+    EXPECT_EQ(store.reads, names);
+}
+
+TEST(VantrelSettings, ChangedValuesSurviveAWriteAndARead) {
+    S written;
+    Scramble(written);
+    MemoryProfileStore store;
+    written.WriteSettings(store);
+    S read;
+    read.ReadSettings(store);
+
+    for (const Row& row : Rows) {
+        SCOPED_TRACE(row.name);
+        const MemoryProfileStore::Value* stored = store.Find("Config", row.name);
+        ASSERT_NE(stored, nullptr);
+        std::visit(
+            [&](auto member) {
+                using Value = std::remove_reference_t<decltype(read.*member)>;
+                EXPECT_EQ(read.*member, written.*member);
+                // Each value is stored under its own name.
+                if constexpr (std::is_same_v<Value, QString>) {
+                    EXPECT_EQ(stored->data.toString(), written.*member);
+                } else if constexpr (std::is_same_v<Value, LogFont>) {
+                    EXPECT_EQ(stored->data.toByteArray(), (written.*member).ToBytes());
+                } else {
+                    EXPECT_EQ(stored->data.toInt(), static_cast<int>(written.*member));
+                }
+            },
+            row.field);
+    }
+}
+
+TEST(VantrelSettings, AStoredFontThatIsNotAFullRecordIsIgnored) {
+    const QByteArray full = OtherFont().ToBytes();
+    for (const int size : {0, 59, 61}) {
+        SCOPED_TRACE(size);
+        MemoryProfileStore store;
+        store.WriteProfileBinary("Config", "LfPicText", full.leftJustified(size, '\x7f', true));
+        S settings;
+        settings.ReadSettings(store);
+        EXPECT_EQ(settings.LfPicText, LogFont::DefaultCaptionFont());
+    }
+    MemoryProfileStore textStore;
+    textStore.WriteProfileString("Config", "LfPicText", QString::fromLatin1(full.toHex()));
+    S settings;
+    settings.ReadSettings(textStore);
+    EXPECT_EQ(settings.LfPicText, LogFont::DefaultCaptionFont());
+}
+
+TEST(VantrelSettings, AFailedWriteDoesNotStopTheOthers) {
+    MemoryProfileStore store;
+    store.failWrites = true;
+    S().WriteSettings(store);
+    EXPECT_EQ(store.writeCount, 33);
+}
+
+}  // namespace
+}  // namespace vantrel
