@@ -1,6 +1,30 @@
+#include "app/vantrel_app.h"
+#include "platform/dialog_prompts.h"
+#include "platform/local_instance_channel.h"
+#include "platform/memory_status.h"
+#include "platform/session_desktop.h"
+#include "platform/settings_profile_store.h"
+#include "platform/sound_player.h"
+
 #include <QApplication>
+#include <QFileInfo>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    return 0;
+    QApplication::setApplicationDisplayName(QStringLiteral("Vantrel"));
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    // The settings live under the executable's own name, as each copy of the program keeps its own.
+    vantrel::SettingsProfileStore profile(QFileInfo(QApplication::applicationFilePath()).completeBaseName());
+    vantrel::DialogPrompts prompts;
+    vantrel::LocalInstanceChannel instance;
+    vantrel::SessionDesktop desktop;
+    vantrel::ProcMemoryStatus memory;
+    vantrel::EffectSoundPlayer sound;
+    vantrel::Platform platform{profile, prompts, instance, desktop, memory, sound};
+
+    vantrel::CVantrelApp program(platform);
+    QStringList args = QApplication::arguments();
+    args.removeFirst();
+    return program.Run(args);
 }

@@ -1,0 +1,493 @@
+#include "app/vantrel_dlg.h"
+
+#include "app/command_line_args.h"
+#include "app/context_menu.h"
+#include "app/key_map.h"
+#include "persistence/color_ref.h"
+#include "platform/wait_cursor.h"
+#include "toolbar/app_bar_codes.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QEventLoop>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QTimerEvent>
+#include <QUrl>
+#include <QWheelEvent>
+
+#include <cstdlib>
+
+namespace vantrel {
+
+namespace {
+constexpr int IDCANCEL = 2;
+const QString ExitQuestionText = QStringLiteral("Do you realy want to exit?");
+const QString QuitQuestionText = QStringLiteral("Do you realy want to quit?");
+const QString UnexpectedErrorText = QStringLiteral("Unexpected error in VTL - CVantrelDlg::OnAppBarCallback()!");
+}  // namespace
+
+CVantrelDlg::CVantrelDlg(Platform& services, QStringList args)
+    : QWidget(nullptr, Qt::Window), slideShow(settings, *this), platform(services), arguments(std::move(args)) {
+    setWindowIcon(QIcon(QStringLiteral(":/icons/%1.svg").arg(ProgramIconId)));
+}
+
+CVantrelDlg::~CVantrelDlg() {
+    if (!destroyed) DestroyWindow();
+    startImage.Free();
+    ShowTaskbar();
+    settings.WriteSettings(platform.profile);
+    slideShow.pictures.Clear();
+    slideShow.current = slideShow.previous = -1;
+}
+
+bool CVantrelDlg::OnInitDialog() {
+    bkBrush = Qt::black;
+    startImage.LoadFromResource(StartPictureId, QStringLiteral("JPG"));
+
+    // The title is what a second launch looks for: from here on it finds this window.
+    setWindowTitle(QStringLiteral("Vantrel"));
+    platform.instance.Listen([this](const QString& path) { OnOpenHandoff(path); });
+
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAutoFillBackground(false);
+
+    // Over the whole screen, with the panels hidden behind it.
+    if (QScreen* screen = QGuiApplication::primaryScreen()) setGeometry(screen->geometry());
+    show();
+    clientRect = rect();
+    HideTaskbar();
+    update();
+
+    setAcceptDrops(true);
+    setMouseTracking(true);
+    settings.ReadSettings(platform.profile);
+    bkBrush = ToQColor(settings.BkColor);
+
+    CreateToolbar();
+    SetSpeedText(settings.SlideSecInterva);
+
+    LoadInitialContent();
+    slideTimer.start(SlideTimerPeriodMs, this);
+    return true;
+}
+
+int CVantrelDlg::DoModal() {
+    if (ended) return endResult;
+    QEventLoop loop;
+    modalLoop = &loop;
+    loop.exec();
+    modalLoop = nullptr;
+    return endResult;
+}
+
+void CVantrelDlg::EndDialog(int result) {
+    ended = true;
+    endResult = result;
+    if (modalLoop) modalLoop->exit(result);
+}
+
+void CVantrelDlg::DestroyWindow() {
+    if (destroyed) return;
+    destroyed = true;
+    ShowTaskbar();
+    platform.instance.Close();
+    slideTimer.stop();
+    hide();
+}
+
+void CVantrelDlg::LoadInitialContent() {
+    const CCommandLineArgs args{arguments};
+    if (args.StartsWithSlideShow()) {
+        LoadSlideShowFile(arguments.first());
+    } else if (!arguments.isEmpty()) {
+        LoadPictureList(arguments);
+    } else if (settings.ShowLoadOnStart) {
+        LoadPicturesFromFolder();
+    } else if (settings.ShowOpenOnStart) {
+        OpenSlideShow();
+    }
+}
+
+void CVantrelDlg::OnOpenHandoff(const QString& path) {
+    // The mailbox value is still read and emptied, as older launchers rely on it; the path itself
+    // comes with the message, so two quick launches cannot overwrite each other's file.
+    CVantrelSettings::ReadTempString(platform.profile);
+    CVantrelSettings::WriteTempString(platform.profile, QString());
+    if (path.isEmpty()) {
+        OnAppBarCallback(ABC_LOAD, 0);
+    } else if (IsSlideShowPath(path)) {
+        LoadSlideShowFile(path);
+    }
+    BringToFront();
+}
+
+void CVantrelDlg::BringToFront() {
+    show();
+    raise();
+    activateWindow();
+    setFocus();
+}
+
+void CVantrelDlg::HideTaskbar() { platform.desktop.HideTaskbar(*this); }
+
+void CVantrelDlg::ShowTaskbar() { platform.desktop.ShowTaskbar(*this); }
+
+void CVantrelDlg::ConfirmExit() {
+    if (settings.ExitQuestion && platform.prompts.MessageBox(this, ExitQuestionText, QString(), MessageButtons::YesNo,
+                                                             MessageIcon::Question) != MessageAnswer::Yes)
+        return;
+    EndDialog(IDCANCEL);
+}
+
+void CVantrelDlg::ConfirmQuit() {
+    ShowPointer();
+    if (settings.ExitQuestion && platform.prompts.MessageBox(this, QuitQuestionText, QString(), MessageButtons::YesNo,
+                                                             MessageIcon::Question) != MessageAnswer::Yes)
+        return;
+    EndDialog(0);
+}
+
+void CVantrelDlg::closeEvent(QCloseEvent* event) {
+    // Alt+F4 and the window manager's close button ask first; ending is EndDialog's job.
+    event->ignore();
+    if (!ended) ConfirmExit();
+}
+
+int CVantrelDlg::CommandPictureIndex() {
+    // Rotation, zoom and caption need a picture on screen; before the first advance there is none.
+    if (slideShow.pictures.IsEmpty() || slideShow.current < 0) return -1;
+    const int index = slideShow.PictureIndex();
+    return index >= 0 && index < slideShow.pictures.Count() ? index : -1;
+}
+
+void CVantrelDlg::ViewOnIfOff() {
+    if (IsViewOff()) ToggleView();
+}
+
+template <typename Command>
+void CVantrelDlg::WithShowStopped(Command command) {
+    const bool wasRunning = !slideShow.IsShowStopped();
+    slideShow.StopShow();
+    command();
+    if (wasRunning) slideShow.StartShow();
+}
+
+int CVantrelDlg::OnAppBarCallback(int code, int value) {
+    WaitCursor wait;
+    try {
+        switch (code) {
+            case ABC_EXIT: ConfirmQuit(); break;
+            case ABC_RUN: slideShow.Run(); break;
+            case ABC_STOP: slideShow.Stop(); break;
+            case ABC_SPEED: slideShow.SetSpeed(value); break;
+            case ABC_NEXT: return slideShow.StepForward() ? 1 : 0;
+            case ABC_PREVIOUS: return slideShow.StepBack() ? 1 : 0;
+            case ABC_LOAD:
+                ShowPointer();
+                LoadPicturesFromFolder();
+                if (!slideShow.pictures.IsEmpty()) {
+                    ViewOnIfOff();
+                    slideShow.tickCount = static_cast<std::uint32_t>(settings.SlideSecInterva - 1);
+                    if (settings.AutoRunOnLoad) slideShow.StartShow();
+                }
+                break;
+            case ABC_VIEW_OFF:
+                hide();
+                ShowTaskbar();
+                SetStatusText(QStringLiteral(" Turning Off"));
+                break;
+            case ABC_VIEW_ON:
+                show();
+                HideTaskbar();
+                SetStatusText(QStringLiteral(" Turning On"));
+                update();
+                break;
+            case ABC_AUTOHIDE_CHANGED:
+                update();
+                settings.AutoHide = value;
+                break;
+            case ABC_OPTIONS: ShowOptions(); break;
+            case ABC_TOGGLE_AUTOHIDE:
+                settings.AutoHide = !settings.AutoHide;
+                SetToolbarAutoHide(settings.AutoHide);
+                update();
+                settings.WriteSettings(platform.profile);
+                break;
+            case ABC_ROTATE: {
+                const int index = CommandPictureIndex();
+                if (index < 0) return 0;
+                CPictureItem& item = slideShow.pictures.At(index);
+                // The held picture turns with the record only where pictures are kept in memory.
+                if (settings.LoadPicsToMem == 1 || settings.LoadPicsToMem == 2) {
+                    item.Rotate();
+                } else {
+                    item.rotation = item.rotation + 1 == 4 ? 0 : item.rotation + 1;
+                }
+                update();
+                break;
+            }
+            case ABC_FIND:
+                ShowPointer();
+                FindAndLoadPictures();
+                if (slideShow.pictures.Count() > 1) {
+                    ViewOnIfOff();
+                    slideShow.tickCount = static_cast<std::uint32_t>(settings.SlideSecInterva - 1);
+                    if (settings.AutoRunOnLoad) slideShow.StartShow();
+                } else if (slideShow.pictures.Count() == 1) {
+                    slideShow.current = 0;
+                    update();
+                }
+                break;
+            case ABC_ZOOM_IN:
+            case ABC_ZOOM_OUT:
+            case ABC_ZOOM_RESET: {
+                const int index = CommandPictureIndex();
+                if (index < 0) return 0;
+                CPictureItem& item = slideShow.pictures.At(index);
+                if (code == ABC_ZOOM_IN) item.ZoomIn();
+                if (code == ABC_ZOOM_OUT) item.ZoomOut();
+                if (code == ABC_ZOOM_RESET) item.ZoomReset();
+                update();
+                break;
+            }
+            case ABC_PICTURE_TEXT:
+                ShowPointer();
+                SetPictureText();
+                break;
+            case ABC_SAVE_SHOW:
+                WithShowStopped([this] {
+                    ShowPointer();
+                    SaveSlideShow();
+                });
+                break;
+            case ABC_LOAD_SHOW:
+                WithShowStopped([this] {
+                    ShowPointer();
+                    OpenSlideShow();
+                });
+                break;
+            default: break;
+        }
+        return 1;
+    } catch (...) {
+        platform.prompts.MessageBox(this, UnexpectedErrorText, QString(), MessageButtons::Ok, MessageIcon::None);
+        return 0;
+    }
+}
+
+void CVantrelDlg::SetPictureText() {
+    WithShowStopped([this] {
+        const int index = CommandPictureIndex();
+        if (index < 0) return;
+        EditCaption(slideShow.pictures.At(index));
+    });
+}
+
+void CVantrelDlg::keyPressEvent(QKeyEvent* event) {
+    const std::optional<KeyCommand> command = LookupKey(event->key(), event->modifiers());
+    if (!command) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    switch (command->action) {
+        case KeyAction::Code: OnAppBarCallback(command->code, 0); break;
+        case KeyAction::RunOrStop: OnAppBarCallback(slideShow.IsShowStopped() ? ABC_RUN : ABC_STOP, 0); break;
+        case KeyAction::ViewToggle: ToggleView(); break;
+        case KeyAction::SpaceStep:
+            OnAppBarCallback(event->modifiers() & Qt::ShiftModifier ? ABC_PREVIOUS : ABC_NEXT, 0);
+            break;
+        case KeyAction::SpeedUp: OnAppBarCallback(ABC_SPEED, settings.SlideSecInterva + 1); break;
+        case KeyAction::SpeedDown: OnAppBarCallback(ABC_SPEED, settings.SlideSecInterva - 1); break;
+        case KeyAction::About: ShowAboutBox(); break;
+        case KeyAction::Exit: close(); break;
+    }
+}
+
+void CVantrelDlg::wheelEvent(QWheelEvent* event) {
+    const QPoint delta = event->angleDelta();
+    // A sideways wheel is not the picture wheel; fine-grained wheels and touchpads step once per
+    // notch's worth of turning.
+    if (delta.y() == 0 && delta.x() != 0) return;
+    int steps = delta.y();
+    if (steps != 0 && std::abs(steps) < QWheelEvent::DefaultDeltasPerStep) {
+        wheelRemainder += steps;
+        if (std::abs(wheelRemainder) < QWheelEvent::DefaultDeltasPerStep) return;
+        steps = wheelRemainder;
+        wheelRemainder = 0;
+    }
+    OnAppBarCallback(steps <= 0 ? ABC_NEXT : ABC_PREVIOUS, 0);
+    event->accept();
+}
+
+void CVantrelDlg::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        dragStart = event->position().toPoint();
+        if (ZoomMode()) OnAppBarCallback(ABC_ZOOM_IN, 0);
+    } else if (event->button() == Qt::RightButton) {
+        if (ZoomMode()) OnAppBarCallback(ABC_ZOOM_OUT, 0);
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void CVantrelDlg::mouseMoveEvent(QMouseEvent* event) {
+    inactiveSeconds = 0;
+    ShowPointer();
+    // Only the left button alone, with no key held, pans.
+    if (event->buttons() == Qt::LeftButton && !(event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier))) {
+        dragging = true;
+        dragPoint = event->position().toPoint();
+        update();
+    }
+    QWidget::mouseMoveEvent(event);
+}
+
+void CVantrelDlg::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        update();
+        dragStart = dragPoint;
+        dragging = false;
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+void CVantrelDlg::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) UnhideToolbar();
+    QWidget::mouseDoubleClickEvent(event);
+}
+
+void CVantrelDlg::contextMenuEvent(QContextMenuEvent* event) { ShowContextMenu(event->globalPos()); }
+
+void CVantrelDlg::ShowContextMenu(const QPoint& globalPos) {
+    if (ZoomMode()) return;  // in zoom mode the right button zooms out
+    ShowPointer();
+    const std::int32_t hideMouse = settings.HideMouseOnInactive;
+    settings.HideMouseOnInactive = 0;
+    int chosen = 0;
+    {
+        const std::unique_ptr<QMenu> menu = BuildContextMenu(slideShow.IsShowStopped(), settings.AutoHide != 0);
+        if (const QAction* action = platform.prompts.ExecMenu(*menu, globalPos)) chosen = action->data().toInt();
+    }
+    if (chosen != 0) OnContextCommand(chosen);
+    settings.HideMouseOnInactive = hideMouse;
+}
+
+void CVantrelDlg::OnContextCommand(int id) {
+    switch (id) {
+        case menu::RunStop: OnAppBarCallback(slideShow.IsShowStopped() ? ABC_RUN : ABC_STOP, 0); break;
+        case menu::Previous: OnAppBarCallback(ABC_PREVIOUS, 0); break;
+        case menu::Next: OnAppBarCallback(ABC_NEXT, 0); break;
+        case menu::IncreaseSpeed: OnAppBarCallback(ABC_SPEED, settings.SlideSecInterva + 1); break;
+        case menu::DecreaseSpeed: OnAppBarCallback(ABC_SPEED, settings.SlideSecInterva - 1); break;
+        case menu::LoadPictures: OnAppBarCallback(ABC_LOAD, 0); break;
+        case menu::FindPictures: OnAppBarCallback(ABC_FIND, 0); break;
+        case menu::AutoHide: OnAppBarCallback(ABC_TOGGLE_AUTOHIDE, 0); break;
+        case menu::TurnOff: ToggleView(); break;
+        case menu::Wallpaper: WithShowStopped([this] { SetAsWallpaper(); }); break;
+        case menu::SaveAsBitmap: SaveAsBitmap(); break;
+        case menu::Rotate: WithShowStopped([this] { OnAppBarCallback(ABC_ROTATE, 0); }); break;
+        case menu::Options: ShowOptions(); break;
+        case menu::SaveSlideShow: OnAppBarCallback(ABC_SAVE_SHOW, 0); break;
+        case menu::LoadSlideShow: OnAppBarCallback(ABC_LOAD_SHOW, 0); break;
+        case menu::ClearSlideShow: ClearSlideShow(); break;
+        case menu::PictureText: SetPictureText(); break;
+        case menu::HelpAbout: ShowAboutBox(); break;
+        case menu::Website: platform.desktop.OpenUrl(QUrl(QStringLiteral(VANTREL_PRODUCT_URL))); break;
+        case menu::Exit: ConfirmExit(); break;
+        case menu::Print: PrintPicture(); break;
+        default: break;
+    }
+}
+
+void CVantrelDlg::timerEvent(QTimerEvent* event) {
+    if (event->timerId() == slideTimer.timerId()) {
+        OnTimer(TIMER_SLIDE);
+    } else {
+        QWidget::timerEvent(event);
+    }
+}
+
+void CVantrelDlg::OnTimer(int id) {
+    PumpMessages();
+    if (id != TIMER_SLIDE) return;
+    CheckPointerHide();
+    slideShow.OnTimerTick();
+}
+
+void CVantrelDlg::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), bkBrush);
+    if (slideShow.current < 0) {
+        const int w = static_cast<int>(startImage.width);
+        const int h = static_cast<int>(startImage.height);
+        const int left = (clientRect.right() + 1 - w) / 2;
+        const int top = (clientRect.bottom() + 1 - h) / 2;
+        startImage.Draw(painter, left, top, left + w, top + h);
+    }
+}
+
+// Pointer hiding: the system's show count, over a blank cursor on this window.
+int CVantrelDlg::ShowCursor(bool show) {
+    cursorDisplayCount += show ? 1 : -1;
+    if (cursorDisplayCount < 0) {
+        setCursor(Qt::BlankCursor);
+    } else {
+        unsetCursor();
+    }
+    return cursorDisplayCount;
+}
+
+void CVantrelDlg::ShowPointer() {
+    if (pointerHidden && ShowCursor(true) > -1) pointerHidden = false;
+}
+
+void CVantrelDlg::CheckPointerHide() {
+    if (!settings.HideMouseOnInactive) return;
+    if (++inactiveSeconds < settings.InactiveMouseSec) return;
+    const QPoint cursor = QCursor::pos();
+    const QWidget* active = QApplication::activeWindow();
+    if (pointerHidden) return;
+    if (!isVisible() || !frameGeometry().contains(cursor)) return;
+    if (active != this) return;
+    if (ShowCursor(false) < 0) pointerHidden = true;
+}
+
+bool CVantrelDlg::ZoomMode() const { return false; }
+
+// SlideShowHost.
+void CVantrelDlg::SetRunState(bool) {}
+void CVantrelDlg::SetProgressRange(int) {}
+void CVantrelDlg::StepProgress() {}
+void CVantrelDlg::SetStatusText(const QString& text, bool append) { statusText = append ? statusText + text : text; }
+void CVantrelDlg::SetSpeedText(int) {}
+void CVantrelDlg::InvalidatePicture() { update(); }
+void CVantrelDlg::PumpMessages() { QCoreApplication::processEvents(); }
+bool CVantrelDlg::IsViewOff() { return false; }
+void CVantrelDlg::ToggleView() {}
+
+// Seams for the subsystems that are not part of the program yet: each does nothing.
+void CVantrelDlg::CreateToolbar() {}
+void CVantrelDlg::LoadPicturesFromFolder() {}
+void CVantrelDlg::LoadPictureList(const QStringList&) {}
+void CVantrelDlg::OpenSlideShow() {}
+void CVantrelDlg::LoadSlideShowFile(const QString& path) { emit slideShowFileRequested(path); }
+void CVantrelDlg::SaveSlideShow() {}
+void CVantrelDlg::ShowOptions() {}
+void CVantrelDlg::EditCaption(CPictureItem&) {}
+void CVantrelDlg::FindAndLoadPictures() {}
+void CVantrelDlg::ClearSlideShow() {}
+void CVantrelDlg::SetAsWallpaper() {}
+void CVantrelDlg::SaveAsBitmap() {}
+void CVantrelDlg::PrintPicture() {}
+void CVantrelDlg::ShowAboutBox() {}
+void CVantrelDlg::SetToolbarAutoHide(bool) {}
+void CVantrelDlg::UnhideToolbar() {}
+
+}  // namespace vantrel

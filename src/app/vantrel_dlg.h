@@ -1,0 +1,157 @@
+#pragma once
+
+#include "display/picture_image.h"
+#include "engine/slide_show.h"
+#include "persistence/vantrel_settings.h"
+#include "platform/platform.h"
+
+#include <QBasicTimer>
+#include <QColor>
+#include <QPoint>
+#include <QRect>
+#include <QStringList>
+#include <QWidget>
+
+class QEventLoop;
+
+namespace vantrel {
+
+// The main window: a borderless window over the whole screen that shows the slide show. It is the
+// composition root and the event router: it owns the settings, the slide show, the start picture
+// and the slide timer, and turns every key, click, menu entry and toolbar notification into one
+// call of OnAppBarCallback.
+class CVantrelDlg : public QWidget, private SlideShowHost {
+    Q_OBJECT
+
+public:
+    static constexpr int TIMER_SLIDE = 1;
+    static constexpr int SlideTimerPeriodMs = 1000;
+    static constexpr unsigned WM_OPEN_HANDOFF = 1125;
+    static constexpr int StartPictureId = 171;
+    static constexpr int ProgramIconId = 128;
+
+    CVantrelDlg(Platform& platform, QStringList arguments);
+    // Shutdown part two: frees the start picture, shows the taskbar, stores the settings, frees the
+    // pictures.
+    ~CVantrelDlg() override;
+
+    // The start-up sequence; true.
+    bool OnInitDialog();
+    // Runs until the window ends (ConfirmExit, ConfirmQuit, a termination signal); the end result.
+    int DoModal();
+    bool IsEnded() const { return ended; }
+    // Shutdown part one: shows the taskbar and destroys the toolbar.
+    void DestroyWindow();
+
+    // The hand-off receiver: a second launch passed a slide show path, or "" to ask for a folder.
+    void OnOpenHandoff(const QString& path);
+    void BringToFront();
+    void HideTaskbar();
+    void ShowTaskbar();
+    // The exit questions: Alt+F4 / close, and the exit command.
+    void ConfirmExit();
+    void ConfirmQuit();
+    // Ends the window as a normal end of the program (a termination signal).
+    void EndDialog(int result);
+
+    // The one handler of every command: code and value in, result out.
+    int OnAppBarCallback(int code, int value);
+
+    // The context menu at a screen point, and the command of one of its entries.
+    void ShowContextMenu(const QPoint& globalPos);
+    void OnContextCommand(int id);
+    // The caption of the current picture.
+    void SetPictureText();
+
+    // The timer handler, by its timer id.
+    void OnTimer(int id);
+
+    CVantrelSettings settings;
+    CSlideShow slideShow;
+    CPictureImage startImage;
+    QColor bkBrush = Qt::black;  // background of the picture area
+
+    std::int32_t inactiveSeconds = 0;
+    bool pointerHidden = false;
+    bool dragging = false;
+    QPoint dragStart;
+    QPoint dragPoint;
+    QRect clientRect;
+    bool painting = false;
+
+    // The toolbar's status text; kept here until the toolbar shows it.
+    QString statusText;
+
+signals:
+    // Seam: a slide show file is to be loaded (the slide show file reader connects here).
+    void slideShowFileRequested(const QString& path);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    // SlideShowHost: forwarded to the toolbar.
+    void SetRunState(bool running) override;
+    void SetProgressRange(int seconds) override;
+    void StepProgress() override;
+    void SetStatusText(const QString& text, bool append = false) override;
+    void SetSpeedText(int seconds) override;
+    void InvalidatePicture() override;
+    void PumpMessages() override;
+    bool IsViewOff() override;
+    void ToggleView() override;
+    void LoadPicturesFromFolder() override;
+
+    // Start-up steps that belong to other subsystems.
+    void CreateToolbar();
+    void LoadInitialContent();
+    void LoadSlideShowFile(const QString& path);
+    void OpenSlideShow();
+    void LoadPictureList(const QStringList& paths);
+    void SaveSlideShow();
+    void ShowOptions();
+    void EditCaption(CPictureItem& item);
+    void FindAndLoadPictures();
+    void ClearSlideShow();
+    void SetAsWallpaper();
+    void SaveAsBitmap();
+    void PrintPicture();
+    void SetToolbarAutoHide(bool on);
+    void UnhideToolbar();
+
+    // The list index of the picture that commands act on; -1 when none is shown.
+    int CommandPictureIndex();
+    // The toolbar's view toggle when the picture view is off.
+    void ViewOnIfOff();
+    // Runs a dialog command with the show stopped, and restarts the show when it ran.
+    template <typename Command>
+    void WithShowStopped(Command command);
+    // The toolbar's zoom mode.
+    bool ZoomMode() const;
+    void ShowAboutBox();
+
+    void ShowPointer();
+    void CheckPointerHide();
+    int ShowCursor(bool show);
+
+    Platform& platform;
+    QStringList arguments;
+    QBasicTimer slideTimer;
+    QEventLoop* modalLoop = nullptr;
+    bool ended = false;
+    int endResult = 0;
+    bool destroyed = false;
+    int cursorDisplayCount = 0;  // below 0: the pointer is hidden over the window
+    int wheelRemainder = 0;      // fine wheel steps not yet adding up to one notch
+};
+
+}  // namespace vantrel

@@ -1,0 +1,109 @@
+#include "app/vantrel_dlg.h"
+
+#include "platform/local_instance_channel.h"
+#include "platform/settings_profile_store.h"
+#include "support/fixtures.h"
+#include "support/test_platform.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace vantrel {
+namespace {
+
+// Real processes of the program, each with the settings and the instance socket of one scratch
+// folder, so they find each other and nothing of the user's own.
+class Processes : public ::testing::Test {
+protected:
+    // One scratch folder for the whole suite: the settings store keeps the folder it saw first.
+    static void SetUpTestSuite() {
+        scratch = new QTemporaryDir;
+        QDir(scratch->path()).mkpath("config");
+        QDir(scratch->path()).mkpath("run");
+        QFile::setPermissions(scratch->filePath("run"),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        qputenv("XDG_CONFIG_HOME", scratch->filePath("config").toLocal8Bit());
+        qputenv("XDG_RUNTIME_DIR", scratch->filePath("run").toLocal8Bit());
+    }
+    static void TearDownTestSuite() {
+        delete scratch;
+        scratch = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(scratch->isValid());
+        QDir(scratch->filePath("config")).removeRecursively();
+    }
+
+    // Starts the program; waits for it to end when `wait` is set. Pumps events meanwhile, so a
+    // window in this process can answer.
+    std::unique_ptr<QProcess> Launch(const QStringList& args, bool wait) {
+        auto process = std::make_unique<QProcess>();
+        process->setProcessChannelMode(QProcess::ForwardedChannels);
+        process->start(QStringLiteral(VANTREL_BINARY), args);
+        EXPECT_TRUE(process->waitForStarted(10000));
+        if (wait) {
+            EXPECT_TRUE(test::WaitUntil([&] { return process->state() == QProcess::NotRunning; }, 30000));
+        }
+        return process;
+    }
+
+    static QTemporaryDir* scratch;
+};
+
+QTemporaryDir* Processes::scratch = nullptr;
+
+// The settings of the program as its executable stores them.
+QString ProgramName() { return QFileInfo(QStringLiteral(VANTREL_BINARY)).completeBaseName(); }
+
+TEST_F(Processes, ASecondLaunchHandsItsSlideShowToTheRunningWindowAndEnds) {
+    SettingsProfileStore store(ProgramName());
+    LocalInstanceChannel channel;
+    test::TestPlatform services;
+    Platform platform{store, services.prompts, channel, services.desktop, services.memory, services.sound};
+    store.WriteProfileInt("Config", "ShowLoadOnStart", 0);
+    CVantrelDlg window(platform, {});
+    QSignalSpy loads(&window, &CVantrelDlg::slideShowFileRequested);
+    window.OnInitDialog();
+
+    // Two slide shows given: only the first is handed over, made absolute.
+    const auto second = Launch({"-x", "x.VTL", "other.vtl"}, true);
+    EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second->exitCode(), 0);
+    ASSERT_TRUE(test::WaitUntil([&] { return loads.count() == 1; }));
+    EXPECT_EQ(loads.at(0).at(0).toString(), QDir::current().absoluteFilePath("x.VTL"));
+    EXPECT_EQ(store.GetProfileString("Config", "TempString", "unset"), "");  // read and emptied
+
+    // A picture or nothing: the running window is asked to load a folder.
+    const auto third = Launch({scratch->filePath("a.jpg")}, true);
+    EXPECT_EQ(third->exitCode(), 0);
+    EXPECT_EQ(loads.count(), 1);
+}
+
+TEST_F(Processes, ATerminationSignalEndsTheProgramNormallyAndKeepsTheSettings) {
+    {
+        SettingsProfileStore store(ProgramName());
+        store.WriteProfileInt("Config", "ShowLoadOnStart", 0);
+        store.WriteProfileInt("Config", "SlideSecInterva", 7);
+    }
+    const auto first = Launch({}, false);
+    LocalInstanceChannel probe;
+    ASSERT_TRUE(test::WaitUntil([&] { return probe.IsRunning(); }, 20000));
+    ::kill(static_cast<pid_t>(first->processId()), SIGTERM);
+    ASSERT_TRUE(test::WaitUntil([&] { return first->state() == QProcess::NotRunning; }, 20000));
+    EXPECT_EQ(first->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first->exitCode(), 0);
+
+    SettingsProfileStore store(ProgramName());
+    EXPECT_EQ(store.GetProfileInt("Config", "SlideSecInterva", 0), 7);
+    EXPECT_EQ(store.GetProfileBinary("Config", "LfPicText").value_or(QByteArray()).size(), 60);
+    EXPECT_EQ(store.GetProfileInt("Config", "OutTextPlacement", -1), 0);
+}
+
+}  // namespace
+}  // namespace vantrel

@@ -1,0 +1,103 @@
+#include "app/vantrel_dlg.h"
+
+#include "support/fixtures.h"
+#include "support/test_platform.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QImage>
+#include <QScreen>
+
+#include <gtest/gtest.h>
+
+namespace vantrel {
+namespace {
+
+// A main window on test services; the store starts with the given integer settings.
+struct StartedWindow {
+    explicit StartedWindow(std::initializer_list<std::pair<const char*, int>> stored = {{"ShowLoadOnStart", 0}},
+                           QStringList arguments = {}) {
+        for (const auto& [name, value] : stored) services.profile.WriteProfileInt("Config", name, value);
+        window = std::make_unique<CVantrelDlg>(services.platform, std::move(arguments));
+        window->OnInitDialog();
+    }
+    test::TestPlatform services;
+    std::unique_ptr<CVantrelDlg> window;
+};
+
+TEST(StartUp, ShowsTheStartPictureCentredOnBlackOverTheWholeScreenAndRunsTheTimer) {
+    StartedWindow started;
+    CVantrelDlg& window = *started.window;
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_EQ(window.geometry(), screen);
+    EXPECT_EQ(window.windowTitle(), "Vantrel");
+    EXPECT_TRUE(window.windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_TRUE(started.services.desktop.taskbarHidden);
+    ASSERT_EQ(window.startImage.width, 302u);
+    ASSERT_EQ(window.startImage.height, 189u);
+
+    const QImage shot = window.grab().toImage();
+    const int left = (screen.width() - 302) / 2;
+    const int top = (screen.height() - 189) / 2;
+    auto isBlack = [&](int x, int y) { return qGray(shot.pixel(x, y)) < 16; };
+    auto isLight = [&](int x, int y) { return qGray(shot.pixel(x, y)) > 200; };
+    EXPECT_TRUE(isBlack(0, 0));
+    EXPECT_TRUE(isBlack(left - 2, top + 3));
+    EXPECT_TRUE(isLight(left + 2, top + 3));  // the white ground begins at the computed corner
+    EXPECT_TRUE(isLight(left + 299, top + 186));
+    EXPECT_TRUE(isBlack(left + 304, top + 186));
+    EXPECT_TRUE(isBlack(left + 2, top + 191));
+
+    // With an empty list the running show stops at the first advance: the timer is live.
+    EXPECT_TRUE(window.slideShow.running);
+    EXPECT_TRUE(test::WaitUntil([&] { return !window.slideShow.running; }, 5000));
+}
+
+TEST(StartUp, ExitQuestionsAskWithTheirTextsAndNoKeepsTheProgramRunning) {
+    StartedWindow started;
+    CVantrelDlg& window = *started.window;
+    ScriptedPrompts& prompts = started.services.prompts;
+
+    prompts.answers = {MessageAnswer::No};
+    window.close();  // Alt+F4 and the window manager's close button
+    EXPECT_FALSE(window.IsEnded());
+    prompts.answers = {MessageAnswer::No};
+    window.ConfirmQuit();
+    EXPECT_FALSE(window.IsEnded());
+    ASSERT_EQ(prompts.messages.size(), 2u);
+    EXPECT_EQ(prompts.messages[0].text, "Do you realy want to exit?");
+    EXPECT_EQ(prompts.messages[1].text, "Do you realy want to quit?");
+    for (const auto& shown : prompts.messages) {
+        EXPECT_EQ(shown.buttons, MessageButtons::YesNo);
+        EXPECT_EQ(shown.icon, MessageIcon::Question);
+    }
+
+    prompts.answers = {MessageAnswer::Yes};
+    window.ConfirmExit();
+    EXPECT_TRUE(window.IsEnded());
+    EXPECT_EQ(window.DoModal(), 2);  // the cancel result
+}
+
+TEST(StartUp, WithoutTheExitQuestionBothWaysEndAtOnce) {
+    for (const bool quit : {false, true}) {
+        StartedWindow started({{"ShowLoadOnStart", 0}, {"ExitQuestion", 0}});
+        quit ? started.window->ConfirmQuit() : started.window->ConfirmExit();
+        EXPECT_TRUE(started.window->IsEnded());
+        EXPECT_TRUE(started.services.prompts.messages.empty());
+    }
+}
+
+TEST(StartUp, TheEndShowsTheTaskbarAndStoresEverySetting) {
+    StartedWindow started;
+    started.window->settings.SlideSecInterva = 9;
+    started.window->DestroyWindow();
+    started.window.reset();
+    EXPECT_FALSE(started.services.desktop.taskbarHidden);
+    const MemoryProfileStore& store = started.services.profile;
+    EXPECT_EQ(store.size(), 33);
+    EXPECT_EQ(store.Find("Config", "SlideSecInterva")->data.toInt(), 9);
+    EXPECT_EQ(store.Find("Config", "LfPicText")->kind, MemoryProfileStore::Kind::Binary);
+}
+
+}  // namespace
+}  // namespace vantrel
