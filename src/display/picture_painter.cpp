@@ -1,0 +1,335 @@
+#include "display/picture_painter.h"
+
+#include "display/picture_image.h"
+#include "display/picture_layout.h"
+#include "engine/slide_show.h"
+#include "persistence/color_ref.h"
+#include "persistence/vantrel_settings.h"
+#include "platform/prompts.h"
+#include "platform/wait_cursor.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPointer>
+#include <QRect>
+#include <QRegion>
+#include <QTimer>
+#include <QWidget>
+
+#include <utility>
+
+namespace vantrel {
+
+namespace {
+// Values of LoadPicsToMem.
+constexpr int MemoryPreloadNext = 1;
+constexpr int MemoryAll = 2;
+// Values of SortType that matter here.
+constexpr int SortNone = 0;
+constexpr int SortRandom = 5;
+// Values of ShowFileState.
+constexpr int StateName = 1;
+constexpr int StatePath = 2;
+
+const QString LoadingText = QStringLiteral("Loading...");
+const QString PreloadStatusText = QStringLiteral("    Loading next to mem... ");
+
+QRect ToQRect(const Rect& r) { return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top); }
+
+// Saves the painter's state and restores it on every way out.
+class PainterState {
+public:
+    explicit PainterState(QPainter& painter) : painter(painter) { painter.save(); }
+    ~PainterState() { painter.restore(); }
+    PainterState(const PainterState&) = delete;
+    PainterState& operator=(const PainterState&) = delete;
+
+private:
+    QPainter& painter;
+};
+
+// Sets a flag for its lifetime.
+class FlagScope {
+public:
+    explicit FlagScope(bool& flag) : flag(flag) { flag = true; }
+    ~FlagScope() { flag = false; }
+    FlagScope(const FlagScope&) = delete;
+    FlagScope& operator=(const FlagScope&) = delete;
+
+private:
+    bool& flag;
+};
+
+// Draws a slot into the rectangle; an empty rectangle draws nothing (Draw would take all zeros as
+// "natural size").
+void DrawInto(QPainter& painter, CPictureImage& slot, const Rect& r) {
+    if (slot.IsLoaded() && !r.IsEmpty()) slot.Draw(painter, r.left, r.top, r.right, r.bottom);
+}
+
+// Decodes an entry into its own slot, turned as the entry says, unless it is there already.
+void LoadIntoSlot(CPictureItem& item) {
+    if (item.inMemory) return;
+    if (!item.image.LoadFromFile(item.path)) return;
+    item.inMemory = 1;
+    TurnSlot(item.image, item.rotation);
+}
+}  // namespace
+
+const QString CPicturePainter::PaintErrorText = QStringLiteral(
+    "Unexpected error in VTL picturepanting function! \n"
+    "Please contact the developer and inform about this error as detailed as possible!!! \n"
+    "Contact: " VANTREL_CONTACT
+    " \n"
+    "Thank you very much for your help!");
+
+int NextIndex(int current, int count) {
+    if (count <= 0) return -1;
+    return current + 1 > count - 1 ? 0 : current + 1;
+}
+
+int PreviousIndex(int current, int count) {
+    if (count <= 0) return -1;
+    return current - 1 < 0 ? count - 1 : current - 1;
+}
+
+int PreloadIndex(int current, int previous, int count) {
+    // A step across the ends counts in the direction it was made, either way round.
+    bool forward = previous < current;
+    if (previous == count - 1 && current == 0)
+        forward = true;
+    else if (previous == 0 && current == count - 1 && count > 2)
+        forward = false;
+    return forward ? NextIndex(current, count) : PreviousIndex(current, count);
+}
+
+QString StatusLineText(int showFileState, int n, int c, const CPictureItem& item) {
+    QString text = QString::number(n) + QStringLiteral(" of ") + QString::number(c) + QStringLiteral("      ");
+    if (showFileState == StateName) return text + QStringLiteral("Name:  ") + item.name;
+    if (showFileState == StatePath) return text + QStringLiteral("Path:  ") + item.path;
+    return text;
+}
+
+void TurnSlot(CPictureImage& slot, int rotation) {
+    // Four turns are none; a stored rotation out of range costs at most three.
+    const int turns = rotation > 0 ? rotation % 4 : 0;
+    for (int i = 0; i < turns; ++i) {
+        slot.RotateFlip(Rotate90FlipNone);
+        std::swap(slot.width, slot.height);
+    }
+}
+
+CPicturePainter::CPicturePainter(CVantrelSettings& settings, CSlideShow& show, CPictureImage& startImage,
+                                 PicturePainterHost& host, Prompts& prompts, QWidget* messageOwner)
+    : settings(settings),
+      show(show),
+      startImage(startImage),
+      host(host),
+      prompts(prompts),
+      messageOwner(messageOwner) {}
+
+bool CPicturePainter::OnEraseBkgnd(QPainter& painter, const PaintFrame& frame) {
+    const Rect& k = frame.client;
+    painter.fillRect(ToQRect(k), ToQColor(settings.BkColor));
+    if (show.current < 0) {
+        // During a paint the paint itself draws the start picture; the default erase has nothing
+        // left to do, K already has the background colour.
+        if (painting) return true;
+        DrawInto(painter, startImage,
+                 NaturalLayout(static_cast<int>(startImage.width), static_cast<int>(startImage.height), k));
+        return true;
+    }
+    if (!painting) host.InvalidateWindow();
+    return true;
+}
+
+void CPicturePainter::OnPaint(QPainter& painter, const PaintFrame& frame) {
+    WaitCursor wait;
+    FlagScope paintingScope(painting);
+    try {
+        PainterState state(painter);
+        Paint(painter, frame);
+    } catch (...) {
+        ReportPaintError();
+    }
+}
+
+void CPicturePainter::Paint(QPainter& painter, const PaintFrame& frame) {
+    Rect k = frame.client;
+    if (frame.erase) OnEraseBkgnd(painter, frame);
+    if (!settings.UseOptBkgndPaint) painter.fillRect(ToQRect(k), ToQColor(settings.BkColor));
+    if (!frame.visible) return;
+    if (host.HasToolbar()) k = PlaceBelowToolbar(painter, frame, k);
+
+    // A position past the list (it can only be stale) shows the start picture, as no position does.
+    const int count = show.pictures.Count();
+    const int index = show.current < 0 || count == 0 ? -1 : show.PictureIndex();
+    if (index < 0 || index >= count) {
+        DrawStartPicture(painter, k);
+        return;
+    }
+
+    DrawLoadingText(painter, k, LoadingText);
+    host.PlaySlideSound();
+    CPictureItem& item = show.pictures.At(index);
+    host.SetStatusText(StatusLineText(settings.ShowFileState, show.current + 1, count, item), false);
+
+    if (settings.LoadPicsToMem == MemoryAll || settings.LoadPicsToMem == MemoryPreloadNext) {
+        LoadIntoSlot(item);
+        DrawSlot(painter, frame, k, item, item.image);
+        DrawCaption(painter, k, item);
+        if (settings.LoadPicsToMem == MemoryPreloadNext) Preload(index);
+        return;
+    }
+
+    // No pictures held (mode 0): decode for this paint only.
+    if (item.inMemory) {
+        item.image.Free();
+        item.inMemory = 0;
+    }
+    CPictureImage picture;
+    picture.LoadFromFile(item.path);
+    TurnSlot(picture, item.rotation);
+    item.panRect = DrawSlot(painter, frame, k, item, picture);
+    picture.Free();
+    DrawCaption(painter, k, item);
+}
+
+Rect CPicturePainter::PlaceBelowToolbar(QPainter& painter, const PaintFrame& frame, const Rect& k) {
+    const Rect& full = frame.clientRect;
+    if (host.ToolbarAutoHide()) {
+        // The hidden toolbar is a thin strip over the window: the window takes the whole screen.
+        if (full.Height() != k.Height()) {
+            RequestMove(full);
+            painter.fillRect(ToQRect(full), ToQColor(settings.BkColor));
+        } else {
+            requestedMove.reset();
+        }
+        return full;
+    }
+    const int toolbarHeight = host.ToolbarHeight();
+    if (k.Height() > full.Height() - toolbarHeight) {
+        if (RequestMove({full.left, toolbarHeight, full.right, full.bottom})) host.InvalidateWindow();
+        // Laid out in the moved window's own coordinates.
+        return {full.left, 0, full.right, full.bottom - toolbarHeight};
+    }
+    requestedMove.reset();
+    return k;
+}
+
+bool CPicturePainter::RequestMove(const Rect& target) {
+    if (requestedMove == target) return false;
+    requestedMove = target;
+    host.MoveWindow(target);
+    return true;
+}
+
+void CPicturePainter::DrawStartPicture(QPainter& painter, const Rect& k) {
+    const Rect r = NaturalLayout(static_cast<int>(startImage.width), static_cast<int>(startImage.height), k);
+    DrawInto(painter, startImage, r);
+    FillOutsidePicture(painter, k, r);
+}
+
+Rect CPicturePainter::DrawSlot(QPainter& painter, const PaintFrame& frame, const Rect& k, CPictureItem& item,
+                               CPictureImage& slot) {
+    const int w = static_cast<int>(slot.width);
+    const int h = static_cast<int>(slot.height);
+    const PictureLayout layout = LayoutPicture(w, h, k, settings.StretchPics != 0);
+    Rect r = ApplyZoom(slot, frame.dpiX, frame.dpiY, layout.rect, item.zoom);
+    if (!layout.natural) r = ApplyPan(r, k, item, frame);
+    DrawInto(painter, slot, r);
+    FillOutsidePicture(painter, k, r);
+    return r;
+}
+
+Rect CPicturePainter::ApplyZoom(const CPictureImage& slot, int dpiX, int dpiY, const Rect& rect, int steps) {
+    return vantrel::ApplyZoom(rect, static_cast<int>(slot.width), static_cast<int>(slot.height), steps, dpiX, dpiY);
+}
+
+Rect CPicturePainter::ApplyPan(const Rect& rect, const Rect& k, CPictureItem& item, const PaintFrame& frame) {
+    const PanResult pan = vantrel::ApplyPan(
+        rect, k, {frame.dragging, frame.dragStart, frame.dragPoint, item.zoom, item.panValid != 0, item.panRect});
+    if (pan.panned) {
+        item.panRect = pan.rect;
+        item.panPoint = frame.dragPoint;
+        item.panValid = 1;
+    }
+    return pan.rect;
+}
+
+void CPicturePainter::FillOutsidePicture(QPainter& painter, const Rect& k, const Rect& picture) {
+    PainterState state(painter);
+    painter.setClipRegion(QRegion(ToQRect(k)) - QRegion(ToQRect(picture)));
+    painter.fillRect(ToQRect(k), ToQColor(settings.BkColor));
+}
+
+void CPicturePainter::DrawLoadingText(QPainter& painter, const Rect& k, const QString& text) {
+    if (!settings.ShowLoadingText || !painter.isActive()) return;
+    const QFontMetrics metrics(painter.font());
+    const auto at =
+        LoadingTextPosition(settings.OutTextPlacement, k, metrics.horizontalAdvance(text), metrics.height());
+    if (!at) return;
+    PainterState state(painter);
+    painter.setBackgroundMode(Qt::TransparentMode);
+    painter.setPen(ToQColor(settings.TextColor));
+    painter.drawText(at->x(), at->y() + metrics.ascent(), text);
+}
+
+void CPicturePainter::DrawCaption(QPainter& painter, const Rect& k, const CPictureItem& item) {
+    if (item.caption.isEmpty()) return;
+    const QFont font = settings.LfPicText.ToQFont();
+    const QFontMetrics metrics(font, painter.device());
+    const auto box = CaptionRect(item.placement, k, metrics.height());
+    if (!box) return;
+    PainterState state(painter);
+    painter.setBackgroundMode(Qt::TransparentMode);
+    painter.setFont(font);
+    painter.setPen(ToQColor(settings.TextColor));
+    painter.drawText(ToQRect(box->rect), static_cast<int>(box->alignment), item.caption);
+}
+
+int CPicturePainter::EntryAt(int position) const {
+    const int count = show.pictures.Count();
+    if (position < 0 || position >= count) return -1;
+    if (settings.SortType == SortNone) return position;
+    if (settings.SortType == SortRandom) return -1;
+    return show.LookupPicture(position);
+}
+
+int CPicturePainter::PreloadIndex() const {
+    return EntryAt(vantrel::PreloadIndex(show.current, show.previous, show.pictures.Count()));
+}
+
+void CPicturePainter::FreeDistantPictures(int shownIndex) {
+    // Kept: the picture on screen and its neighbours by display position, wrapping at the ends, so
+    // that the preload of the first picture from the last one is not freed straight away.
+    const int count = show.pictures.Count();
+    const int next = EntryAt(NextIndex(show.current, count));
+    const int before = EntryAt(PreviousIndex(show.current, count));
+    for (int i = 0; i < count; ++i) {
+        CPictureItem& item = show.pictures.At(i);
+        if (!item.inMemory || i == shownIndex || i == next || i == before) continue;
+        item.image.Free();
+        item.inMemory = 0;
+    }
+}
+
+void CPicturePainter::Preload(int shownIndex) {
+    host.SetStatusText(PreloadStatusText, true);
+    const int index = PreloadIndex();
+    if (index >= 0) LoadIntoSlot(show.pictures.At(index));
+    FreeDistantPictures(shownIndex);
+    host.RestoreStatusText();
+}
+
+void CPicturePainter::ReportPaintError() {
+    // A message box has its own event loop, which must not run inside a paint; and a paint that
+    // keeps failing must not stack up one message per repaint.
+    if (errorPending) return;
+    errorPending = true;
+    QTimer::singleShot(0, &messageContext, [this, owner = QPointer<QWidget>(messageOwner)] {
+        prompts.MessageBox(owner.data(), PaintErrorText, QString(), MessageButtons::Ok, MessageIcon::Error);
+        errorPending = false;
+    });
+}
+
+}  // namespace vantrel

@@ -1,0 +1,150 @@
+#pragma once
+
+#include "engine/rect.h"
+
+#include <QObject>
+#include <QPoint>
+#include <QString>
+
+#include <optional>
+
+class QPainter;
+class QWidget;
+
+namespace vantrel {
+
+class CPictureImage;
+struct CPictureItem;
+class CSlideShow;
+class CVantrelSettings;
+class Prompts;
+
+// What painting asks of the window around it; the main window implements it, forwarding the
+// toolbar's part to the toolbar.
+class PicturePainterHost {
+public:
+    virtual ~PicturePainterHost() = default;
+    // The toolbar: whether it exists yet, whether it hides itself, the height of its client area.
+    virtual bool HasToolbar() = 0;
+    virtual bool ToolbarAutoHide() = 0;
+    virtual int ToolbarHeight() = 0;
+    // The toolbar's status text: replace (and remember) or append; Restore brings the remembered
+    // text back.
+    virtual void SetStatusText(const QString& text, bool append) = 0;
+    virtual void RestoreStatusText() = 0;
+    virtual void PlaySlideSound() = 0;
+    // Moves the main window to the rectangle, in the coordinates the start-up client rectangle was
+    // recorded in (the screen's, for the window over the whole screen). May take effect after the
+    // paint.
+    virtual void MoveWindow(const Rect& rect) = 0;
+    // Repaint the whole window with erase, after this paint (never a repaint from inside it).
+    virtual void InvalidateWindow() = 0;
+};
+
+// What the window tells one paint.
+struct PaintFrame {
+    Rect client;      // the window's client rectangle now (K)
+    Rect clientRect;  // the client rectangle recorded at start-up, the window over the whole screen
+    int dpiX = 96;    // logical dots per inch
+    int dpiY = 96;
+    bool visible = true;
+    // The update asked for the background to be erased first (every invalidation of the picture
+    // area does).
+    bool erase = true;
+    // The left-button drag of the main window.
+    bool dragging = false;
+    QPoint dragStart;
+    QPoint dragPoint;
+};
+
+// The painting of the main window: the start picture while no picture is current, else the current
+// picture laid out at natural size or fitted, zoomed and panned, with the background around it, its
+// caption, the "Loading..." text and the status line, decoding according to the memory mode.
+//
+// The main window calls it from paintEvent:
+//
+//     void CVantrelDlg::paintEvent(QPaintEvent*) {
+//         QPainter painter(this);
+//         PaintFrame frame{{0, 0, width(), height()}, clientRect, logicalDpiX(), logicalDpiY(),
+//                          isVisible(), true, dragging, dragStart, dragPoint};
+//         picturePainter.OnPaint(painter, frame);
+//     }
+//
+// with the widget attribute Qt::WA_OpaquePaintEvent, so that Qt itself clears nothing and the
+// optimized background painting keeps the area under the picture.
+class CPicturePainter {
+public:
+    CPicturePainter(CVantrelSettings& settings, CSlideShow& show, CPictureImage& startImage, PicturePainterHost& host,
+                    Prompts& prompts, QWidget* messageOwner = nullptr);
+    CPicturePainter(const CPicturePainter&) = delete;
+    CPicturePainter& operator=(const CPicturePainter&) = delete;
+
+    // The erase of the background: fills K, and outside a paint shows the start picture (no current
+    // picture) or asks for a full repaint. OnPaint runs it itself when the frame asks for an erase.
+    bool OnEraseBkgnd(QPainter& painter, const PaintFrame& frame);
+    // One paint. Never throws: an error shows the paint error message once the paint is over.
+    void OnPaint(QPainter& painter, const PaintFrame& frame);
+
+    // The text at the OutTextPlacement position, in TextColor and the painter's current font, when
+    // ShowLoadingText is on.
+    void DrawLoadingText(QPainter& painter, const Rect& k, const QString& text);
+    // Fills K minus the picture rectangle with BkColor, through a clip region.
+    void FillOutsidePicture(QPainter& painter, const Rect& k, const Rect& picture);
+    // The rectangle grown by the item's zoom steps, for the slot's stored size.
+    static Rect ApplyZoom(const CPictureImage& slot, int dpiX, int dpiY, const Rect& rect, int steps);
+    // Moves a zoomed, fitted rectangle by the frame's drag and keeps the pan in the item.
+    static Rect ApplyPan(const Rect& rect, const Rect& k, CPictureItem& item, const PaintFrame& frame);
+
+    // Memory mode 1: the entry to preload after the paint, and the release of all others.
+    int PreloadIndex() const;
+    void FreeDistantPictures(int shownIndex);
+
+    // Set while a paint runs; the slide show's clear sets it too, so that its erase asks for no
+    // repaint.
+    bool painting = false;
+
+    static const QString PaintErrorText;
+
+private:
+    void Paint(QPainter& painter, const PaintFrame& frame);
+    Rect PlaceBelowToolbar(QPainter& painter, const PaintFrame& frame, const Rect& k);
+    bool RequestMove(const Rect& target);
+    void DrawStartPicture(QPainter& painter, const Rect& k);
+    Rect DrawSlot(QPainter& painter, const PaintFrame& frame, const Rect& k, CPictureItem& item, CPictureImage& slot);
+    void DrawCaption(QPainter& painter, const Rect& k, const CPictureItem& item);
+    void Preload(int shownIndex);
+    // The list index of the entry at a display position; -1 when it cannot be known in advance
+    // (random order draws at the paint).
+    int EntryAt(int position) const;
+    void ReportPaintError();
+
+    CVantrelSettings& settings;
+    CSlideShow& show;
+    CPictureImage& startImage;
+    PicturePainterHost& host;
+    Prompts& prompts;
+    QWidget* messageOwner;
+    // The last window move asked for and not yet seen done: asked only once, so a move the window
+    // system refuses cannot start an endless repaint.
+    std::optional<Rect> requestedMove;
+    bool errorPending = false;
+    // Lives as long as the painter: a queued error message dies with it.
+    QObject messageContext;
+};
+
+// The preload neighbours of a display position among `count` pictures, wrapping; -1 without
+// pictures.
+int NextIndex(int current, int count);
+int PreviousIndex(int current, int count);
+// The neighbour in the direction of travel: forward when previous < current; a step from the last
+// position to the first counts as forward, one from the first to the last as backward.
+int PreloadIndex(int current, int previous, int count);
+
+// The status line of the picture at display position n (1-based) of c for ShowFileState.
+QString StatusLineText(int showFileState, int n, int c, const CPictureItem& item);
+
+// Turns a freshly decoded slot by `rotation` quarter turns clockwise, swapping its stored size with
+// each turn.
+void TurnSlot(CPictureImage& slot, int rotation);
+
+}  // namespace vantrel

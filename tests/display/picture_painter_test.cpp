@@ -1,0 +1,492 @@
+#include "display/picture_painter.h"
+
+#include "display/picture_image.h"
+#include "display/picture_layout.h"
+#include "engine/slide_show.h"
+#include "persistence/color_ref.h"
+#include "persistence/vantrel_settings.h"
+#include "support/fixtures.h"
+#include "support/test_platform.h"
+
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace vantrel {
+
+static void PrintTo(const Rect& r, std::ostream* os) {
+    *os << "(" << r.left << "," << r.top << ")-(" << r.right << "," << r.bottom << ")";
+}
+
+namespace {
+
+const QColor Background = Qt::blue;
+const QColor Stale = Qt::magenta;  // what the window showed before the paint
+
+class NullSlideShowHost : public SlideShowHost {
+public:
+    void SetRunState(bool) override {}
+    void SetProgressRange(int) override {}
+    void StepProgress() override {}
+    void SetStatusText(const QString&, bool) override {}
+    void SetSpeedText(int) override {}
+    void InvalidatePicture() override {}
+    void PumpMessages() override {}
+    bool IsViewOff() override { return false; }
+    void ToggleView() override {}
+    void LoadPicturesFromFolder() override {}
+};
+
+// Records what the paint asks of the window; the status text behaves like the toolbar's.
+class FakeHost : public PicturePainterHost {
+public:
+    bool HasToolbar() override { return toolbar; }
+    bool ToolbarAutoHide() override { return autoHide; }
+    int ToolbarHeight() override { return toolbarHeight; }
+    void SetStatusText(const QString& text, bool append) override {
+        if (failStatus) throw std::runtime_error("status line");
+        status = append ? status + text : text;
+        if (!append) saved = text;
+        statusLog.push_back(status);
+    }
+    void RestoreStatusText() override { status = saved; }
+    void PlaySlideSound() override {
+        ++sounds;
+        paintingDuringSound = painter && painter->painting;
+    }
+    void MoveWindow(const Rect& rect) override { moves.push_back(rect); }
+    void InvalidateWindow() override { ++invalidations; }
+
+    bool toolbar = false;
+    bool autoHide = false;
+    int toolbarHeight = 0;
+    bool failStatus = false;
+    QString status, saved;
+    std::vector<QString> statusLog;
+    int sounds = 0;
+    bool paintingDuringSound = false;
+    std::vector<Rect> moves;
+    int invalidations = 0;
+    const CPicturePainter* painter = nullptr;
+};
+
+class PicturePainterTest : public ::testing::Test {
+protected:
+    static constexpr int Width = 200;
+    static constexpr int Height = 100;
+
+    PicturePainterTest() {
+        settings.BkColor = ToColorRef(Background);
+        settings.StretchPics = 0;
+        settings.LoadPicsToMem = 0;
+        host.painter = &painter;
+    }
+
+    QString WriteFile(const QString& name, int w, int h, const QColor& color = Qt::red) {
+        const QString path = dir.filePath(name);
+        EXPECT_TRUE(test::WritePicture(path, w, h, color));
+        return path;
+    }
+
+    CPictureItem& Add(const QString& name, const QString& path) {
+        auto item = std::make_unique<CPictureItem>();
+        item->name = name;
+        item->path = path;
+        CPictureItem& added = *item;
+        show.pictures.Append(std::move(item));
+        return added;
+    }
+
+    CPictureItem& AddPicture(const QString& name, int w, int h, const QColor& color = Qt::red) {
+        return Add(name, WriteFile(name, w, h, color));
+    }
+
+    PaintFrame Frame() const {
+        PaintFrame frame;
+        frame.client = frame.clientRect = {0, 0, Width, Height};
+        frame.erase = false;
+        return frame;
+    }
+
+    // Paints over what the window showed before.
+    QImage Paint(const PaintFrame& frame) {
+        canvas.fill(Stale);
+        QPainter p(&canvas);
+        painter.OnPaint(p, frame);
+        return canvas;
+    }
+    QImage Paint() { return Paint(Frame()); }
+
+    QColor At(int x, int y) const { return canvas.pixelColor(x, y); }
+
+    int InMemoryCount() const {
+        int held = 0;
+        for (int i = 0; i < show.pictures.Count(); ++i) held += show.pictures.At(i).inMemory ? 1 : 0;
+        return held;
+    }
+
+    QTemporaryDir dir;
+    test::TestPlatform services;
+    CVantrelSettings settings;
+    NullSlideShowHost slideHost;
+    CSlideShow show{settings, slideHost};
+    CPictureImage startImage;
+    FakeHost host;
+    CPicturePainter painter{settings, show, startImage, host, services.prompts};
+    QImage canvas{Width, Height, QImage::Format_RGB32};
+};
+
+TEST_F(PicturePainterTest, StartPictureCentredWhileNoPictureIsCurrent) {
+    ASSERT_TRUE(startImage.LoadFromFile(WriteFile("start.png", 30, 20, Qt::green)));
+    AddPicture("a.png", 10, 10);
+    show.current = -1;
+    Paint();
+    // Natural size at (85, 40)-(115, 60), the background all around.
+    EXPECT_EQ(At(85, 40), QColor(Qt::green));
+    EXPECT_EQ(At(114, 59), QColor(Qt::green));
+    for (QPoint outside : {QPoint(84, 50), QPoint(115, 50), QPoint(100, 39), QPoint(100, 60), QPoint(0, 0)})
+        EXPECT_EQ(At(outside.x(), outside.y()), Background) << outside.x() << "," << outside.y();
+    EXPECT_EQ(host.sounds, 0);
+    EXPECT_TRUE(host.statusLog.empty());
+    EXPECT_FALSE(painter.painting);
+}
+
+TEST_F(PicturePainterTest, EraseOutsideAPaint) {
+    ASSERT_TRUE(startImage.LoadFromFile(WriteFile("start.png", 30, 20, Qt::green)));
+    QPainter p(&canvas);
+    show.current = -1;
+    EXPECT_TRUE(painter.OnEraseBkgnd(p, Frame()));
+    EXPECT_EQ(At(100, 50), QColor(Qt::green));
+    EXPECT_EQ(At(5, 5), Background);
+    EXPECT_EQ(host.invalidations, 0);
+
+    AddPicture("a.png", 10, 10);
+    show.current = 0;
+    EXPECT_TRUE(painter.OnEraseBkgnd(p, Frame()));
+    EXPECT_EQ(At(100, 50), Background);
+    EXPECT_EQ(host.invalidations, 1);
+}
+
+TEST_F(PicturePainterTest, OptimizedBackgroundLeavesTheAreaUnderThePicture) {
+    // Left half opaque red, right half transparent.
+    QImage half(40, 20, QImage::Format_ARGB32);
+    half.fill(Qt::transparent);
+    QPainter(&half).fillRect(0, 0, 20, 20, Qt::red);
+    const QString path = dir.filePath("half.png");
+    ASSERT_TRUE(half.save(path));
+    Add("half.png", path);
+    show.current = 0;
+
+    struct Case {
+        int optimized;
+        bool erase;
+        QColor underTransparentHalf;
+    };
+    const Case cases[] = {{1, false, Stale}, {0, false, Background}, {1, true, Background}};
+    for (const Case& c : cases) {
+        settings.UseOptBkgndPaint = c.optimized;
+        PaintFrame frame = Frame();
+        frame.erase = c.erase;
+        Paint(frame);
+        // Natural size at (80, 40)-(120, 60).
+        EXPECT_EQ(At(90, 50), QColor(Qt::red)) << c.optimized << c.erase;
+        EXPECT_EQ(At(110, 50), c.underTransparentHalf) << c.optimized << c.erase;
+        EXPECT_EQ(At(10, 10), Background) << c.optimized << c.erase;
+        EXPECT_EQ(At(100, 61), Background) << c.optimized << c.erase;
+    }
+}
+
+TEST_F(PicturePainterTest, StretchedPictureFillsTheWidth) {
+    settings.StretchPics = 1;
+    AddPicture("wide.png", 40, 10);
+    show.current = 0;
+    Paint();
+    // 40 x 10 fitted to 200 x 100: (0, 25)-(200, 75).
+    EXPECT_EQ(At(0, 25), QColor(Qt::red));
+    EXPECT_EQ(At(199, 74), QColor(Qt::red));
+    EXPECT_EQ(At(100, 24), Background);
+    EXPECT_EQ(At(100, 75), Background);
+}
+
+TEST_F(PicturePainterTest, UndecodablePictureLeavesTheBackground) {
+    Add("broken.png", dir.filePath("missing.png"));
+    show.current = 0;
+    for (int stretch : {0, 1}) {
+        settings.StretchPics = stretch;
+        Paint();
+        EXPECT_EQ(At(100, 50), Background) << stretch;
+        EXPECT_EQ(At(0, 0), Background) << stretch;
+    }
+}
+
+TEST_F(PicturePainterTest, StatusLineAndSoundOfEveryPaint) {
+    for (int i = 0; i < 10; ++i) Add(QStringLiteral("p%1.png").arg(i), QStringLiteral("/no/such/p%1.png").arg(i));
+    show.current = 2;
+    const std::pair<int, QString> cases[] = {
+        {0, QStringLiteral("3 of 10      ")},
+        {1, QStringLiteral("3 of 10      Name:  p2.png")},
+        {2, QStringLiteral("3 of 10      Path:  /no/such/p2.png")},
+        {7, QStringLiteral("3 of 10      ")},
+    };
+    int paints = 0;
+    for (const auto& [state, text] : cases) {
+        settings.ShowFileState = state;
+        Paint();
+        ++paints;
+        EXPECT_EQ(host.status, text) << state;
+        EXPECT_EQ(host.sounds, paints);
+    }
+    EXPECT_TRUE(host.paintingDuringSound);
+    EXPECT_FALSE(painter.painting);
+}
+
+TEST_F(PicturePainterTest, MemoryModesDecodeTurnAndFree) {
+    CPictureItem& item = AddPicture("a.png", 40, 20);
+    item.rotation = 1;
+    show.current = 0;
+    for (const int mode : {0, 2, 1}) {
+        settings.LoadPicsToMem = mode;
+        item.image.Free();
+        item.inMemory = 0;
+        if (mode == 0) {
+            // Held, as an added picture is: mode 0 lets it go.
+            ASSERT_TRUE(item.image.LoadFromFile(item.path));
+            TurnSlot(item.image, item.rotation);
+            item.inMemory = 1;
+        }
+        Paint();
+        const bool held = mode != 0;
+        EXPECT_EQ(item.inMemory != 0, held) << mode;
+        EXPECT_EQ(item.image.IsLoaded(), held) << mode;
+        if (held) {
+            EXPECT_EQ(item.image.width, 20u) << mode;
+            EXPECT_EQ(item.image.height, 40u) << mode;
+        }
+        // Turned a quarter: portrait at (90, 30)-(110, 70).
+        EXPECT_EQ(At(100, 31), QColor(Qt::red)) << mode;
+        EXPECT_EQ(At(100, 68), QColor(Qt::red)) << mode;
+        EXPECT_EQ(At(85, 50), Background) << mode;
+        if (mode == 0) {
+            EXPECT_EQ(item.panRect, (Rect{90, 30, 110, 70}));
+        }
+    }
+}
+
+TEST_F(PicturePainterTest, ZoomAndPanOfAFittedPicture) {
+    settings.StretchPics = 1;
+    settings.LoadPicsToMem = 2;
+    // Left half red, right half green.
+    QImage halves(400, 200, QImage::Format_RGB32);
+    halves.fill(Qt::green);
+    QPainter(&halves).fillRect(0, 0, 200, 200, Qt::red);
+    const QString path = dir.filePath("halves.png");
+    ASSERT_TRUE(halves.save(path));
+    CPictureItem& item = Add("halves.png", path);
+    show.current = 0;
+    item.zoom = 1;
+    PaintFrame frame = Frame();
+    frame.dpiX = frame.dpiY = 100;
+    // Fitted to (0, 0)-(200, 100); one step grows it by 20 sideways and 10 up and down, so the halves
+    // meet at x = 100. Dragged 10 left and 5 up.
+    frame.dragging = true;
+    frame.dragStart = {100, 50};
+    frame.dragPoint = {90, 45};
+    Paint(frame);
+    EXPECT_EQ(item.panRect, (Rect{-30, -15, 210, 105}));
+    EXPECT_EQ(item.panPoint, QPoint(90, 45));
+    EXPECT_TRUE(item.panValid);
+
+    // Released: the picture stays where it was dragged, the halves meeting at x = 90.
+    frame.dragging = false;
+    Paint(frame);
+    EXPECT_EQ(At(85, 50), QColor(Qt::red));
+    EXPECT_EQ(At(95, 50), QColor(Qt::green));
+
+    // Zoomed out: laid out afresh, the halves meet in the middle again.
+    item.ZoomOut();
+    Paint(frame);
+    EXPECT_EQ(At(95, 50), QColor(Qt::red));
+    EXPECT_EQ(At(105, 50), QColor(Qt::green));
+}
+
+TEST_F(PicturePainterTest, NaturalSizePictureZoomsButDoesNotPan) {
+    settings.LoadPicsToMem = 2;
+    CPictureItem& item = AddPicture("small.png", 40, 20);
+    show.current = 0;
+    item.zoom = 1;
+    PaintFrame frame = Frame();
+    frame.dpiX = frame.dpiY = 10;
+    frame.dragging = true;
+    frame.dragStart = {100, 50};
+    frame.dragPoint = {80, 40};
+    Paint(frame);
+    // (80, 40)-(120, 60) grown by 20 and 10: (60, 30)-(140, 70), where it stays.
+    EXPECT_FALSE(item.panValid);
+    EXPECT_EQ(At(60, 30), QColor(Qt::red));
+    EXPECT_EQ(At(139, 69), QColor(Qt::red));
+    EXPECT_EQ(At(59, 50), Background);
+    EXPECT_EQ(At(140, 50), Background);
+}
+
+TEST_F(PicturePainterTest, CaptionInTheBottomRowOrNowhere) {
+    settings.BkColor = 0;
+    settings.TextColor = 0xFFFFFF;
+    settings.ShowLoadingText = 0;
+    settings.LfPicText.lfHeight = -20;
+    CPictureItem& item = Add("a.png", dir.filePath("missing.png"));
+    item.caption = QStringLiteral("HHHHHHHH");
+    show.current = 0;
+    const int cy = QFontMetrics(settings.LfPicText.ToQFont(), &canvas).height();
+
+    struct Case {
+        int mode;
+        TextPlacement placement;
+        bool drawn;
+    };
+    for (const Case c : {Case{0, 7, true}, Case{2, 7, true}, Case{1, 7, true}, Case{0, 9, false}, Case{0, -1, false}}) {
+        settings.LoadPicsToMem = c.mode;
+        item.placement = c.placement;
+        Paint();
+        int inLine = 0, elsewhere = 0;
+        for (int y = 0; y < Height; ++y)
+            for (int x = 0; x < Width; ++x)
+                if (At(x, y).red() > 128) (y >= Height - 13 - cy && y < Height - 13 ? inLine : elsewhere)++;
+        EXPECT_EQ(inLine > 0, c.drawn) << c.mode << " " << c.placement;
+        EXPECT_EQ(elsewhere, 0) << c.mode << " " << c.placement;
+    }
+}
+
+// Walks a list of five in display order, forward and over the end, in preload mode.
+class PreloadWalkTest : public PicturePainterTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(PreloadWalkTest, NextPictureHeldAndAtMostThree) {
+    const bool reversed = GetParam();
+    settings.LoadPicsToMem = 1;
+    settings.SortType = reversed ? 1 : 0;
+    const int count = 5;
+    for (int i = 0; i < count; ++i) {
+        CPictureItem& item = AddPicture(QStringLiteral("p%1.png").arg(i), 8, 8);
+        item.order = reversed ? count - 1 - i : i;
+    }
+    const auto indexAt = [&](int position) { return reversed ? count - 1 - position : position; };
+
+    show.current = -1;
+    for (int step = 0; step < 2 * count; ++step) {
+        show.previous = show.current;
+        show.current = show.current + 1 == count ? 0 : show.current + 1;
+        Paint();
+        const int next = show.current + 1 == count ? 0 : show.current + 1;
+        EXPECT_TRUE(show.pictures.At(indexAt(show.current)).inMemory) << "position " << show.current;
+        EXPECT_TRUE(show.pictures.At(indexAt(next)).inMemory) << "position " << show.current;
+        EXPECT_LE(InMemoryCount(), 3) << "position " << show.current;
+        ASSERT_GE(host.statusLog.size(), 2u);
+        EXPECT_EQ(host.statusLog.back(), host.saved + QStringLiteral("    Loading next to mem... "));
+        EXPECT_EQ(host.status, host.saved);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ListOrderAndSorted, PreloadWalkTest, ::testing::Bool());
+
+TEST_F(PicturePainterTest, LastToFirstPreloadsTheSecond) {
+    settings.LoadPicsToMem = 1;
+    // All held beforehand, as added pictures are.
+    for (int i = 0; i < 5; ++i) {
+        CPictureItem& item = AddPicture(QStringLiteral("p%1.png").arg(i), 8, 8);
+        ASSERT_TRUE(item.image.LoadFromFile(item.path));
+        item.inMemory = 1;
+    }
+    show.pictures.At(1).image.Free();
+    show.pictures.At(1).inMemory = 0;
+    show.previous = 4;
+    show.current = 0;
+    Paint();
+    const bool expected[] = {true, true, false, false, true};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(show.pictures.At(i).inMemory != 0, expected[i]) << i;
+        EXPECT_EQ(show.pictures.At(i).image.IsLoaded(), expected[i]) << i;
+    }
+}
+
+TEST(PreloadIndexTest, NeighboursInTheDirectionOfTravel) {
+    struct Case {
+        int current, previous, count, next, before, preload;
+    };
+    const Case cases[] = {
+        {2, 1, 5, 3, 1, 3},     // forward
+        {2, 3, 5, 3, 1, 1},     // backward
+        {0, 4, 5, 1, 4, 1},     // last to first: forward
+        {4, 0, 5, 0, 3, 3},     // first to last: backward
+        {0, -1, 5, 1, 4, 1},    // the first paint
+        {0, 0, 1, 0, 0, 0},     // a single picture
+        {1, 0, 2, 0, 0, 0},     // two pictures: both neighbours are the other
+        {0, -1, 0, -1, -1, -1}  // no pictures
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(NextIndex(c.current, c.count), c.next) << c.current << " of " << c.count;
+        EXPECT_EQ(PreviousIndex(c.current, c.count), c.before) << c.current << " of " << c.count;
+        EXPECT_EQ(PreloadIndex(c.current, c.previous, c.count), c.preload)
+            << c.previous << " -> " << c.current << " of " << c.count;
+    }
+}
+
+TEST_F(PicturePainterTest, PlacedBelowTheDockedToolbar) {
+    AddPicture("a.png", 40, 20);
+    show.current = 0;
+    host.toolbar = true;
+    host.toolbarHeight = 30;
+    Paint();
+    ASSERT_EQ(host.moves.size(), 1u);
+    EXPECT_EQ(host.moves[0], (Rect{0, 30, Width, Height}));
+    EXPECT_EQ(host.invalidations, 1);
+    // Laid out for the moved window, 200 x 70: (80, 25)-(120, 45).
+    EXPECT_EQ(At(100, 25), QColor(Qt::red));
+    EXPECT_EQ(At(100, 45), Background);
+
+    // The window system kept the old size: no second move, no endless repaint.
+    Paint();
+    EXPECT_EQ(host.moves.size(), 1u);
+    EXPECT_EQ(host.invalidations, 1);
+
+    // Auto-hide gives the whole screen back.
+    host.autoHide = true;
+    PaintFrame moved = Frame();
+    moved.client = {0, 0, Width, Height - 30};
+    Paint(moved);
+    ASSERT_EQ(host.moves.size(), 2u);
+    EXPECT_EQ(host.moves[1], (Rect{0, 0, Width, Height}));
+    EXPECT_EQ(At(100, 40), QColor(Qt::red));
+}
+
+TEST_F(PicturePainterTest, PaintErrorShownOnceAfterThePaint) {
+    AddPicture("a.png", 10, 10);
+    show.current = 0;
+    host.failStatus = true;
+    Paint();
+    Paint();
+    EXPECT_FALSE(painter.painting);
+    EXPECT_TRUE(services.prompts.messages.empty());  // never from inside the paint
+    ASSERT_TRUE(test::WaitUntil([&] { return !services.prompts.messages.empty(); }));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(services.prompts.messages.size(), 1u);
+    const QString& text = services.prompts.messages[0].text;
+    EXPECT_TRUE(text.startsWith(QStringLiteral(
+        "Unexpected error in VTL picturepanting function! \nPlease contact the developer and inform about "
+        "this error as detailed as possible!!! \n")));
+    EXPECT_TRUE(text.contains(QStringLiteral(VANTREL_CONTACT)));
+
+    // Mended, the next paint works and a new failure is reported again.
+    host.failStatus = false;
+    Paint();
+    EXPECT_EQ(At(100, 50), QColor(Qt::red));
+    host.failStatus = true;
+    Paint();
+    ASSERT_TRUE(test::WaitUntil([&] { return services.prompts.messages.size() == 2; }));
+}
+
+}  // namespace
+}  // namespace vantrel
