@@ -4,15 +4,20 @@
 #include "support/fixtures.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QHelpEvent>
+#include <QPainter>
 #include <QPalette>
 #include <QSignalSpy>
+#include <QSvgRenderer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolTip>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 
 namespace vantrel {
@@ -189,6 +194,45 @@ TEST_F(IconButtonTest, AMissingIconLeavesAWorkingButtonWithItsBorder) {
 
     // The program's own icon is in the resources.
     EXPECT_EQ(button.SetIcon(128), CIconButton::kOk);
+}
+
+// What an SVG file looks like drawn at its own size on the given background.
+QImage Drawn(const QString& path, QRgb background) {
+    QSvgRenderer renderer(path);
+    QImage image(renderer.defaultSize(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(background);
+    QPainter painter(&image);
+    renderer.render(&painter);
+    return image;
+}
+
+// The largest difference of one colour channel between two pictures of the same size.
+int MaxDifference(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) return 256;
+    int most = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            most = std::max(
+                {most, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
+        }
+    return most;
+}
+
+TEST_F(IconButtonTest, OneResourceIdWithAHoverFileHasBothLooks) {
+    const QString rest = QStringLiteral(":/icons/153.svg");
+    const QString lit = QStringLiteral(":/icons/153-hover.svg");
+    if (!QFile::exists(lit)) GTEST_SKIP() << "the run indicator's icons are not in the resources";
+    button.SetColor(CIconButton::kBackgroundIn, QColor(kCold));
+    ASSERT_EQ(button.SetIcon(153), CIconButton::kOk);
+    const QImage expectedRest = Drawn(rest, kCold);
+    const QImage expectedLit = Drawn(lit, kCold);
+    ASSERT_GT(MaxDifference(expectedRest, expectedLit), 8);
+    // Blending through the cached pixmap may round a channel differently.
+    const QRect where = CIconButton::ImageRect(button.rect(), expectedRest.size(), false, false);
+    EXPECT_LE(MaxDifference(button.grab().toImage().copy(where), expectedRest), 2);
+    Hover();
+    EXPECT_LE(MaxDifference(button.grab().toImage().copy(where), expectedLit), 2);
 }
 
 TEST_F(IconButtonTest, AnIconLargerThanTheButtonIsShrunkToFit) {
