@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-deps
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVANTREL_TESTS=OFF >/dev/null
-cmake --build build/release >/dev/null
+cmake --build build/release -- --quiet
 
 args=("$@")
 if [ ${#args[@]} -eq 0 ]; then args=("$PWD/build/release/demo"); fi
