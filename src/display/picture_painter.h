@@ -33,9 +33,8 @@ public:
     virtual void SetStatusText(const QString& text, bool append) = 0;
     virtual void RestoreStatusText() = 0;
     virtual void PlaySlideSound() = 0;
-    // Moves the main window to the rectangle, in the coordinates the start-up client rectangle was
-    // recorded in (the screen's, for the window over the whole screen). May take effect after the
-    // paint.
+    // Moves the main window to the rectangle, given relative to the screen the window fills (the
+    // start-up client rectangle's coordinates). May take effect after the paint.
     virtual void MoveWindow(const Rect& rect) = 0;
     // Repaint the whole window with erase, after this paint (never a repaint from inside it).
     virtual void InvalidateWindow() = 0;
@@ -61,17 +60,20 @@ struct PaintFrame {
 // picture laid out at natural size or fitted, zoomed and panned, with the background around it, its
 // caption, the "Loading..." text and the status line, decoding according to the memory mode.
 //
-// The main window calls it from paintEvent:
+// The main window owns one (after its settings, slide show and start picture) and calls it from
+// paintEvent, with the attribute Qt::WA_OpaquePaintEvent set so that Qt itself clears nothing and
+// the optimized background painting keeps the area under the picture:
 //
 //     void CVantrelDlg::paintEvent(QPaintEvent*) {
 //         QPainter painter(this);
-//         PaintFrame frame{{0, 0, width(), height()}, clientRect, logicalDpiX(), logicalDpiY(),
-//                          isVisible(), true, dragging, dragStart, dragPoint};
-//         picturePainter.OnPaint(painter, frame);
+//         picturePainter.OnPaint(painter, {.client = {0, 0, width(), height()},
+//                                          .clientRect = {0, 0, clientRect.width(), clientRect.height()},
+//                                          .dpiX = logicalDpiX(), .dpiY = logicalDpiY(),
+//                                          .visible = isVisible(), .erase = true, .dragging = dragging,
+//                                          .dragStart = dragStart, .dragPoint = dragPoint});
 //     }
 //
-// with the widget attribute Qt::WA_OpaquePaintEvent, so that Qt itself clears nothing and the
-// optimized background painting keeps the area under the picture.
+// Its `painting` flag is the window's: whoever must keep an erase from asking for a repaint sets it.
 class CPicturePainter {
 public:
     CPicturePainter(CVantrelSettings& settings, CSlideShow& show, CPictureImage& startImage, PicturePainterHost& host,
