@@ -1,20 +1,29 @@
 #include "display/picture_image.h"
 
-#include <QBuffer>
+#include "display/decoders/exif_metadata.h"
+#include "display/decoders/picture_decoder.h"
+#include "display/decoders/picture_format.h"
+
 #include <QFile>
+#include <QIODevice>
 #include <QImage>
-#include <QImageReader>
 #include <QPainter>
 #include <QTransform>
 
 namespace vantrel {
 
-// First cut: raster formats through QImageReader, decoded at draw time. Replaced by the full
-// decoder set (metafiles, Exif metadata, scaled decode and raster cache).
 struct CPictureImage::Decoded {
-    QByteArray bytes;
-    QSize natural;
-    int turns = 0;
+    QByteArray bytes;  // the encoded picture, as read
+    const PictureDecoder* decoder = nullptr;
+    QSize natural;  // unturned, from the header
+    int turns = 0;  // quarter turns clockwise
+
+    // The last raster drawn: decoded and turned for a target of rasterSize at rasterTurns. A failed
+    // decode is kept too (as a null image), so a broken picture is not decoded on every paint.
+    bool rasterValid = false;
+    QSize rasterSize;
+    int rasterTurns = 0;
+    QImage raster;
 };
 
 CPictureImage::CPictureImage() = default;
@@ -25,40 +34,38 @@ void CPictureImage::Free() {
     height = width = metadataSize = 0;
 }
 
-namespace {
-std::unique_ptr<CPictureImage::Decoded> Decode(QByteArray bytes) {
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    const QSize size = reader.size();
-    if (!reader.canRead() || !size.isValid()) return nullptr;
-    auto result = std::make_unique<CPictureImage::Decoded>();
-    result->bytes = std::move(bytes);
-    result->natural = size;
-    return result;
+bool CPictureImage::Hold(QByteArray bytes) {
+    const PictureFormat format =
+        DetectPictureFormat(QByteArrayView(bytes).first(qMin(bytes.size(), kFormatSniffBytes)));
+    const PictureDecoder* decoder = PictureDecoder::ForFormat(format);
+    if (!decoder) return false;
+    const QSize natural = decoder->ReadSize(bytes);
+    if (!natural.isValid() || natural.isEmpty()) return false;
+    metadataSize = ExifPropertySize(bytes, format);
+    decoded = std::make_unique<Decoded>();
+    decoded->bytes = std::move(bytes);
+    decoded->decoder = decoder;
+    decoded->natural = natural;
+    width = static_cast<std::uint32_t>(natural.width());
+    height = static_cast<std::uint32_t>(natural.height());
+    return true;
 }
-}  // namespace
 
 bool CPictureImage::LoadFromFile(const QString& path) {
     Free();
     sourcePath = path;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    decoded = Decode(file.readAll());
-    if (!decoded) return false;
-    width = static_cast<std::uint32_t>(decoded->natural.width());
-    height = static_cast<std::uint32_t>(decoded->natural.height());
-    return true;
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) return false;
+    // Anything that is not one of our formats is turned away before the whole file is read.
+    if (DetectPictureFormat(file.peek(kFormatSniffBytes)) == PictureFormat::None) return false;
+    return Hold(file.readAll());
 }
 
 bool CPictureImage::LoadFromStream(QIODevice& stream) {
     Free();
     sourcePath.clear();
-    decoded = Decode(stream.readAll());
-    if (!decoded) return false;
-    width = static_cast<std::uint32_t>(decoded->natural.width());
-    height = static_cast<std::uint32_t>(decoded->natural.height());
-    return true;
+    if (!stream.isReadable()) return false;
+    return Hold(stream.readAll());
 }
 
 bool CPictureImage::LoadFromResource(int id, const QString& type) {
@@ -68,12 +75,29 @@ bool CPictureImage::LoadFromResource(int id, const QString& type) {
 }
 
 void CPictureImage::RotateFlip(RotateFlipType type) {
-    if (decoded) decoded->turns = (decoded->turns + static_cast<int>(type)) % 4;
+    // Only the quarter turns are known; the mirrored variants are not used by the program.
+    if (!decoded || type < RotateNoneFlipNone || type > Rotate270FlipNone) return;
+    decoded->turns = (decoded->turns + static_cast<int>(type)) % 4;
 }
 
 QSize CPictureImage::GetSize() const {
     if (!decoded) return {0, 0};
     return decoded->turns % 2 ? decoded->natural.transposed() : decoded->natural;
+}
+
+const QImage& CPictureImage::RasterFor(QSize drawSize) {
+    Decoded& d = *decoded;
+    if (d.rasterValid && d.rasterSize == drawSize && d.rasterTurns == d.turns) return d.raster;
+    d.raster = QImage();  // release the old raster before the new one is made
+    const QSize unturned = d.turns % 2 ? drawSize.transposed() : drawSize;
+    QImage image = d.decoder->Render(d.bytes, d.natural, unturned);
+    ++decodes;
+    if (!image.isNull() && d.turns) image = image.transformed(QTransform().rotate(90.0 * d.turns));
+    d.raster = std::move(image);
+    d.rasterValid = true;
+    d.rasterSize = drawSize;
+    d.rasterTurns = d.turns;
+    return d.raster;
 }
 
 bool CPictureImage::Draw(QPainter& painter, int left, int top, int right, int bottom) {
@@ -83,9 +107,19 @@ bool CPictureImage::Draw(QPainter& painter, int left, int top, int right, int bo
         bottom = size.height();
     }
     if (!decoded) return true;
-    QImage image = QImage::fromData(decoded->bytes);
-    if (decoded->turns) image = image.transformed(QTransform().rotate(90 * decoded->turns));
-    painter.drawImage(QRect(left, top, right - left, bottom - top), image);
+    const QRect target(left, top, right - left, bottom - top);
+    if (target.width() <= 0 || target.height() <= 0) return true;
+    const QImage& raster = RasterFor(target.size());
+    if (raster.isNull()) return true;
+    if (raster.size() == target.size()) {
+        painter.drawImage(target.topLeft(), raster);
+    } else {
+        // Enlarged rasters and capped metafiles are stretched over the rest of the way.
+        const bool smooth = painter.testRenderHint(QPainter::SmoothPixmapTransform);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        painter.drawImage(target, raster);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+    }
     return true;
 }
 

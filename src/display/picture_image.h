@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+class QImage;
 class QIODevice;
 class QPainter;
 
@@ -49,6 +50,9 @@ public:
     bool Draw(QPainter& painter, int left, int top, int right, int bottom);
 
     bool IsLoaded() const { return decoded != nullptr; }
+    // How many times pixels were decoded over this object's life (a repaint at an unchanged size
+    // and turn must not add one).
+    int DecodeCount() const { return decodes; }
 
     // As stored right after the last load; not refreshed by a turn.
     std::uint32_t height = 0;
@@ -60,7 +64,14 @@ public:
     struct Decoded;
 
 private:
+    // Keeps `bytes` as the picture when their format is known and their header readable.
+    bool Hold(QByteArray bytes);
+    // The picture decoded and turned for a target of `drawSize`, from the cache when it matches;
+    // null when decoding fails.
+    const QImage& RasterFor(QSize drawSize);
+
     std::unique_ptr<Decoded> decoded;
+    int decodes = 0;
 };
 
 }  // namespace vantrel

@@ -1,0 +1,28 @@
+#include "display/decoders/picture_decoder.h"
+
+#include "display/decoders/emf_decoder.h"
+#include "display/decoders/raster_decoder.h"
+#include "display/decoders/wmf_decoder.h"
+
+namespace vantrel {
+
+const PictureDecoder* PictureDecoder::ForFormat(PictureFormat format) {
+    // Stateless and immutable, so one instance of each serves every picture.
+    static const RasterDecoder bmp("bmp"), jpeg("jpeg"), gif("gif"), png("png"), ico("ico"), tiff("tiff");
+    static const WmfDecoder wmf;
+    static const EmfDecoder emf;
+    switch (format) {
+        case PictureFormat::Bmp: return &bmp;
+        case PictureFormat::Jpeg: return &jpeg;
+        case PictureFormat::Gif: return &gif;
+        case PictureFormat::Png: return &png;
+        case PictureFormat::Ico: return &ico;
+        case PictureFormat::Tiff: return &tiff;
+        case PictureFormat::Wmf: return &wmf;
+        case PictureFormat::Emf: return &emf;
+        case PictureFormat::None: break;
+    }
+    return nullptr;
+}
+
+}  // namespace vantrel

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "display/decoders/picture_format.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QSize>
+
+namespace vantrel {
+
+// Reads one picture format from encoded bytes held in memory. Decoders keep no state: the bytes
+// are the picture, so one shared instance per format serves every picture.
+class PictureDecoder {
+public:
+    virtual ~PictureDecoder() = default;
+
+    // The natural (unturned) size, from the header and structure only, without decoding pixels;
+    // an invalid size when the bytes cannot be decoded.
+    virtual QSize ReadSize(const QByteArray& bytes) const = 0;
+
+    // The picture decoded to (about) `target`, unturned; never larger than `target`, and never
+    // larger than the natural size for raster formats. A null image when decoding fails.
+    virtual QImage Render(const QByteArray& bytes, QSize natural, QSize target) const = 0;
+
+    // The decoder for a format; nullptr for PictureFormat::None.
+    static const PictureDecoder* ForFormat(PictureFormat format);
+};
+
+}  // namespace vantrel

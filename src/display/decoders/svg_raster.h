@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QSize>
+
+namespace vantrel {
+
+// Renders an SVG document stretched over a transparent raster of `size`; a null image when the
+// document does not parse or the size is not renderable.
+QImage RenderSvg(const QByteArray& svg, QSize size);
+
+}  // namespace vantrel

@@ -1,0 +1,178 @@
+#include "picture_image_fixtures.h"
+
+#include <QBuffer>
+#include <QImage>
+
+#include <cstdint>
+#include <initializer_list>
+
+namespace vantrel::test {
+
+namespace {
+
+void Put16(QByteArray& out, std::uint32_t value) {
+    out.append(char(value & 0xFF));
+    out.append(char((value >> 8) & 0xFF));
+}
+
+void Put32(QByteArray& out, std::uint32_t value) {
+    Put16(out, value & 0xFFFF);
+    Put16(out, value >> 16);
+}
+
+void WmfRecord(QByteArray& out, std::uint16_t function, std::initializer_list<int> params) {
+    Put32(out, 3 + std::uint32_t(params.size()));
+    Put16(out, function);
+    for (int p : params) Put16(out, std::uint32_t(p) & 0xFFFF);
+}
+
+void EmfRecord(QByteArray& out, std::uint32_t type, std::initializer_list<std::int32_t> values) {
+    Put32(out, type);
+    Put32(out, 8 + 4 * std::uint32_t(values.size()));
+    for (std::int32_t v : values) Put32(out, std::uint32_t(v));
+}
+
+std::uint32_t ColorRef(QRgb color) { return qRed(color) | qGreen(color) << 8 | qBlue(color) << 16; }
+
+}  // namespace
+
+QByteArray SolidWmf(int width, int height, QRgb color, int unitsPerInch) {
+    QByteArray records;
+    WmfRecord(records, 0x020B, {0, 0});           // window origin (y, x)
+    WmfRecord(records, 0x020C, {height, width});  // window extent (y, x)
+    const std::uint32_t ref = ColorRef(color);
+    WmfRecord(records, 0x02FC, {0, int(ref & 0xFFFF), int(ref >> 16), 0});  // solid brush
+    WmfRecord(records, 0x012D, {0});                                        // select it
+    WmfRecord(records, 0x041B, {height, width, 0, 0});                      // rectangle (bottom, right, top, left)
+    WmfRecord(records, 0x0000, {});                                         // end
+    QByteArray out;
+    if (unitsPerInch > 0) {
+        QByteArray header;
+        Put32(header, 0x9AC6CDD7u);
+        Put16(header, 0);
+        for (int v : {0, 0, width, height}) Put16(header, std::uint32_t(v));
+        Put16(header, std::uint32_t(unitsPerInch));
+        Put32(header, 0);
+        std::uint16_t checksum = 0;
+        for (int i = 0; i < 20; i += 2)
+            checksum ^= std::uint16_t(std::uint8_t(header[i]) | std::uint8_t(header[i + 1]) << 8);
+        Put16(header, checksum);
+        out += header;
+    }
+    Put16(out, 1);
+    Put16(out, 9);
+    Put16(out, 0x0300);
+    Put32(out, 9 + std::uint32_t(records.size() / 2));
+    Put16(out, 1);
+    Put32(out, 7);
+    Put16(out, 0);
+    return out + records;
+}
+
+QByteArray SolidEmf(int width, int height, QRgb color) {
+    QByteArray records;
+    EmfRecord(records, 39, {1, 0, std::int32_t(ColorRef(color)), 0});  // brush 1: solid
+    EmfRecord(records, 37, {1});                                       // select it
+    EmfRecord(records, 43, {0, 0, width, height});                     // rectangle
+    EmfRecord(records, 14, {0, 16, 20});                               // end
+    // Reference device 1920 x 1080 pixels on 508 x 285.75 mm: 96 dpi.
+    const std::int32_t frameW = std::int32_t(width * 2540.0 / 96.0 + 0.5);
+    const std::int32_t frameH = std::int32_t(height * 2540.0 / 96.0 + 0.5);
+    QByteArray out;
+    Put32(out, 1);
+    Put32(out, 88);
+    for (std::int32_t v : {0, 0, width - 1, height - 1, 0, 0, frameW, frameH}) Put32(out, std::uint32_t(v));
+    Put32(out, 0x464D4520u);
+    Put32(out, 0x10000);
+    Put32(out, std::uint32_t(88 + records.size()));
+    Put32(out, 5);
+    Put16(out, 2);
+    Put16(out, 0);
+    for (std::int32_t v : {0, 0, 0, 1920, 1080, 508, 286}) Put32(out, std::uint32_t(v));
+    return out + records;
+}
+
+QByteArray ExifJpeg(int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    const QByteArray jpeg = Encoded(image, "jpeg");
+    QByteArray tiff("II*\0", 4);
+    Put32(tiff, 8);  // first directory
+    Put16(tiff, 2);  // entries
+    // Make: ASCII, 8 bytes, stored after the directory (8 + 2 + 2 * 12 + 4 = 38).
+    Put16(tiff, 0x010F);
+    Put16(tiff, 2);
+    Put32(tiff, 8);
+    Put32(tiff, 38);
+    // Orientation: SHORT, 1, inline.
+    Put16(tiff, 0x0112);
+    Put16(tiff, 3);
+    Put32(tiff, 1);
+    Put32(tiff, 1);
+    Put32(tiff, 0);  // no next directory
+    tiff.append("Vantrel", 8);
+    const QByteArray body = QByteArray("Exif\0\0", 6) + tiff;
+    QByteArray app1("\xFF\xE1", 2);
+    app1.append(char((body.size() + 2) >> 8));
+    app1.append(char((body.size() + 2) & 0xFF));
+    return jpeg.left(2) + app1 + body + jpeg.mid(2);
+}
+
+QByteArray SolidGif(int width, int height, QRgb color) {
+    QByteArray out("GIF89a");
+    Put16(out, std::uint32_t(width));
+    Put16(out, std::uint32_t(height));
+    out.append(char(0x80));  // global colour table of 2 entries
+    out.append(char(0));
+    out.append(char(0));
+    for (QRgb entry : {color, qRgb(0, 0, 0)}) {
+        out.append(char(qRed(entry)));
+        out.append(char(qGreen(entry)));
+        out.append(char(qBlue(entry)));
+    }
+    out.append(',');
+    Put16(out, 0);
+    Put16(out, 0);
+    Put16(out, std::uint32_t(width));
+    Put16(out, std::uint32_t(height));
+    out.append(char(0));
+    // Minimum code size 2: 3-bit codes, kept at 3 bits by a clear code (4) before every pair of
+    // pixels, so no compression is needed; 5 ends the data.
+    QByteArray data;
+    std::uint32_t bits = 0;
+    int count = 0;
+    auto putCode = [&](std::uint32_t code) {
+        bits |= code << count;
+        count += 3;
+        while (count >= 8) {
+            data.append(char(bits & 0xFF));
+            bits >>= 8;
+            count -= 8;
+        }
+    };
+    for (int i = 0; i < width * height; ++i) {
+        if (i % 2 == 0) putCode(4);
+        putCode(0);
+    }
+    putCode(5);
+    if (count > 0) data.append(char(bits & 0xFF));
+    out.append(char(2));
+    for (qsizetype at = 0; at < data.size(); at += 255) {
+        const QByteArray block = data.mid(at, 255);
+        out.append(char(block.size()));
+        out += block;
+    }
+    out.append(char(0));
+    out.append(';');
+    return out;
+}
+
+QByteArray Encoded(const QImage& image, const char* format) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+}  // namespace vantrel::test

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QByteArray>
+#include <QColor>
+#include <QImage>
+#include <QSize>
+
+namespace vantrel::test {
+
+// A metafile that fills (0, 0)-(width, height) with one solid colour: placeable (bounding box at
+// `unitsPerInch`) or, with unitsPerInch 0, standard with a window extent only.
+QByteArray SolidWmf(int width, int height, QRgb color, int unitsPerInch = 96);
+
+// An enhanced metafile that fills a width x height rectangle with one solid colour, its frame
+// measured on a 96 dpi reference device.
+QByteArray SolidEmf(int width, int height, QRgb color);
+
+// A JPEG of the given size with an Exif block (IFD0: Make "Vantrel", Orientation 1) right after the
+// start marker. Its property items take (16 + 8) + (16 + 2) bytes.
+QByteArray ExifJpeg(int width, int height);
+
+// A GIF of one colour (Qt reads GIF but does not write it).
+QByteArray SolidGif(int width, int height, QRgb color);
+
+// The picture encoded in memory by Qt's writer for `format` (e.g. "png", "jpeg").
+QByteArray Encoded(const QImage& image, const char* format);
+
+}  // namespace vantrel::test

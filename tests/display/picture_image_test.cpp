@@ -1,0 +1,295 @@
+#include "display/picture_image.h"
+
+#include "picture_image_fixtures.h"
+#include "support/fixtures.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace vantrel {
+namespace {
+
+using test::Encoded;
+using test::WriteBytes;
+
+// Near-equal colours: lossy formats shift the channels a little.
+bool Near(QRgb actual, QRgb expected, int tolerance = 24) {
+    return std::abs(qRed(actual) - qRed(expected)) <= tolerance &&
+           std::abs(qGreen(actual) - qGreen(expected)) <= tolerance &&
+           std::abs(qBlue(actual) - qBlue(expected)) <= tolerance;
+}
+
+QImage WhiteCanvas(int width, int height) {
+    QImage canvas(width, height, QImage::Format_ARGB32);
+    canvas.fill(Qt::white);
+    return canvas;
+}
+
+// Draws the picture on a white canvas and returns the canvas.
+QImage DrawnOn(CPictureImage& picture, QSize canvasSize, int left, int top, int right, int bottom) {
+    QImage canvas = WhiteCanvas(canvasSize.width(), canvasSize.height());
+    QPainter painter(&canvas);
+    EXPECT_TRUE(picture.Draw(painter, left, top, right, bottom));
+    return canvas;
+}
+
+class PictureImageTest : public ::testing::Test {
+protected:
+    QString Path(const QString& name) const { return dir.filePath(name); }
+    QString Write(const QString& name, const QByteArray& bytes) const {
+        EXPECT_TRUE(WriteBytes(Path(name), bytes));
+        return Path(name);
+    }
+    QTemporaryDir dir;
+};
+
+struct FormatCase {
+    const char* name;
+    QByteArray bytes;
+};
+
+// Each format, built in memory, under a name that hides its format: the content decides.
+std::vector<FormatCase> FormatCases() {
+    QImage red(30, 20, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    return {
+        {"bmp", Encoded(red, "bmp")},
+        {"jpeg", Encoded(red, "jpeg")},
+        {"gif", test::SolidGif(30, 20, qRgb(255, 0, 0))},
+        {"png", Encoded(red, "png")},
+        {"ico", Encoded(red, "ico")},
+        {"tiff", Encoded(red, "tiff")},
+        {"wmf", test::SolidWmf(30, 20, qRgb(255, 0, 0))},
+        {"wmf-standard", test::SolidWmf(30, 20, qRgb(255, 0, 0), 0)},
+        {"emf", test::SolidEmf(30, 20, qRgb(255, 0, 0))},
+        {"exif-jpeg", test::ExifJpeg(30, 20)},
+    };
+}
+
+TEST_F(PictureImageTest, EachFormatLoadsByContentWithItsSizeAndDrawsAtNaturalSize) {
+    for (const FormatCase& format : FormatCases()) {
+        SCOPED_TRACE(format.name);
+        ASSERT_FALSE(format.bytes.isEmpty());
+        const QString path = Write(QStringLiteral("picture-%1.dat").arg(format.name), format.bytes);
+        CPictureImage picture;
+        ASSERT_TRUE(picture.LoadFromFile(path));
+        EXPECT_EQ(picture.sourcePath, path);
+        if (QByteArray(format.name) == "wmf-standard") {
+            // Without a placeable header there is no physical size: the scanned extent decides.
+            ASSERT_GT(picture.width * picture.height, 0u);
+            const QSize size = picture.GetSize();
+            const QImage canvas = DrawnOn(picture, size * 2, 0, 0, 0, 0);
+            EXPECT_TRUE(Near(canvas.pixel(size.width() / 2, size.height() / 2), qRgb(255, 0, 0)));
+            continue;
+        }
+        EXPECT_EQ(picture.width, 30u);
+        EXPECT_EQ(picture.height, 20u);
+        EXPECT_EQ(picture.GetSize(), QSize(30, 20));
+
+        const QImage canvas = DrawnOn(picture, {60, 40}, 0, 0, 0, 0);
+        const QRgb expected = QByteArray(format.name) == "exif-jpeg" ? QColor(Qt::darkGreen).rgb() : qRgb(255, 0, 0);
+        EXPECT_TRUE(Near(canvas.pixel(15, 10), expected)) << std::hex << canvas.pixel(15, 10);
+        EXPECT_EQ(canvas.pixel(45, 30), qRgb(255, 255, 255)) << "drawn beyond its natural size";
+    }
+}
+
+TEST_F(PictureImageTest, StreamAndResourceLoadsLeaveNoSourcePath) {
+    QByteArray png = Encoded(QImage(7, 5, QImage::Format_RGB32), "png");
+    QBuffer stream(&png);
+    stream.open(QIODevice::ReadOnly);
+    CPictureImage picture;
+    picture.sourcePath = QStringLiteral("/before");
+    ASSERT_TRUE(picture.LoadFromStream(stream));
+    EXPECT_EQ(picture.GetSize(), QSize(7, 5));
+    EXPECT_EQ(picture.sourcePath, QString());
+
+    CPictureImage start;
+    ASSERT_TRUE(start.LoadFromResource(171, QStringLiteral("JPG")));
+    EXPECT_EQ(start.GetSize(), QSize(302, 189));
+    EXPECT_EQ(start.sourcePath, QString());
+
+    CPictureImage none;
+    EXPECT_FALSE(none.LoadFromResource(170, QStringLiteral("JPG")));
+    EXPECT_FALSE(none.LoadFromResource(171, QStringLiteral("PNG")));
+    EXPECT_FALSE(none.IsLoaded());
+    EXPECT_EQ(none.GetSize(), QSize(0, 0));
+}
+
+TEST_F(PictureImageTest, MissingFileGivesFalseNothingHeldAndKeepsThePath) {
+    CPictureImage picture;
+    ASSERT_TRUE(picture.LoadFromFile(Write("good.png", Encoded(QImage(8, 8, QImage::Format_RGB32), "png"))));
+    const QString missing = Path("missing.jpg");
+    EXPECT_FALSE(picture.LoadFromFile(missing));
+    EXPECT_FALSE(picture.IsLoaded());
+    EXPECT_EQ(picture.width, 0u);
+    EXPECT_EQ(picture.height, 0u);
+    EXPECT_EQ(picture.GetSize(), QSize(0, 0));
+    EXPECT_EQ(picture.sourcePath, missing);
+
+    const QImage canvas = DrawnOn(picture, {20, 20}, 0, 0, 20, 20);
+    EXPECT_EQ(canvas, WhiteCanvas(20, 20)) << "an empty picture must draw nothing";
+
+    picture.Free();  // again, on an empty object
+    EXPECT_EQ(picture.sourcePath, missing);
+}
+
+TEST_F(PictureImageTest, QuarterTurnTurnsClockwiseWhileStoredSizeStays) {
+    // Left half red, right half blue: after a clockwise quarter turn red is on top.
+    QImage halves(300, 200, QImage::Format_RGB32);
+    halves.fill(Qt::blue);
+    QPainter(&halves).fillRect(0, 0, 150, 200, Qt::red);
+    CPictureImage picture;
+    ASSERT_TRUE(picture.LoadFromFile(Write("halves.png", Encoded(halves, "png"))));
+
+    picture.RotateFlip(Rotate90FlipNone);
+    EXPECT_EQ(picture.GetSize(), QSize(200, 300));
+    EXPECT_EQ(picture.width, 300u);
+    EXPECT_EQ(picture.height, 200u);
+    const QImage turned = DrawnOn(picture, {300, 300}, 0, 0, 0, 0);
+    EXPECT_EQ(turned.pixel(100, 50), qRgb(255, 0, 0));
+    EXPECT_EQ(turned.pixel(100, 250), qRgb(0, 0, 255));
+    EXPECT_EQ(turned.pixel(250, 150), qRgb(255, 255, 255));
+
+    for (int i = 0; i < 3; ++i) picture.RotateFlip(Rotate90FlipNone);
+    EXPECT_EQ(picture.GetSize(), QSize(300, 200));
+    EXPECT_EQ(DrawnOn(picture, {300, 300}, 0, 0, 0, 0).pixel(50, 100), qRgb(255, 0, 0));
+}
+
+TEST_F(PictureImageTest, DrawUsesTheRectangleAsGivenOnceAnyCoordinateIsNonZero) {
+    QImage red(40, 40, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    CPictureImage picture;
+    ASSERT_TRUE(picture.LoadFromFile(Write("red.png", Encoded(red, "png"))));
+
+    EXPECT_EQ(DrawnOn(picture, {100, 100}, 0, 0, 0, 50), WhiteCanvas(100, 100)) << "zero width draws nothing";
+
+    // Enlarged three times and moved: the raster is stretched over the target.
+    const QImage enlarged = DrawnOn(picture, {200, 200}, 10, 20, 130, 140);
+    EXPECT_EQ(enlarged.pixel(12, 22), qRgb(255, 0, 0));
+    EXPECT_EQ(enlarged.pixel(127, 137), qRgb(255, 0, 0));
+    EXPECT_EQ(enlarged.pixel(8, 22), qRgb(255, 255, 255));
+    EXPECT_EQ(enlarged.pixel(132, 137), qRgb(255, 255, 255));
+}
+
+TEST_F(PictureImageTest, RepaintWithoutChangeDecodesNothing) {
+    CPictureImage picture;
+    ASSERT_TRUE(picture.LoadFromFile(Write("photo.jpg", Encoded(QImage(640, 480, QImage::Format_RGB32), "jpeg"))));
+    EXPECT_EQ(picture.DecodeCount(), 0) << "loading must read the header only";
+
+    DrawnOn(picture, {400, 300}, 0, 0, 320, 240);
+    DrawnOn(picture, {400, 300}, 0, 0, 320, 240);
+    DrawnOn(picture, {400, 300}, 40, 30, 360, 270);  // moved, same size
+    EXPECT_EQ(picture.DecodeCount(), 1);
+
+    DrawnOn(picture, {400, 300}, 0, 0, 160, 120);
+    EXPECT_EQ(picture.DecodeCount(), 2);
+    picture.RotateFlip(Rotate90FlipNone);
+    DrawnOn(picture, {400, 300}, 0, 0, 160, 120);
+    EXPECT_EQ(picture.DecodeCount(), 3);
+}
+
+TEST_F(PictureImageTest, MetafilesRenderAtTheDrawnSize) {
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } metafiles[] = {
+        {"wmf", test::SolidWmf(300, 200, qRgb(0, 0, 255))},
+        {"emf", test::SolidEmf(300, 200, qRgb(0, 0, 255))},
+    };
+    for (const auto& metafile : metafiles) {
+        SCOPED_TRACE(metafile.name);
+        CPictureImage picture;
+        ASSERT_TRUE(picture.LoadFromFile(Write(QStringLiteral("vector.%1").arg(metafile.name), metafile.bytes)));
+        EXPECT_EQ(picture.GetSize(), QSize(300, 200));
+        // Twice the natural size: the fill reaches the far corner, nothing spills beyond it.
+        const QImage canvas = DrawnOn(picture, {700, 500}, 0, 0, 600, 400);
+        EXPECT_TRUE(Near(canvas.pixel(300, 200), qRgb(0, 0, 255)));
+        EXPECT_TRUE(Near(canvas.pixel(590, 390), qRgb(0, 0, 255)));
+        EXPECT_EQ(canvas.pixel(650, 450), qRgb(255, 255, 255));
+
+        // A target wider than any raster may be: rendered at the largest size allowed and stretched.
+        const QImage wide = DrawnOn(picture, {200, 100}, -10000, 0, 10000, 100);
+        EXPECT_TRUE(Near(wide.pixel(100, 50), qRgb(0, 0, 255)));
+    }
+}
+
+TEST_F(PictureImageTest, MetadataSizeCountsExifPropertyItems) {
+    CPictureImage picture;
+    ASSERT_TRUE(picture.LoadFromFile(Write("exif.jpg", test::ExifJpeg(16, 16))));
+    EXPECT_EQ(picture.metadataSize, (16u + 8u) + (16u + 2u));
+
+    ASSERT_TRUE(picture.LoadFromFile(Write("plain.jpg", Encoded(QImage(16, 16, QImage::Format_RGB32), "jpeg"))));
+    EXPECT_EQ(picture.metadataSize, 0u);
+    ASSERT_TRUE(picture.LoadFromFile(Write("plain.png", Encoded(QImage(16, 16, QImage::Format_RGB32), "png"))));
+    EXPECT_EQ(picture.metadataSize, 0u);
+    picture.Free();
+    EXPECT_EQ(picture.metadataSize, 0u);
+}
+
+TEST_F(PictureImageTest, UndecodableInputGivesFalseWithoutCrashing) {
+    const QByteArray png = Encoded(QImage(64, 64, QImage::Format_RGB32), "png");
+    const QByteArray wmf = test::SolidWmf(64, 64, qRgb(0, 0, 0));
+    const QByteArray emf = test::SolidEmf(64, 64, qRgb(0, 0, 0));
+    QByteArray noise(4096, '\0');
+    for (int i = 0; i < noise.size(); ++i) noise[i] = char((i * 7919 + 13) % 251);
+    // A placeable metafile claiming 30000 units at 1 unit per inch: 2.88 million pixels a side.
+    QByteArray hugeWmf = test::SolidWmf(30000, 30000, qRgb(0, 0, 0), 1);
+    // An enhanced metafile whose frame claims 10 metres a side.
+    QByteArray hugeEmf = emf;
+    for (int at : {32, 36}) {
+        const qint32 frame = 1'000'000;
+        for (int b = 0; b < 4; ++b) hugeEmf[at + b] = char((frame >> (8 * b)) & 0xFF);
+    }
+    // A record claiming more words than the file has.
+    QByteArray overlongWmf = wmf;
+    overlongWmf[22 + 18] = char(0xFF);
+    overlongWmf[22 + 19] = char(0x7F);
+
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"empty", {}},
+        {"noise", noise},
+        {"png signature only", png.left(8)},
+        {"png cut inside its header", png.left(20)},
+        {"jpeg start marker only", QByteArray("\xFF\xD8\xFF\xE0", 4)},
+        {"bmp signature with noise", QByteArray("BM") + noise},
+        {"wmf cut inside a record", wmf.left(wmf.size() - 10)},
+        {"wmf record overruns the file", overlongWmf},
+        {"wmf of absurd size", hugeWmf},
+        {"emf cut inside a record", emf.left(emf.size() - 10)},
+        {"emf header only, cut", emf.left(60)},
+        {"emf of absurd size", hugeEmf},
+    };
+    for (const auto& input : cases) {
+        SCOPED_TRACE(input.name);
+        CPictureImage picture;
+        const QString path = Write("bad.jpg", input.bytes);
+        EXPECT_FALSE(picture.LoadFromFile(path));
+        EXPECT_FALSE(picture.IsLoaded());
+        EXPECT_EQ(picture.GetSize(), QSize(0, 0));
+        EXPECT_EQ(picture.width + picture.height + picture.metadataSize, 0u);
+        EXPECT_EQ(DrawnOn(picture, {10, 10}, 0, 0, 10, 10), WhiteCanvas(10, 10));
+    }
+}
+
+TEST_F(PictureImageTest, JpegCutInsideItsPixelsLoadsAndDrawsWithoutCrashing) {
+    QImage gradient(200, 200, QImage::Format_RGB32);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 200; ++x) gradient.setPixel(x, y, qRgb(x, y, (x + y) / 2));
+    const QByteArray jpeg = Encoded(gradient, "jpeg");
+    CPictureImage picture;
+    // The header is whole, so the picture loads, as a viewer shows what a cut download holds.
+    ASSERT_TRUE(picture.LoadFromFile(Write("cut.jpg", jpeg.left(jpeg.size() / 2))));
+    EXPECT_EQ(picture.GetSize(), QSize(200, 200));
+    const QImage canvas = DrawnOn(picture, {200, 200}, 0, 0, 200, 200);
+    EXPECT_TRUE(Near(canvas.pixel(10, 10), gradient.pixel(10, 10), 40));
+}
+
+}  // namespace
+}  // namespace vantrel
