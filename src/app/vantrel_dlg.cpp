@@ -21,6 +21,7 @@
 #include <QUrl>
 #include <QWheelEvent>
 
+#include <array>
 #include <cstdlib>
 
 namespace vantrel {
@@ -33,7 +34,11 @@ const QString UnexpectedErrorText = QStringLiteral("Unexpected error in VTL - CV
 }  // namespace
 
 CVantrelDlg::CVantrelDlg(Platform& services, QStringList args)
-    : QWidget(nullptr, Qt::Window), slideShow(settings, *this), platform(services), arguments(std::move(args)) {
+    : QWidget(nullptr, Qt::Window),
+      slideShow(settings, *this),
+      picturePainter(settings, slideShow, startImage, *this, services.prompts, this),
+      platform(services),
+      arguments(std::move(args)) {
     setWindowIcon(QIcon(QStringLiteral(":/icons/%1.svg").arg(ProgramIconId)));
 }
 
@@ -423,13 +428,26 @@ void CVantrelDlg::OnTimer(int id) {
 
 void CVantrelDlg::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), bkBrush);
-    if (slideShow.current < 0) {
-        const int w = static_cast<int>(startImage.width);
-        const int h = static_cast<int>(startImage.height);
-        const int left = (clientRect.right() + 1 - w) / 2;
-        const int top = (clientRect.bottom() + 1 - h) / 2;
-        startImage.Draw(painter, left, top, left + w, top + h);
+    PaintFrame frame;
+    frame.client = {0, 0, width(), height()};
+    frame.clientRect = {0, 0, clientRect.width(), clientRect.height()};
+    frame.dpiX = logicalDpiX();
+    frame.dpiY = logicalDpiY();
+    frame.visible = isVisible();
+    frame.dragging = dragging;
+    frame.dragStart = dragStart;
+    frame.dragPoint = dragPoint;
+    picturePainter.OnPaint(painter, frame);
+}
+
+// The slide sound of SlideSoundNr: 1..6 the built-in sounds, 7 the user's own file.
+void CVantrelDlg::PlaySlideSound() {
+    static constexpr std::array<int, 6> BuiltIn{185, 187, 183, 184, 186, 182};
+    const int number = settings.SlideSoundNr;
+    if (number >= 1 && number <= 6) {
+        platform.sound.PlayResource(BuiltIn[static_cast<size_t>(number - 1)]);
+    } else if (number == 7 && !settings.SlideSoundFile.isEmpty()) {
+        platform.sound.PlayFile(settings.SlideSoundFile);
     }
 }
 
@@ -465,7 +483,21 @@ bool CVantrelDlg::ZoomMode() const { return false; }
 void CVantrelDlg::SetRunState(bool) {}
 void CVantrelDlg::SetProgressRange(int) {}
 void CVantrelDlg::StepProgress() {}
-void CVantrelDlg::SetStatusText(const QString& text, bool append) { statusText = append ? statusText + text : text; }
+void CVantrelDlg::SetStatusText(const QString& text, bool append) {
+    if (append) {
+        statusText += text;
+    } else {
+        statusText = savedStatusText = text;
+    }
+}
+void CVantrelDlg::RestoreStatusText() { statusText = savedStatusText; }
+
+// PicturePainterHost.
+bool CVantrelDlg::HasToolbar() { return false; }
+bool CVantrelDlg::ToolbarAutoHide() { return settings.AutoHide != 0; }
+int CVantrelDlg::ToolbarHeight() { return 0; }
+void CVantrelDlg::MoveWindow(const Rect& rect) { setGeometry(rect.left, rect.top, rect.Width(), rect.Height()); }
+void CVantrelDlg::InvalidateWindow() { update(); }
 void CVantrelDlg::SetSpeedText(int) {}
 void CVantrelDlg::InvalidatePicture() { update(); }
 void CVantrelDlg::PumpMessages() { QCoreApplication::processEvents(); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "display/picture_image.h"
+#include "display/picture_painter.h"
 #include "engine/slide_show.h"
 #include "persistence/vantrel_settings.h"
 #include "platform/platform.h"
@@ -20,7 +21,7 @@ namespace vantrel {
 // composition root and the event router: it owns the settings, the slide show, the start picture
 // and the slide timer, and turns every key, click, menu entry and toolbar notification into one
 // call of OnAppBarCallback.
-class CVantrelDlg : public QWidget, private SlideShowHost {
+class CVantrelDlg : public QWidget, private SlideShowHost, private PicturePainterHost {
     Q_OBJECT
 
 public:
@@ -77,10 +78,13 @@ public:
     QPoint dragStart;
     QPoint dragPoint;
     QRect clientRect;
-    bool painting = false;
+    // Paints the picture area; its `painting` flag is the window's.
+    CPicturePainter picturePainter;
 
-    // The toolbar's status text; kept here until the toolbar shows it.
+    // The toolbar's status text, and the one last set without appending; kept here until the
+    // toolbar shows them.
     QString statusText;
+    QString savedStatusText;
 
 signals:
     // Seam: a slide show file is to be loaded (the slide show file reader connects here).
@@ -110,6 +114,15 @@ private:
     bool IsViewOff() override;
     void ToggleView() override;
     void LoadPicturesFromFolder() override;
+
+    // PicturePainterHost.
+    bool HasToolbar() override;
+    bool ToolbarAutoHide() override;
+    int ToolbarHeight() override;
+    void RestoreStatusText() override;
+    void PlaySlideSound() override;
+    void MoveWindow(const Rect& rect) override;
+    void InvalidateWindow() override;
 
     // Start-up steps that belong to other subsystems.
     void CreateToolbar();
