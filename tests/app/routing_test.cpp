@@ -1,0 +1,209 @@
+#include "app/context_menu.h"
+#include "app/key_map.h"
+#include "app/vantrel_dlg.h"
+#include "toolbar/app_bar_codes.h"
+
+#include "support/fixtures.h"
+#include "support/test_platform.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace vantrel {
+namespace {
+
+// A started main window with three pictures in its list and no folder question.
+struct Routed {
+    Routed() {
+        services.profile.WriteProfileInt("Config", "ShowLoadOnStart", 0);
+        window = std::make_unique<CVantrelDlg>(services.platform, QStringList{});
+        window->OnInitDialog();
+        for (int i = 0; i < 3; ++i) {
+            auto item = std::make_unique<CPictureItem>();
+            item->path = dir.filePath(QStringLiteral("p%1.png").arg(i));
+            item->name = QStringLiteral("p%1.png").arg(i);
+            test::WritePicture(item->path, 40, 30);
+            item->order = i;
+            window->slideShow.pictures.Append(std::move(item));
+        }
+    }
+    void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(window.get(), key, modifiers);
+    }
+    QTemporaryDir dir;
+    test::TestPlatform services;
+    std::unique_ptr<CVantrelDlg> window;
+};
+
+TEST(KeyMap, MapsTheKeysOfTheMainWindow) {
+    struct Row {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        std::optional<KeyCommand> expected;
+    };
+    const auto code = [](int c) { return std::optional<KeyCommand>(KeyCommand{KeyAction::Code, c}); };
+    const auto action = [](KeyAction a) { return std::optional<KeyCommand>(KeyCommand{a, 0}); };
+    const Row rows[] = {
+        {Qt::Key_Backspace, Qt::NoModifier, code(ABC_PREVIOUS)},
+        {Qt::Key_4, Qt::KeypadModifier, code(ABC_PREVIOUS)},
+        {Qt::Key_4, Qt::NoModifier, std::nullopt},  // the main keyboard's digits are not mapped
+        {Qt::Key_Return, Qt::NoModifier, action(KeyAction::RunOrStop)},
+        {Qt::Key_Enter, Qt::KeypadModifier, action(KeyAction::RunOrStop)},
+        {Qt::Key_Escape, Qt::NoModifier, action(KeyAction::ViewToggle)},
+        {Qt::Key_PageDown, Qt::NoModifier, code(ABC_ROTATE)},
+        {Qt::Key_Slash, Qt::KeypadModifier, code(ABC_ROTATE)},
+        {Qt::Key_8, Qt::KeypadModifier, action(KeyAction::SpeedUp)},
+        {Qt::Key_3, Qt::KeypadModifier, action(KeyAction::SpeedDown)},
+        {Qt::Key_Plus, Qt::KeypadModifier, code(ABC_ZOOM_IN)},
+        {Qt::Key_Minus, Qt::KeypadModifier, code(ABC_ZOOM_OUT)},
+        {Qt::Key_L, Qt::ControlModifier, code(ABC_LOAD)},
+        {Qt::Key_F3, Qt::ControlModifier, code(ABC_FIND)},
+        {Qt::Key_F4, Qt::NoModifier, code(ABC_TOGGLE_AUTOHIDE)},
+        {Qt::Key_F4, Qt::AltModifier, action(KeyAction::Exit)},
+        {Qt::Key_R, Qt::AltModifier, std::nullopt},
+        {Qt::Key_F1, Qt::NoModifier, action(KeyAction::About)},
+        {Qt::Key_Q, Qt::NoModifier, std::nullopt},
+    };
+    for (const Row& row : rows) {
+        const auto found = LookupKey(row.key, row.modifiers);
+        ASSERT_EQ(found.has_value(), row.expected.has_value()) << row.key;
+        if (found) {
+            EXPECT_EQ(found->action, row.expected->action) << row.key;
+            EXPECT_EQ(found->code, row.expected->code) << row.key;
+        }
+    }
+}
+
+TEST(Routing, ReturnRunsAndStopsSpaceStepsBothWaysAndTheSpeedKeysChangeTheInterval) {
+    Routed r;
+    CVantrelDlg& w = *r.window;
+    w.slideShow.StopShow();
+    r.Key(Qt::Key_Return);
+    EXPECT_FALSE(w.slideShow.IsShowStopped());
+    r.Key(Qt::Key_Return);
+    EXPECT_TRUE(w.slideShow.IsShowStopped());
+
+    r.Key(Qt::Key_Space);
+    EXPECT_EQ(w.slideShow.current, 0);
+    r.Key(Qt::Key_Space, Qt::ShiftModifier);
+    EXPECT_EQ(w.slideShow.current, 2);  // back from the first wraps to the last
+
+    for (int i = 0; i < 3; ++i) r.Key(Qt::Key_Up);
+    EXPECT_EQ(w.settings.SlideSecInterva, 6);
+    w.settings.SlideSecInterva = 0;
+    r.Key(Qt::Key_Down);  // asks for -1, which is ignored
+    EXPECT_EQ(w.settings.SlideSecInterva, 0);
+}
+
+TEST(Routing, TheWheelTowardsTheUserGoesForwardAndFineStepsAddUpToOneNotch) {
+    Routed r;
+    CVantrelDlg& w = *r.window;
+    const auto wheel = [&](int dy) {
+        QWheelEvent event(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, dy), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(&w, &event);
+    };
+    wheel(-120);
+    EXPECT_EQ(w.slideShow.current, 0);
+    wheel(120);
+    EXPECT_EQ(w.slideShow.current, 2);
+    wheel(-40);
+    wheel(-40);
+    EXPECT_EQ(w.slideShow.current, 2);
+    wheel(-40);
+    EXPECT_EQ(w.slideShow.current, 0);
+}
+
+TEST(Routing, UnusedCodesDoNothingAndPictureCommandsNeedAPicture) {
+    Routed r;
+    CVantrelDlg& w = *r.window;
+    for (const int code : {7, 14, 22, 1000}) EXPECT_EQ(w.OnAppBarCallback(code, 0), 1) << code;
+    EXPECT_EQ(w.OnAppBarCallback(ABC_ROTATE, 0), 0);  // nothing on screen yet
+    w.slideShow.current = 1;
+    EXPECT_EQ(w.OnAppBarCallback(ABC_ZOOM_IN, 0), 1);
+    EXPECT_EQ(w.OnAppBarCallback(ABC_ZOOM_IN, 0), 1);
+    EXPECT_EQ(w.slideShow.pictures.At(1).zoom, 2);
+    EXPECT_EQ(w.OnAppBarCallback(ABC_ZOOM_RESET, 0), 1);
+    EXPECT_EQ(w.slideShow.pictures.At(1).zoom, 0);
+
+    w.slideShow.pictures.Clear();
+    w.slideShow.current = -1;
+    for (const int code : {ABC_NEXT, ABC_PREVIOUS, ABC_ROTATE, ABC_ZOOM_IN, ABC_ZOOM_OUT, ABC_ZOOM_RESET})
+        EXPECT_EQ(w.OnAppBarCallback(code, 0), 0) << code;
+}
+
+TEST(Routing, TheContextMenuShowsTheStateAndRotationFromItRestartsTheShow) {
+    Routed r;
+    CVantrelDlg& w = *r.window;
+    ScriptedPrompts& prompts = r.services.prompts;
+    w.slideShow.current = 0;
+    w.settings.AutoHide = 1;
+    const auto choose = [](int id) {
+        return [id](QMenu& menu) -> QAction* {
+            for (QAction* action : menu.actions())
+                if (action->data().toInt() == id) return action;
+            return nullptr;
+        };
+    };
+    prompts.menuHandlers.push_back(choose(menu::Rotate));
+    ASSERT_FALSE(w.slideShow.IsShowStopped());
+    w.ShowContextMenu(QPoint(5, 5));
+    ASSERT_EQ(prompts.menusShown.size(), 1u);
+    const QStringList& texts = prompts.menusShown.front();
+    EXPECT_EQ(texts.size(), 21);
+    EXPECT_EQ(texts.first(), "Stop \t Return");
+    EXPECT_TRUE(texts.contains("Autohide toolbar - Off \t T"));
+    EXPECT_TRUE(texts.contains("Clear/remove current slide show"));
+    EXPECT_EQ(w.slideShow.pictures.At(0).rotation, 1);
+    EXPECT_FALSE(w.slideShow.IsShowStopped());     // stopped for the command, then started again
+    EXPECT_EQ(w.settings.HideMouseOnInactive, 1);  // held at 0 only while the menu was open
+
+    w.slideShow.StopShow();
+    w.settings.AutoHide = 0;
+    w.ShowContextMenu(QPoint(5, 5));  // nothing chosen
+    EXPECT_EQ(prompts.menusShown.back().first(), "Run \t Return");
+    EXPECT_TRUE(prompts.menusShown.back().contains("Autohide toolbar - On  \t T"));
+    EXPECT_TRUE(w.slideShow.IsShowStopped());
+
+    // Page Down rotates without touching the running state.
+    r.Key(Qt::Key_PageDown);
+    EXPECT_EQ(w.slideShow.pictures.At(0).rotation, 2);
+    EXPECT_TRUE(w.slideShow.IsShowStopped());
+
+    prompts.menuHandlers.push_back(choose(menu::Website));
+    w.ShowContextMenu(QPoint(5, 5));
+    ASSERT_EQ(r.services.desktop.opened.size(), 1u);
+    EXPECT_EQ(r.services.desktop.opened.front(), QUrl(QStringLiteral(VANTREL_PRODUCT_URL)));
+}
+
+TEST(Routing, EachPaintOfAPicturePlaysTheChosenSlideSound) {
+    struct Row {
+        int number;
+        QString file;
+        std::vector<QString> expected;
+    };
+    const Row rows[] = {
+        {0, "", {}},
+        {1, "", {"resource:185"}},
+        {2, "", {"resource:187"}},
+        {6, "", {"resource:182"}},
+        {7, "", {}},
+        {7, "/sounds/own.wav", {"file:/sounds/own.wav"}},
+        {8, "", {}},
+    };
+    for (const Row& row : rows) {
+        Routed r;
+        r.window->settings.SlideSoundNr = row.number;
+        r.window->settings.SlideSoundFile = row.file;
+        r.window->slideShow.current = 0;
+        r.window->grab();
+        EXPECT_EQ(r.services.sound.played, row.expected) << row.number;
+    }
+}
+
+}  // namespace
+}  // namespace vantrel
