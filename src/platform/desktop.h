@@ -17,6 +17,9 @@ public:
     virtual void ShowTaskbar(QWidget& window) = 0;
     // Opens an address in the user's browser; false when nothing could open it.
     virtual bool OpenUrl(const QUrl& url) = 0;
+    // Makes the bitmap file the desktop wallpaper, in the way the running desktop takes one; false
+    // when that did not work (a tool missing or refusing, no desktop to set).
+    virtual bool SetWallpaper(const QString& bitmapPath) = 0;
 };
 
 }  // namespace vantrel

@@ -7,7 +7,8 @@
 
 namespace vantrel {
 
-// Desktop for tests: remembers whether the panels are hidden and what was opened.
+// Desktop for tests: remembers whether the panels are hidden, what was opened and which wallpapers
+// were set.
 class RecordingDesktop final : public Desktop {
 public:
     void HideTaskbar(QWidget&) override {
@@ -22,11 +23,17 @@ public:
         opened.push_back(url);
         return true;
     }
+    bool SetWallpaper(const QString& bitmapPath) override {
+        wallpapers.push_back(bitmapPath);
+        return wallpaperResult;
+    }
 
     bool taskbarHidden = false;
     int hideCalls = 0;
     int showCalls = 0;
     std::vector<QUrl> opened;
+    std::vector<QString> wallpapers;  // every SetWallpaper path, in order
+    bool wallpaperResult = true;
 };
 
 // InstanceChannel for in-process tests: keeps the handler so a test can deliver a hand-off.

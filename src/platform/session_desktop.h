@@ -12,6 +12,7 @@ public:
     void HideTaskbar(QWidget& window) override;
     void ShowTaskbar(QWidget& window) override;
     bool OpenUrl(const QUrl& url) override;
+    bool SetWallpaper(const QString& bitmapPath) override;
 };
 
 }  // namespace vantrel

@@ -1,0 +1,193 @@
+#include "display/ole_picture.h"
+
+#include "display/decoders/picture_decoder.h"
+#include "display/decoders/picture_format.h"
+#include "display/decoders/render_limits.h"
+#include "platform/prompts.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPainter>
+#include <QSaveFile>
+#include <QtEndian>
+
+#include <algorithm>
+#include <limits>
+#include <new>
+
+namespace vantrel {
+
+namespace {
+
+const QString ErrorCaption = QStringLiteral("COLEPicture Error");
+const QString NoMemoryText = QStringLiteral("Can not allocate enough memory\t");
+
+constexpr int kMaxMessageLength = 255;
+constexpr quint32 kFileHeaderSize = 14;
+constexpr quint32 kInfoHeaderSize = 40;
+constexpr qint32 kPixelsPerMetre96Dpi = 3780;  // 96 dots per inch
+
+template <typename T>
+void Put(char*& out, T value) {
+    qToLittleEndian(value, out);
+    out += sizeof(T);
+}
+
+// The picture as 8-bit blue, green, red rows, transparency laid over white.
+QImage OpaqueBgr(const QImage& picture) {
+    if (!picture.hasAlphaChannel()) return picture.convertToFormat(QImage::Format_BGR888);
+    QImage flat(picture.size(), QImage::Format_RGB32);
+    flat.fill(Qt::white);
+    QPainter painter(&flat);
+    painter.drawImage(0, 0, picture);
+    painter.end();
+    return flat.convertToFormat(QImage::Format_BGR888);
+}
+
+}  // namespace
+
+QString FileErrorText(FileErrorKind kind, const QString& path) {
+    const QString name = QDir::toNativeSeparators(path);
+    QString text;
+    switch (kind) {
+        case FileErrorKind::NotFound: text = QStringLiteral("%1 was not found.").arg(name); break;
+        case FileErrorKind::BadPath: text = QStringLiteral("%1 contains an invalid path.").arg(name); break;
+        case FileErrorKind::AccessDenied: text = QStringLiteral("Access to %1 was denied.").arg(name); break;
+        case FileErrorKind::DiskFull: text = QStringLiteral("Disk full while accessing %1.").arg(name); break;
+        case FileErrorKind::Generic:
+            text = QStringLiteral("An unknown error occurred while accessing %1.").arg(name);
+            break;
+    }
+    return text.left(kMaxMessageLength);
+}
+
+FileErrorKind ClassifyFileError(const QString& path, bool forWriting) {
+    const QFileInfo file(path);
+    const QFileInfo folder(file.absolutePath());
+    if (path.isEmpty() || !folder.isDir()) return FileErrorKind::BadPath;
+    if (file.isDir()) return FileErrorKind::AccessDenied;
+    if (!file.exists()) {
+        if (!forWriting) return FileErrorKind::NotFound;
+        return folder.isWritable() ? FileErrorKind::Generic : FileErrorKind::AccessDenied;
+    }
+    if (forWriting ? !file.isWritable() || !folder.isWritable() : !file.isReadable())
+        return FileErrorKind::AccessDenied;
+    return FileErrorKind::Generic;
+}
+
+bool WriteWindowsBitmap(const QImage& picture, QIODevice& device) {
+    if (picture.isNull()) return false;
+    const qint64 width = picture.width();
+    const qint64 height = picture.height();
+    const qint64 stride = (width * 3 + 3) / 4 * 4;
+    const qint64 pixelBytes = stride * height;
+    const qint64 fileSize = kFileHeaderSize + kInfoHeaderSize + pixelBytes;
+    if (fileSize > std::numeric_limits<quint32>::max()) return false;
+
+    char header[kFileHeaderSize + kInfoHeaderSize];
+    char* out = header;
+    Put<quint8>(out, 'B');
+    Put<quint8>(out, 'M');
+    Put<quint32>(out, static_cast<quint32>(fileSize));
+    Put<quint32>(out, 0);  // two reserved words
+    Put<quint32>(out, kFileHeaderSize + kInfoHeaderSize);
+    Put<quint32>(out, kInfoHeaderSize);
+    Put<qint32>(out, static_cast<qint32>(width));
+    Put<qint32>(out, static_cast<qint32>(height));  // positive: bottom row first
+    Put<quint16>(out, 1);                           // planes
+    Put<quint16>(out, 24);                          // bits per pixel
+    Put<quint32>(out, 0);                           // uncompressed
+    Put<quint32>(out, static_cast<quint32>(pixelBytes));
+    Put<qint32>(out, kPixelsPerMetre96Dpi);
+    Put<qint32>(out, kPixelsPerMetre96Dpi);
+    Put<quint32>(out, 0);  // colours used
+    Put<quint32>(out, 0);  // important colours
+    if (device.write(header, sizeof header) != static_cast<qint64>(sizeof header)) return false;
+
+    const QImage bgr = OpaqueBgr(picture);
+    if (bgr.isNull()) return false;
+    const qint64 rowBytes = width * 3;
+    QByteArray row(stride, '\0');  // the padding stays zero
+    for (int y = bgr.height() - 1; y >= 0; --y) {
+        std::copy_n(reinterpret_cast<const char*>(bgr.constScanLine(y)), rowBytes, row.data());
+        if (device.write(row) != stride) return false;
+    }
+    return true;
+}
+
+COLEPicture::COLEPicture(Prompts& prompts, QWidget* owner) : prompts(prompts), owner(owner) {}
+
+COLEPicture::~COLEPicture() { Free(); }
+
+void COLEPicture::Free() {
+    picture = QImage();
+    pixelHeight = 0;
+    fileLength = 0;
+    pixelWidth = 0;
+}
+
+void COLEPicture::ShowError(const QString& text) {
+    prompts.MessageBox(owner, text, ErrorCaption, MessageButtons::Ok, MessageIcon::Error);
+}
+
+bool COLEPicture::Load(const QString& path) {
+    Free();
+    fileName = path;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        ShowError(FileErrorText(ClassifyFileError(path, false), path));
+        return false;
+    }
+    const qint64 length = file.size();
+    fileLength = static_cast<std::uint32_t>(std::min<qint64>(length, std::numeric_limits<std::uint32_t>::max()));
+    try {
+        const QByteArray bytes = file.readAll();
+        if (!bytes.isEmpty()) LoadFromBuffer(bytes);
+    } catch (const std::bad_alloc&) {
+        ShowError(NoMemoryText);
+    }
+    return !picture.isNull();
+}
+
+bool COLEPicture::LoadFromBuffer(const QByteArray& bytes) {
+    picture = QImage();
+    pixelWidth = 0;
+    pixelHeight = 0;
+    const PictureDecoder* decoder = PictureDecoder::ForFormat(DetectPictureFormat(bytes));
+    if (!decoder) return false;
+    const QSize natural = decoder->ReadSize(bytes);
+    if (!natural.isValid() || natural.isEmpty()) return false;
+    // Metafile frames are only numbers in a header: keep the raster within bounds.
+    picture = decoder->Render(bytes, natural, ClampRenderSize(natural));
+    if (picture.isNull()) return false;
+    pixelWidth = natural.width();
+    pixelHeight = natural.height();
+    return true;
+}
+
+bool COLEPicture::SaveAsBitmap(const QString& path) {
+    if (picture.isNull()) return false;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        ShowError(FileErrorText(ClassifyFileError(path, true), path));
+        return false;
+    }
+    bool written = false;
+    try {
+        written = WriteWindowsBitmap(picture, file);
+    } catch (const std::bad_alloc&) {
+        file.cancelWriting();
+        ShowError(NoMemoryText);
+        return false;
+    }
+    if (!written || !file.commit()) {
+        const bool full = file.error() == QFileDevice::ResourceError;
+        file.cancelWriting();
+        ShowError(FileErrorText(full ? FileErrorKind::DiskFull : FileErrorKind::Generic, path));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace vantrel
