@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QPainter>
 #include <QSaveFile>
 #include <QtEndian>
 
@@ -34,15 +33,24 @@ void Put(char*& out, T value) {
     out += sizeof(T);
 }
 
-// The picture as 8-bit blue, green, red rows, transparency laid over white.
-QImage OpaqueBgr(const QImage& picture) {
-    if (!picture.hasAlphaChannel()) return picture.convertToFormat(QImage::Format_BGR888);
-    QImage flat(picture.size(), QImage::Format_RGB32);
-    flat.fill(Qt::white);
-    QPainter painter(&flat);
-    painter.drawImage(0, 0, picture);
-    painter.end();
-    return flat.convertToFormat(QImage::Format_BGR888);
+// One 32-bit row as blue, green, red bytes, transparency laid over white.
+void PackRow(const QRgb* pixels, int width, QImage::Format format, char* out) {
+    for (int x = 0; x < width; ++x, out += 3) {
+        const QRgb p = pixels[x];
+        int r = qRed(p), g = qGreen(p), b = qBlue(p);
+        const int a = qAlpha(p);
+        if (format == QImage::Format_ARGB32_Premultiplied) {
+            // Clamped: a premultiplied colour above its alpha is invalid, but may come from a file.
+            r = std::min(255, r + 255 - a), g = std::min(255, g + 255 - a), b = std::min(255, b + 255 - a);
+        } else if (format == QImage::Format_ARGB32 && a != 255) {
+            r = (r * a + 255 * (255 - a) + 127) / 255;
+            g = (g * a + 255 * (255 - a) + 127) / 255;
+            b = (b * a + 255 * (255 - a) + 127) / 255;
+        }
+        out[0] = static_cast<char>(b);
+        out[1] = static_cast<char>(g);
+        out[2] = static_cast<char>(r);
+    }
 }
 
 }  // namespace
@@ -105,12 +113,18 @@ bool WriteWindowsBitmap(const QImage& picture, QIODevice& device) {
     Put<quint32>(out, 0);  // important colours
     if (device.write(header, sizeof header) != static_cast<qint64>(sizeof header)) return false;
 
-    const QImage bgr = OpaqueBgr(picture);
-    if (bgr.isNull()) return false;
-    const qint64 rowBytes = width * 3;
+    // Decoders give 32-bit rows almost always; those are packed row by row without a full copy.
+    const QImage::Format format = picture.format();
+    const bool packed = format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 ||
+                        format == QImage::Format_ARGB32_Premultiplied;
+    const QImage source = packed
+                              ? picture
+                              : picture.convertToFormat(picture.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                                                  : QImage::Format_RGB32);
+    if (source.isNull()) return false;
     QByteArray row(stride, '\0');  // the padding stays zero
-    for (int y = bgr.height() - 1; y >= 0; --y) {
-        std::copy_n(reinterpret_cast<const char*>(bgr.constScanLine(y)), rowBytes, row.data());
+    for (int y = source.height() - 1; y >= 0; --y) {
+        PackRow(reinterpret_cast<const QRgb*>(source.constScanLine(y)), source.width(), source.format(), row.data());
         if (device.write(row) != stride) return false;
     }
     return true;

@@ -104,19 +104,32 @@ TEST_F(OlePictureTest, JpegAndPngBecomeBitmapsThatReadBackPixelForPixel) {
     }
 }
 
-TEST_F(OlePictureTest, TransparencyIsLaidOverWhite) {
-    QImage source(4, 2, QImage::Format_ARGB32);
-    source.fill(Qt::transparent);
-    source.setPixelColor(0, 0, Qt::blue);
-    ASSERT_TRUE(source.save(PathOf("clear.png")));
-    ASSERT_TRUE(picture.Load(PathOf("clear.png")));
-
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    ASSERT_TRUE(WriteWindowsBitmap(picture.picture, buffer));
-    const QImage back = QImage::fromData(buffer.data(), "BMP");
-    EXPECT_EQ(back.pixelColor(0, 0), QColor(Qt::blue));
-    EXPECT_EQ(back.pixelColor(3, 1), QColor(Qt::white));
+TEST(WindowsBitmapTest, EveryPixelFormatIsWrittenWithTransparencyOverWhite) {
+    // Opaque blue, half-transparent red, fully transparent: in each way a decoder may hand them over.
+    QImage straight(3, 1, QImage::Format_ARGB32);
+    straight.setPixelColor(0, 0, QColor(0, 0, 255));
+    straight.setPixelColor(1, 0, QColor(255, 0, 0, 128));
+    straight.setPixelColor(2, 0, QColor(0, 255, 0, 0));
+    QImage indexed(3, 1, QImage::Format_Indexed8);  // as GIF pictures come
+    indexed.setColorTable({straight.pixel(0, 0), straight.pixel(1, 0), straight.pixel(2, 0)});
+    for (int x = 0; x < 3; ++x) indexed.setPixel(x, 0, static_cast<uint>(x));
+    const QImage formats[] = {straight, straight.convertToFormat(QImage::Format_ARGB32_Premultiplied), indexed,
+                              straight.convertToFormat(QImage::Format_RGBA8888)};
+    for (const QImage& image : formats) {
+        SCOPED_TRACE(image.format());
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(WriteWindowsBitmap(image, buffer));
+        ExpectWindowsBitmap(buffer.data(), 3, 1);
+        const QImage back = QImage::fromData(buffer.data(), "BMP");
+        EXPECT_EQ(back.pixelColor(0, 0), QColor(0, 0, 255));
+        EXPECT_TRUE(Near(back.pixelColor(1, 0), QColor(255, 127, 127), 2))
+            << back.pixelColor(1, 0).name().toStdString();
+        EXPECT_EQ(back.pixelColor(2, 0), QColor(Qt::white));
+    }
+    QBuffer unused;
+    unused.open(QIODevice::WriteOnly);
+    EXPECT_FALSE(WriteWindowsBitmap(QImage(), unused));
 }
 
 TEST_F(OlePictureTest, MissingFileIsReportedInTheFileClassesWords) {
