@@ -1,0 +1,96 @@
+#pragma once
+
+#include "platform/memory_status.h"
+
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace vantrel {
+
+class CFoundFile;
+class CSlideShow;
+class CVantrelSettings;
+class CWaitDlg;
+class FindPicturesDialog;
+class LoaderHost;
+struct CPictureItem;
+struct Platform;
+struct VisitedFolders;
+
+// Fills the slide show's picture list: from a folder the user picks, from a list of paths or
+// slide show records, from dropped files and from the find dialog; and empties it. Loads run
+// synchronously, show their progress in a wait dialog and the toolbar, pump events once per
+// directory entry and can be cancelled.
+class CPictureLoader {
+public:
+    // Below this much available physical memory, in bytes, no more pictures are loaded.
+    static constexpr quint64 LOW_MEMORY_LIMIT = 5120000;
+    // The wait dialog's top edge, in pixels.
+    static constexpr int WaitDialogTop = 100;
+
+    CPictureLoader(CSlideShow& slideShow, CVantrelSettings& settings, Platform& platform, LoaderHost& host);
+    ~CPictureLoader();
+
+    std::int32_t folderCount = 1;  // folders met during the current load
+    std::int32_t usedMemKb = 0;    // metadata of the pictures decoded at load time, in KB
+    MemorySnapshot memoryStatus;   // last snapshot
+
+    // The load command: asks for a folder and replaces the list with its pictures.
+    void LoadPicturesFromFolder();
+    // The folder dialog opening on `initialFolder`; the chosen folder, or "" when cancelled.
+    QString BrowseForPictureFolder(const QString& initialFolder);
+    // Appends the wanted pictures of `folder` (and of its sub-folders with SeekSubDirs). False when
+    // the load must stop: cancelled through `wait` (may be null) or memory ran low.
+    bool ScanFolder(const QString& folder, CWaitDlg* wait);
+    // Replaces the list with the pictures of `texts`: paths of pictures or folders, or with
+    // `recordMode` slide show records that also restore each picture's turn, order, zoom, pan,
+    // caption and placement. False only when an error was raised while loading.
+    bool LoadPictureList(const QStringList& texts, bool recordMode);
+    // Frees every picture and empties the list.
+    void ClearPictures();
+    // The empty values of a picture record, except its write time and image; null is ignored.
+    static void ResetPictureItem(CPictureItem* item);
+    bool IsWantedExtension(QStringView extension) const;
+    void UpdateMemoryStatus();
+    // Inserts one picture at the current position and shows it; its position, -1 when it could not
+    // be decoded, the current position unchanged when its type is not wanted.
+    int AddPicture(const QString& path);
+    // Dropped files, first to last.
+    void OnDropFiles(const QStringList& paths);
+    // The find command: loads the files chosen in `dialog`, replacing the list or added to it.
+    // True when all were loaded; false when the dialog or the load was cancelled or memory ran low.
+    bool LoadFoundPictures(FindPicturesDialog& dialog);
+    // The clear command.
+    void ClearSlideShow();
+
+private:
+    enum class AddResult { Added, LowMemory };
+    // The wait dialog of a load, placed and showing "Fetching pictures..."; null when it could not
+    // be made.
+    std::unique_ptr<CWaitDlg> OpenWaitDialog();
+    bool ScanTree(const QString& folder, CWaitDlg* wait, VisitedFolders& visited);
+    // Fills a record for `file` under `path`, restores `record`'s fields when given, decodes it
+    // at load time when asked for, and appends it unless memory runs low.
+    AddResult AddFoundFile(const CFoundFile& file, const QString& path, const std::vector<std::string>* record);
+    // Decodes a record's picture into its slot and turns it by its rotation.
+    void DecodeIntoSlot(CPictureItem& item);
+    bool IsLowMemory();
+    void ShowLowMemoryMessage(QWidget* parent);
+    void AddUsedMemory(std::uint32_t metadataBytes);
+
+    CSlideShow& slideShow;
+    CVantrelSettings& settings;
+    Platform& platform;
+    LoaderHost& host;
+    CWaitDlg* activeWait = nullptr;  // the wait dialog of the running load, for message boxes
+};
+
+}  // namespace vantrel

@@ -1,0 +1,15 @@
+#include "acquisition/start_folder_browser.h"
+
+namespace vantrel {
+
+CStartFolderBrowser::CStartFolderBrowser(Prompts& prompts, QWidget* owner, int titleId)
+    : CFolderBrowser(prompts, owner, QString(), titleId) {}
+
+void CStartFolderBrowser::OnInitialized() {
+    SetSelection(startFolder);
+    SetStatusText(startFolder);
+}
+
+void CStartFolderBrowser::OnSelChanged(const QString& folder) { SetStatusText(folder); }
+
+}  // namespace vantrel

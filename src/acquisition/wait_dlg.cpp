@@ -1,0 +1,118 @@
+#include "acquisition/wait_dlg.h"
+
+#include "acquisition/resource_string.h"
+#include "platform/dialog_units.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QWindow>
+
+namespace vantrel {
+
+namespace {
+constexpr int ProgressLower = 0;
+constexpr int ProgressUpper = 100;
+}  // namespace
+
+CWaitDlg::CWaitDlg(int captionId) {
+    setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
+    setWindowTitle(LoadResourceString(captionId > 0 ? captionId : DefaultCaptionId).value_or(QString()));
+
+    // The window as its template lays it out, in dialog units.
+    const DialogUnits units(font());
+    setFixedSize(units.ToPixels(QSize(186, 39)));
+
+    statusLine = new QLabel(QStringLiteral("Fetching pictures..."), this);
+    statusLine->setObjectName(QStringLiteral("status"));
+    statusLine->setGeometry(units.ToPixels(13, 3, 158, 16));
+    statusLine->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    status = statusLine->text();
+
+    progress = new QProgressBar(this);
+    progress->setGeometry(units.ToPixels(15, 15, 154, 6));
+    progress->setRange(ProgressLower, ProgressUpper);
+    progress->setValue(ProgressLower);
+    progress->setTextVisible(false);
+    progress->hide();
+
+    cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    cancelButton->setObjectName(QStringLiteral("cancel"));
+    cancelButton->setGeometry(units.ToPixels(67, 24, 50, 14));
+    cancelButton->setDefault(true);
+    connect(cancelButton, &QPushButton::clicked, this, &CWaitDlg::OnCancel);
+
+    statusTimer.setSingleShot(true);
+    connect(&statusTimer, &QTimer::timeout, this, &CWaitDlg::ShowNewestStatus);
+}
+
+CWaitDlg::~CWaitDlg() { DestroyWindow(); }
+
+bool CWaitDlg::Create(QWidget* parent, bool show) {
+    owner = parent ? parent->window() : nullptr;
+    if (owner && owner->isEnabled()) {
+        owner->setEnabled(false);
+        ownerDisabled = true;
+    }
+    // Not a child of the owner (a disabled parent disables its child windows), but kept above it.
+    winId();
+    if (owner && owner->windowHandle()) windowHandle()->setTransientParent(owner->windowHandle());
+    const QRect area = owner                              ? owner->frameGeometry()
+                       : QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry()
+                                                          : QRect();
+    if (area.isValid()) move(area.center() - rect().center());
+    created = true;
+    if (show) Show(true);
+    return true;
+}
+
+void CWaitDlg::Show(bool show) {
+    if (show) {
+        ShowNewestStatus();
+        QDialog::show();
+    } else {
+        hide();
+    }
+}
+
+void CWaitDlg::SetStatus(const QString& text) {
+    status = text;
+    if (!statusClock.isValid() || statusClock.elapsed() >= StatusRefreshMs) {
+        ShowNewestStatus();
+    } else if (!statusTimer.isActive()) {
+        statusTimer.start(static_cast<int>(StatusRefreshMs - statusClock.elapsed()));
+    }
+}
+
+void CWaitDlg::ShowNewestStatus() {
+    statusTimer.stop();
+    statusLine->setText(status);
+    statusClock.start();
+}
+
+bool CWaitDlg::CheckCancel() {
+    QCoreApplication::processEvents();
+    const bool wasCancelled = cancelled;
+    cancelled = false;
+    return wasCancelled;
+}
+
+void CWaitDlg::DestroyWindow() {
+    if (ownerDisabled && owner) owner->setEnabled(true);
+    ownerDisabled = false;
+    statusTimer.stop();
+    if (created) hide();
+    created = false;
+}
+
+void CWaitDlg::closeEvent(QCloseEvent* event) {
+    // Closing the window asks the load to stop, like Cancel; the load closes it.
+    event->ignore();
+    OnCancel();
+}
+
+}  // namespace vantrel
