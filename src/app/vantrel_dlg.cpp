@@ -4,16 +4,20 @@
 #include "app/context_menu.h"
 #include "app/key_map.h"
 #include "persistence/color_ref.h"
+#include "persistence/slide_show_file.h"
 #include "platform/wait_cursor.h"
 #include "toolbar/app_bar_codes.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QEventLoop>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -37,6 +41,7 @@ CVantrelDlg::CVantrelDlg(Platform& services, QStringList args)
     : QWidget(nullptr, Qt::Window),
       slideShow(settings, *this),
       picturePainter(settings, slideShow, startImage, *this, services.prompts, this),
+      loader(slideShow, settings, services, *this),
       platform(services),
       arguments(std::move(args)) {
     setWindowIcon(QIcon(QStringLiteral(":/icons/%1.svg").arg(ProgramIconId)));
@@ -47,8 +52,7 @@ CVantrelDlg::~CVantrelDlg() {
     startImage.Free();
     ShowTaskbar();
     settings.WriteSettings(platform.profile);
-    slideShow.pictures.Clear();
-    slideShow.current = slideShow.previous = -1;
+    loader.ClearPictures();
 }
 
 bool CVantrelDlg::OnInitDialog() {
@@ -504,17 +508,72 @@ void CVantrelDlg::PumpMessages() { QCoreApplication::processEvents(); }
 bool CVantrelDlg::IsViewOff() { return false; }
 void CVantrelDlg::ToggleView() {}
 
+// LoaderHost.
+QWidget* CVantrelDlg::OwnerWindow() { return this; }
+void CVantrelDlg::SetPainting(bool on) { picturePainter.painting = on; }
+
+void CVantrelDlg::LoadPicturesFromFolder() { loader.LoadPicturesFromFolder(); }
+void CVantrelDlg::LoadPictureList(const QStringList& paths) { loader.LoadPictureList(paths, false); }
+void CVantrelDlg::ClearSlideShow() { loader.ClearSlideShow(); }
+
+void CVantrelDlg::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+// Dropped files are inserted one by one at the current position, the first dropped first.
+void CVantrelDlg::dropEvent(QDropEvent* event) {
+    QStringList paths;
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (url.isLocalFile()) paths << url.toLocalFile();
+    }
+    event->acceptProposedAction();
+    loader.OnDropFiles(paths);
+}
+
+// Slide show files.
+namespace {
+const QString SlideShowFilter = QStringLiteral("VTL file (*.vtl);;All Files (*)");
+const QString SlideShowErrorText = QStringLiteral("Error in the slideshow definiton file!");
+}  // namespace
+
+void CVantrelDlg::SaveSlideShow() {
+    const FileDialogRequest request{QStringLiteral("Save VTL -Slide Show file"),
+                                    SlideShowFilter,
+                                    QStringLiteral("vtl"),
+                                    QString(),
+                                    QStringLiteral("Untitled.vtl"),
+                                    true};
+    const std::optional<QString> path = platform.prompts.GetSaveFileName(this, request);
+    if (!path) return;
+    WaitCursor wait;
+    CSlideShowFile file;
+    file.SetPath(*path);
+    file.Write(slideShow.pictures);
+}
+
+void CVantrelDlg::OpenSlideShow() {
+    const FileDialogRequest request{
+        QStringLiteral("Open VTL -Slide Show file"), SlideShowFilter, QString(), QString(), QString(), true};
+    const std::optional<QString> path = platform.prompts.GetOpenFileName(this, request);
+    if (!path) return;
+    LoadSlideShowFile(*path);
+}
+
+void CVantrelDlg::LoadSlideShowFile(const QString& path) {
+    WaitCursor wait;
+    CSlideShowFile file;
+    file.SetPath(path);
+    QStringList lines;
+    if (!file.Read(lines)) return;
+    if (!loader.LoadPictureList(lines, true))
+        platform.prompts.MessageBox(this, SlideShowErrorText, QString(), MessageButtons::Ok, MessageIcon::None);
+}
+
 // Seams for the subsystems that are not part of the program yet: each does nothing.
 void CVantrelDlg::CreateToolbar() {}
-void CVantrelDlg::LoadPicturesFromFolder() {}
-void CVantrelDlg::LoadPictureList(const QStringList&) {}
-void CVantrelDlg::OpenSlideShow() {}
-void CVantrelDlg::LoadSlideShowFile(const QString& path) { emit slideShowFileRequested(path); }
-void CVantrelDlg::SaveSlideShow() {}
 void CVantrelDlg::ShowOptions() {}
 void CVantrelDlg::EditCaption(CPictureItem&) {}
 void CVantrelDlg::FindAndLoadPictures() {}
-void CVantrelDlg::ClearSlideShow() {}
 void CVantrelDlg::SetAsWallpaper() {}
 void CVantrelDlg::SaveAsBitmap() {}
 void CVantrelDlg::PrintPicture() {}

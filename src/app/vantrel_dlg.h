@@ -1,5 +1,7 @@
 #pragma once
 
+#include "acquisition/loader_host.h"
+#include "acquisition/picture_loader.h"
 #include "display/picture_image.h"
 #include "display/picture_painter.h"
 #include "engine/slide_show.h"
@@ -21,7 +23,7 @@ namespace vantrel {
 // composition root and the event router: it owns the settings, the slide show, the start picture
 // and the slide timer, and turns every key, click, menu entry and toolbar notification into one
 // call of OnAppBarCallback.
-class CVantrelDlg : public QWidget, private SlideShowHost, private PicturePainterHost {
+class CVantrelDlg : public QWidget, private SlideShowHost, private PicturePainterHost, private LoaderHost {
     Q_OBJECT
 
 public:
@@ -80,15 +82,13 @@ public:
     QRect clientRect;
     // Paints the picture area; its `painting` flag is the window's.
     CPicturePainter picturePainter;
+    // Fills and empties the picture list.
+    CPictureLoader loader;
 
     // The toolbar's status text, and the one last set without appending; kept here until the
     // toolbar shows them.
     QString statusText;
     QString savedStatusText;
-
-signals:
-    // Seam: a slide show file is to be loaded (the slide show file reader connects here).
-    void slideShowFileRequested(const QString& path);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -101,6 +101,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     // SlideShowHost: forwarded to the toolbar.
@@ -114,6 +116,10 @@ private:
     bool IsViewOff() override;
     void ToggleView() override;
     void LoadPicturesFromFolder() override;
+
+    // LoaderHost.
+    QWidget* OwnerWindow() override;
+    void SetPainting(bool painting) override;
 
     // PicturePainterHost.
     bool HasToolbar() override;

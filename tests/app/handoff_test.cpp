@@ -7,7 +7,6 @@
 
 #include <QDir>
 #include <QProcess>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -44,6 +43,7 @@ protected:
     // window in this process can answer.
     std::unique_ptr<QProcess> Launch(const QStringList& args, bool wait) {
         auto process = std::make_unique<QProcess>();
+        process->setWorkingDirectory(scratch->path());
         process->setProcessChannelMode(QProcess::ForwardedChannels);
         process->start(QStringLiteral(VANTREL_BINARY), args);
         EXPECT_TRUE(process->waitForStarted(10000));
@@ -68,21 +68,33 @@ TEST_F(Processes, ASecondLaunchHandsItsSlideShowToTheRunningWindowAndEnds) {
     Platform platform{store, services.prompts, channel, services.desktop, services.memory, services.sound};
     store.WriteProfileInt("Config", "ShowLoadOnStart", 0);
     CVantrelDlg window(platform, {});
-    QSignalSpy loads(&window, &CVantrelDlg::slideShowFileRequested);
     window.OnInitDialog();
 
-    // Two slide shows given: only the first is handed over, made absolute.
+    // A slide show of one picture, named relative to the second launch's folder.
+    ASSERT_TRUE(test::WritePicture(scratch->filePath("a.png"), 64, 48));
+    ASSERT_TRUE(test::WriteBytes(scratch->filePath("x.VTL"),
+                                 (scratch->filePath("a.png") + "@1@0@0@0@0@0@0@0@Caption@4@\n").toLocal8Bit()));
+
+    // Two slide shows given: only the first is handed over.
     const auto second = Launch({"-x", "x.VTL", "other.vtl"}, true);
     EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second->exitCode(), 0);
-    ASSERT_TRUE(test::WaitUntil([&] { return loads.count() == 1; }));
-    EXPECT_EQ(loads.at(0).at(0).toString(), QDir::current().absoluteFilePath("x.VTL"));
+    ASSERT_TRUE(test::WaitUntil([&] { return window.slideShow.pictures.Count() == 1; }));
+    const CPictureItem& item = window.slideShow.pictures.At(0);
+    EXPECT_EQ(item.path, scratch->filePath("a.png"));
+    EXPECT_EQ(item.rotation, 1);
+    EXPECT_EQ(item.caption, "Caption");
+    EXPECT_EQ(window.slideShow.current, 0);                                  // a single picture shows at once
     EXPECT_EQ(store.GetProfileString("Config", "TempString", "unset"), "");  // read and emptied
+    EXPECT_EQ(services.prompts.dialogsShown, 0);
 
-    // A picture or nothing: the running window is asked to load a folder.
-    const auto third = Launch({scratch->filePath("a.jpg")}, true);
-    EXPECT_EQ(third->exitCode(), 0);
-    EXPECT_EQ(loads.count(), 1);
+    // A picture, or nothing: the running window asks for a folder.
+    for (const QStringList& args : {QStringList{scratch->filePath("a.png")}, QStringList{}}) {
+        const int asked = services.prompts.dialogsShown;
+        const auto later = Launch(args, true);
+        EXPECT_EQ(later->exitCode(), 0);
+        EXPECT_TRUE(test::WaitUntil([&] { return services.prompts.dialogsShown == asked + 1; }));
+    }
 }
 
 TEST_F(Processes, ATerminationSignalEndsTheProgramNormallyAndKeepsTheSettings) {
