@@ -74,6 +74,7 @@ void CWaitDlg::Show(bool show) {
     if (show) {
         ShowNewestStatus();
         QDialog::show();
+        activateWindow();  // Escape and Return reach it at once
     } else {
         hide();
     }
