@@ -42,6 +42,7 @@ CVantrelDlg::CVantrelDlg(Platform& services, QStringList args)
       slideShow(settings, *this),
       picturePainter(settings, slideShow, startImage, *this, services.prompts, this),
       loader(slideShow, settings, services, *this),
+      output(services, this),
       platform(services),
       arguments(std::move(args)) {
     setWindowIcon(QIcon(QStringLiteral(":/icons/%1.svg").arg(ProgramIconId)));
@@ -174,6 +175,11 @@ int CVantrelDlg::CommandPictureIndex() {
     if (slideShow.pictures.IsEmpty() || slideShow.current < 0) return -1;
     const int index = slideShow.PictureIndex();
     return index >= 0 && index < slideShow.pictures.Count() ? index : -1;
+}
+
+CPictureItem* CVantrelDlg::CommandPicture() {
+    const int index = CommandPictureIndex();
+    return index < 0 ? nullptr : &slideShow.pictures.At(index);
 }
 
 void CVantrelDlg::ViewOnIfOff() {
@@ -569,14 +575,16 @@ void CVantrelDlg::LoadSlideShowFile(const QString& path) {
         platform.prompts.MessageBox(this, SlideShowErrorText, QString(), MessageButtons::Ok, MessageIcon::None);
 }
 
+// Pictures out.
+void CVantrelDlg::SetAsWallpaper() { output.SetAsWallpaper(CommandPicture()); }
+void CVantrelDlg::SaveAsBitmap() { output.SaveAsBitmap(CommandPicture()); }
+void CVantrelDlg::PrintPicture() { output.PrintPicture(CommandPicture(), slideShow); }
+
 // Seams for the subsystems that are not part of the program yet: each does nothing.
 void CVantrelDlg::CreateToolbar() {}
 void CVantrelDlg::ShowOptions() {}
 void CVantrelDlg::EditCaption(CPictureItem&) {}
 void CVantrelDlg::FindAndLoadPictures() {}
-void CVantrelDlg::SetAsWallpaper() {}
-void CVantrelDlg::SaveAsBitmap() {}
-void CVantrelDlg::PrintPicture() {}
 void CVantrelDlg::ShowAboutBox() {}
 void CVantrelDlg::SetToolbarAutoHide(bool) {}
 void CVantrelDlg::UnhideToolbar() {}

@@ -3,6 +3,7 @@
 #include "acquisition/loader_host.h"
 #include "acquisition/picture_loader.h"
 #include "display/picture_image.h"
+#include "display/picture_output.h"
 #include "display/picture_painter.h"
 #include "engine/slide_show.h"
 #include "persistence/vantrel_settings.h"
@@ -84,6 +85,8 @@ public:
     CPicturePainter picturePainter;
     // Fills and empties the picture list.
     CPictureLoader loader;
+    // Saves, prints and sets the current picture as wallpaper.
+    CPictureOutput output;
 
     // The toolbar's status text, and the one last set without appending; kept here until the
     // toolbar shows them.
@@ -149,6 +152,7 @@ private:
 
     // The list index of the picture that commands act on; -1 when none is shown.
     int CommandPictureIndex();
+    CPictureItem* CommandPicture();
     // The toolbar's view toggle when the picture view is off.
     void ViewOnIfOff();
     // Runs a dialog command with the show stopped, and restarts the show when it ran.

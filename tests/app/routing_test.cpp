@@ -7,6 +7,7 @@
 #include "support/test_platform.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
@@ -178,6 +179,37 @@ TEST(Routing, TheContextMenuShowsTheStateAndRotationFromItRestartsTheShow) {
     w.ShowContextMenu(QPoint(5, 5));
     ASSERT_EQ(r.services.desktop.opened.size(), 1u);
     EXPECT_EQ(r.services.desktop.opened.front(), QUrl(QStringLiteral(VANTREL_PRODUCT_URL)));
+}
+
+TEST(Routing, MenuEntriesThatAskForAFileAskWithTheirTitlesAndNames) {
+    struct Row {
+        int id;
+        QString title;
+        QString fileName;
+    };
+    const Row rows[] = {
+        {menu::SaveSlideShow, "Save VTL -Slide Show file", "Untitled.vtl"},
+        {menu::LoadSlideShow, "Open VTL -Slide Show file", ""},
+        {menu::SaveAsBitmap, "", "p0.bmp"},
+    };
+    for (const Row& row : rows) {
+        Routed r;
+        r.window->slideShow.current = 0;
+        r.services.prompts.menuHandlers.push_back([&](QMenu& menu) -> QAction* {
+            for (QAction* action : menu.actions()) {
+                if (action->data().toInt() == row.id) return action;
+            }
+            return nullptr;
+        });
+        r.window->ShowContextMenu(QPoint(1, 1));
+        ASSERT_EQ(r.services.prompts.fileRequests.size(), 1u) << row.id;
+        const FileDialogRequest& request = r.services.prompts.fileRequests.front();
+        if (!row.title.isEmpty()) {
+            EXPECT_EQ(request.title, row.title);
+        }
+        EXPECT_EQ(QFileInfo(request.fileName).fileName(), row.fileName) << row.id;
+        EXPECT_FALSE(r.window->slideShow.IsShowStopped()) << row.id;  // the show runs on after the dialog
+    }
 }
 
 TEST(Routing, EachPaintOfAPicturePlaysTheChosenSlideSound) {
