@@ -1,0 +1,587 @@
+#include "options/options_dlg.h"
+
+#include "options/num_edit.h"
+#include "options/num_spin_ctrl.h"
+#include "options/radio_group.h"
+#include "options/text_placement_dlg.h"
+#include "persistence/vantrel_settings.h"
+#include "platform/dialog_units.h"
+#include "platform/platform.h"
+#include "platform/resource_ids.h"
+#include "toolbar/about_dlg.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QShowEvent>
+#include <QStyleOptionButton>
+#include <QStylePainter>
+#include <QSvgRenderer>
+
+#include <limits>
+#include <span>
+
+namespace vantrel {
+
+namespace {
+
+constexpr int SecondsMin = 1;
+constexpr int SecondsMax = 99;
+constexpr int SecondsStep = 1;
+
+// Where a check box of the template sits.
+enum class Box { Top, Extensions, Sorting, Bottom };
+
+struct CheckBoxRow {
+    int id;
+    const char* text;
+    Box box;
+    QRect rect;  // dialog units of the whole dialog
+    bool COptionsDlg::*field;
+    std::int32_t CVantrelSettings::*setting;
+};
+
+constexpr int ExtensionsY = 46;
+constexpr int ExtensionsStep = 9;
+
+const CheckBoxRow CheckBoxes[] = {
+    {1019,
+     "Seek sub-&directories when loading new pictures",
+     Box::Top,
+     {7, 7, 330, 10},
+     &COptionsDlg::SeekSubDirs,
+     &CVantrelSettings::SeekSubDirs},
+    {1028,
+     "S&tretch the Pictures to fit the screen",
+     Box::Top,
+     {7, 19, 330, 10},
+     &COptionsDlg::StretchPics,
+     &CVantrelSettings::StretchPics},
+    {1036, ".BMP", Box::Extensions, {15, ExtensionsY, 94, 8}, &COptionsDlg::WantBMP, &CVantrelSettings::WantBMP},
+    {1037,
+     ".JPG and .JPEG",
+     Box::Extensions,
+     {15, ExtensionsY + ExtensionsStep, 94, 8},
+     &COptionsDlg::WantJPG,
+     &CVantrelSettings::WantJPG},
+    {1038,
+     ".GIF",
+     Box::Extensions,
+     {15, ExtensionsY + 2 * ExtensionsStep, 94, 8},
+     &COptionsDlg::WantGIF,
+     &CVantrelSettings::WantGIF},
+    {1039,
+     ".PNG",
+     Box::Extensions,
+     {15, ExtensionsY + 3 * ExtensionsStep, 94, 8},
+     &COptionsDlg::WantPNG,
+     &CVantrelSettings::WantPNG},
+    {1040,
+     ".ICO",
+     Box::Extensions,
+     {15, ExtensionsY + 4 * ExtensionsStep, 94, 8},
+     &COptionsDlg::WantICO,
+     &CVantrelSettings::WantICO},
+    {1041,
+     ".TIF",
+     Box::Extensions,
+     {15, ExtensionsY + 5 * ExtensionsStep, 94, 8},
+     &COptionsDlg::WantTIF,
+     &CVantrelSettings::WantTIF},
+    {1042,
+     ".WMF",
+     Box::Extensions,
+     {15, ExtensionsY + 6 * ExtensionsStep, 94, 8},
+     &COptionsDlg::WantWMF,
+     &CVantrelSettings::WantWMF},
+    {1043,
+     ".EMF",
+     Box::Extensions,
+     {15, ExtensionsY + 7 * ExtensionsStep, 94, 8},
+     &COptionsDlg::WantEMF,
+     &CVantrelSettings::WantEMF},
+    {1044,
+     ".EXIF",
+     Box::Extensions,
+     {15, ExtensionsY + 8 * ExtensionsStep, 94, 8},
+     &COptionsDlg::WantExif,
+     &CVantrelSettings::WantExif},
+    {1050, "Sort descending", Box::Sorting, {128, 112, 122, 10}, &COptionsDlg::SortDesc, &CVantrelSettings::SortDesc},
+    {1034,
+     "Show confirmation dialog when e&xiting",
+     Box::Bottom,
+     {7, 234, 169, 10},
+     &COptionsDlg::ExitQuestion,
+     &CVantrelSettings::ExitQuestion},
+    {1035,
+     "Show the o&pen picture folder dialog on start",
+     Box::Bottom,
+     {7, 247, 169, 10},
+     &COptionsDlg::ShowLoadOnStart,
+     &CVantrelSettings::ShowLoadOnStart},
+    {1066,
+     "Show the open slideshow &file dialog on start",
+     Box::Bottom,
+     {7, 260, 169, 10},
+     &COptionsDlg::ShowOpenOnStart,
+     &CVantrelSettings::ShowOpenOnStart},
+    {1088,
+     "Show the \"Loading...\" text",
+     Box::Bottom,
+     {7, 272, 169, 10},
+     &COptionsDlg::ShowLoadingText,
+     &CVantrelSettings::ShowLoadingText},
+    {1077,
+     "Use optimized back&gound painting",
+     Box::Bottom,
+     {178, 234, 190, 10},
+     &COptionsDlg::UseOptBkgndPaint,
+     &CVantrelSettings::UseOptBkgndPaint},
+    {1081,
+     "&Hide mousepointer when inactive in",
+     Box::Bottom,
+     {178, 247, 127, 10},
+     &COptionsDlg::HideMouseOnInactive,
+     &CVantrelSettings::HideMouseOnInactive},
+    {1082,
+     "Auto &run slideshow on load",
+     Box::Bottom,
+     {178, 260, 190, 10},
+     &COptionsDlg::AutoRunOnLoad,
+     &CVantrelSettings::AutoRunOnLoad},
+};
+
+struct RadioRow {
+    int id;
+    const char* text;
+    QRect rect;
+    bool wraps;
+};
+
+const RadioRow SortRadios[] = {
+    {1045, "No sortering (original file sortering)", {128, 47, 122, 10}, false},
+    {1046, "Sort by path name", {128, 57, 122, 10}, false},
+    {1047, "Sort by file name", {128, 67, 122, 10}, false},
+    {1048, "Sort by file date", {128, 77, 122, 10}, false},
+    {1049, "Sort by file size", {128, 87, 122, 10}, false},
+    {1086, "Sort random", {128, 97, 122, 10}, false},
+};
+const RadioRow StatusRadios[] = {
+    {1051, "Don\u00B4t display the filename", {268, 51, 98, 10}, false},
+    {1052, "Display filename", {268, 61, 98, 10}, false},
+    {1053, "Display path and filename ", {268, 72, 98, 10}, false},
+};
+const RadioRow MemoryRadios[] = {
+    {1030, "No memory loading", {15, 155, 148, 10}, false},
+    {1031, "Preload next picture", {15, 167, 148, 10}, false},
+    {1032,
+     "Load all pictures to memory at once \nThis will consume a lot of RAM memory and slow down the first loading "
+     "but will increase the performance very much.",
+     {15, 179, 146, 35},
+     true},
+};
+const RadioRow SoundRadios[] = {
+    {1056, "No sound", {183, 155, 48, 10}, false}, {1057, "Projector", {183, 166, 48, 10}, false},
+    {1058, "Camera", {183, 178, 48, 10}, false},   {1059, "Chimes", {183, 191, 48, 10}, false},
+    {1060, "Glass", {233, 166, 50, 10}, false},    {1061, "Swishefx", {233, 178, 50, 10}, false},
+    {1062, "Whoosh", {233, 191, 50, 10}, false},   {1063, "", {183, 203, 10, 8}, false},
+};
+
+struct RadioGroupRow {
+    const char* title;
+    QRect box;
+    std::span<const RadioRow> radios;
+    int COptionsDlg::*field;
+    std::int32_t CVantrelSettings::*setting;
+};
+
+const RadioGroupRow RadioGroups[] = {
+    {"&Sorting", {119, 34, 133, 99}, SortRadios, &COptionsDlg::SortType, &CVantrelSettings::SortType},
+    {"Stat&us display",
+     {260, 34, 108, 99},
+     StatusRadios,
+     &COptionsDlg::ShowFileState,
+     &CVantrelSettings::ShowFileState},
+    {"&Memory loading mode",
+     {7, 143, 158, 77},
+     MemoryRadios,
+     &COptionsDlg::LoadPicsToMem,
+     &CVantrelSettings::LoadPicsToMem},
+    {"Slide sound &effect",
+     {173, 143, 112, 77},
+     SoundRadios,
+     &COptionsDlg::SlideSoundNr,
+     &CVantrelSettings::SlideSoundNr},
+};
+const RadioGroupRow& SortGroup = RadioGroups[0];
+const RadioGroupRow& StatusGroup = RadioGroups[1];
+const RadioGroupRow& MemoryGroup = RadioGroups[2];
+const RadioGroupRow& SoundGroup = RadioGroups[3];
+
+QString Text(const char* text) { return QString::fromUtf8(text); }
+QString Id(int id) { return QString::number(id); }
+
+// How many pixels the text of a push button needs beyond its own width: its bevel on each side.
+constexpr int ButtonBevel = 2;
+
+// The height the wrapped text of `button` needs in the width `width`.
+int WrappedTextHeight(const QWidget* button, int width) {
+    return button->fontMetrics()
+        .boundingRect(QRect(0, 0, width, QWIDGETSIZE_MAX), Qt::TextWordWrap | Qt::TextShowMnemonic,
+                      static_cast<const QAbstractButton*>(button)->text())
+        .height();
+}
+
+// The push button and radio button of the template whose texts wrap onto several lines.
+class WrappingPushButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+    bool TextFits() const {
+        const int inner = width() - 2 * ButtonBevel;
+        return WrappedTextHeight(this, inner) <= height() - 2 * ButtonBevel;
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QStylePainter painter(this);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        const QString label = option.text;
+        option.text.clear();
+        painter.drawControl(QStyle::CE_PushButton, option);
+        const QRect textRect = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
+        painter.drawItemText(textRect, Qt::AlignCenter | Qt::TextWordWrap | Qt::TextShowMnemonic, palette(),
+                             isEnabled(), label, QPalette::ButtonText);
+    }
+};
+
+class WrappingRadioButton : public QRadioButton {
+public:
+    using QRadioButton::QRadioButton;
+
+    bool TextFits() const {
+        const QRect textRect = TextRect();
+        return WrappedTextHeight(this, textRect.width()) <= textRect.height();
+    }
+
+protected:
+    // The whole button, text included, takes the click.
+    bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+
+    void paintEvent(QPaintEvent*) override {
+        QStylePainter painter(this);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        const QString label = option.text;
+        option.text.clear();
+        painter.drawControl(QStyle::CE_RadioButton, option);
+        painter.drawItemText(TextRect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap | Qt::TextShowMnemonic,
+                             palette(), isEnabled(), label, QPalette::WindowText);
+    }
+
+private:
+    QRect TextRect() const {
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        return style()->subElementRect(QStyle::SE_RadioButtonContents, &option, this);
+    }
+};
+
+}  // namespace
+
+template <typename Widget>
+Widget* COptionsDlg::Add(Widget* control, const QString& name, const QRect& templateRect) {
+    control->setObjectName(name);
+    layout.emplace_back(control, templateRect);
+    return control;
+}
+
+template <typename Button>
+Button* COptionsDlg::AddButton(QWidget* parent, int id, const char* text, const QRect& rect) {
+    return Add(new Button(Text(text), parent), Id(id), rect);
+}
+
+QGroupBox* COptionsDlg::AddGroupBox(const char* title, const QRect& rect) {
+    return Add(new QGroupBox(Text(title), this), Text(title).remove(u'&'), rect);
+}
+
+QLabel* COptionsDlg::AddLabel(const char* name, const char* text, const QRect& rect) {
+    return Add(new QLabel(Text(text), this), QLatin1String(name), rect);
+}
+
+void COptionsDlg::ApplyLayout() {
+    for (const auto& [control, rect] : layout) PlaceControl(control, units, rect);
+    setFixedSize(units.ToPixels(QSize(375, 305)));
+}
+
+bool COptionsDlg::TextsFit() const {
+    for (const auto& [control, rect] : layout) {
+        bool fits = true;
+        if (const auto* wrappingRadio = dynamic_cast<const WrappingRadioButton*>(control))
+            fits = wrappingRadio->TextFits();
+        else if (const auto* wrappingButton = dynamic_cast<const WrappingPushButton*>(control))
+            fits = wrappingButton->TextFits();
+        else if (const auto* button = qobject_cast<const QPushButton*>(control))
+            fits = button->fontMetrics().horizontalAdvance(QString(button->text()).remove(u'&')) + 2 * ButtonBevel <=
+                   button->width();
+        else if (qobject_cast<const QCheckBox*>(control) || qobject_cast<const QRadioButton*>(control) ||
+                 qobject_cast<const QLabel*>(control))
+            fits = control->sizeHint().width() <= control->width();
+        if (!fits) return false;
+    }
+    return true;
+}
+
+void COptionsDlg::FitLayout() {
+    // Fonts whose letters are wider than their average (the base of the units) would clip the
+    // longest texts: the dialog then grows sideways, unit by unit, until every text fits.
+    const DialogUnits base(font());
+    for (int baseX = base.baseUnitX(); baseX <= 2 * base.baseUnitX(); ++baseX) {
+        units = DialogUnits(baseX, base.baseUnitY());
+        ApplyLayout();
+        if (TextsFit()) break;
+    }
+}
+
+// The icon in the top-right corner, drawn square at the size of its place.
+void COptionsDlg::RenderIcon(QLabel* icon) {
+    const int side = qMin(icon->width(), icon->height());
+    QPixmap pixmap(side, side);
+    pixmap.fill(Qt::transparent);
+    QSvgRenderer renderer(IconPath(IconOptions));
+    if (renderer.isValid()) {
+        QPainter painter(&pixmap);
+        renderer.render(&painter);
+    }
+    icon->setPixmap(pixmap);
+    icon->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+}
+
+COptionsDlg::COptionsDlg(Platform& services, QWidget* parent) : QDialog(parent), platform(services) {
+    setWindowTitle(QStringLiteral("Vantrel - Options"));
+    BuildControls();
+}
+
+void COptionsDlg::BuildControls() {
+    // Controls are made in their tab order.
+    const auto addCheckBoxes = [&](Box box, QWidget* parent) {
+        for (const CheckBoxRow& row : CheckBoxes) {
+            if (row.box != box) continue;
+            checkBoxes.emplace_back(AddButton<QCheckBox>(parent, row.id, row.text, row.rect), row.field);
+        }
+    };
+    const auto addRadioGroup = [&](const RadioGroupRow& row) {
+        QGroupBox* box = AddGroupBox(row.title, row.box);
+        auto* group = new CRadioGroup(box);
+        for (const RadioRow& radio : row.radios) {
+            group->AddRadio(radio.wraps ? AddButton<WrappingRadioButton>(box, radio.id, radio.text, radio.rect)
+                                        : AddButton<QRadioButton>(box, radio.id, radio.text, radio.rect));
+        }
+        radioGroups.emplace_back(group, row.field);
+        return box;
+    };
+    const auto addPushButton = [&](QWidget* parent, int id, const char* text, const QRect& rect,
+                                   void (COptionsDlg::*handler)()) {
+        auto* button = AddButton<QPushButton>(parent, id, text, rect);
+        connect(button, &QPushButton::clicked, this, handler);
+        return button;
+    };
+
+    addCheckBoxes(Box::Top, this);
+    QLabel* icon = Add(new QLabel(this), QStringLiteral("icon"), {347, 7, 20, 20});
+
+    addCheckBoxes(Box::Extensions, AddGroupBox("&Wanted picture extention", {7, 34, 104, 99}));
+    addCheckBoxes(Box::Sorting, addRadioGroup(SortGroup));
+    addRadioGroup(StatusGroup);
+    addRadioGroup(MemoryGroup);
+
+    QGroupBox* soundBox = addRadioGroup(SoundGroup);
+    soundFileEdit = Add(new QLineEdit(soundBox), Id(1064), {196, 203, 71, 13});
+    soundFileEdit->setReadOnly(true);
+    soundFileEdit->setAlignment(Qt::AlignRight);
+    addPushButton(soundBox, 1065, "&...", {268, 203, 13, 13}, &COptionsDlg::OnSelectSoundFile);
+
+    QLabel* colourLabel = AddLabel("backgroundLabel", "&Background color:", {299, 142, 69, 8});
+    preview = AddLabel("1054", "Text", {299, 151, 59, 15});
+    preview->setAlignment(Qt::AlignCenter);
+    preview->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    preview->setAutoFillBackground(true);
+    colourLabel->setBuddy(
+        addPushButton(this, 1055, "Cha&nge back...", {299, 166, 59, 13}, &COptionsDlg::OnChangeBackColor));
+    addPushButton(this, 1067, "&Change text...", {299, 179, 59, 14}, &COptionsDlg::OnChangeTextColor);
+    auto* fontButton =
+        AddButton<WrappingPushButton>(this, 1103, "Change picture          text f&ont", {299, 195, 59, 21});
+    connect(fontButton, &QPushButton::clicked, this, &COptionsDlg::OnChangePictureTextFont);
+    addPushButton(this, 1104, "Set outtext place", {299, 218, 59, 14}, &COptionsDlg::OnSetOutTextPlacement);
+
+    addCheckBoxes(Box::Bottom, this);
+    for (const auto& [check, field] : checkBoxes) {
+        if (field == &COptionsDlg::ShowLoadOnStart)
+            connect(check, &QCheckBox::clicked, this, &COptionsDlg::OnShowLoadOnStart);
+        if (field == &COptionsDlg::ShowOpenOnStart)
+            connect(check, &QCheckBox::clicked, this, &COptionsDlg::OnShowOpenOnStart);
+    }
+
+    secondsEdit = Add(new CNumEdit(this), Id(1084), {306, 246, 15, 12});
+    secondsSpin = Add(new CNumSpinCtrl(this), Id(1085), {321, 246, 10, 12});
+    secondsSpin->SetArrowKeys(true);
+    AddLabel("secondsLabel", "seconds", {333, 247, 35, 8});
+
+    addPushButton(this, 1, "OK", {126, 284, 50, 14}, &COptionsDlg::accept)->setDefault(true);
+    addPushButton(this, 2, "Cancel", {189, 284, 50, 14}, &COptionsDlg::reject);
+    addPushButton(this, 1020, "&About...", {318, 284, 50, 14}, &COptionsDlg::OnAbout);
+
+    FitLayout();
+    RenderIcon(icon);
+}
+
+void COptionsDlg::CopyFrom(const CVantrelSettings& settings) {
+    for (const CheckBoxRow& row : CheckBoxes) this->*row.field = settings.*row.setting != 0;
+    for (const RadioGroupRow& row : RadioGroups) this->*row.field = settings.*row.setting;
+    SlideSoundFile = settings.SlideSoundFile;
+    InactiveMouseSec = QString::number(settings.InactiveMouseSec);
+    BkColor = settings.BkColor;
+    TextColor = settings.TextColor;
+    LfPicText = settings.LfPicText;
+    OutTextPlacement = settings.OutTextPlacement;
+}
+
+void COptionsDlg::CopyTo(CVantrelSettings& settings) const {
+    for (const CheckBoxRow& row : CheckBoxes) settings.*row.setting = this->*row.field ? 1 : 0;
+    for (const RadioGroupRow& row : RadioGroups) settings.*row.setting = this->*row.field;
+    settings.SlideSoundFile = SlideSoundFile;
+    settings.InactiveMouseSec = LeadingNumber(InactiveMouseSec);
+    settings.BkColor = BkColor;
+    settings.TextColor = TextColor;
+    settings.LfPicText = LfPicText;
+    settings.OutTextPlacement = OutTextPlacement;
+}
+
+std::int32_t COptionsDlg::LeadingNumber(const QString& text) {
+    qsizetype at = 0;
+    while (at < text.size() && text[at].isSpace()) ++at;
+    bool negative = false;
+    if (at < text.size() && (text[at] == u'+' || text[at] == u'-')) negative = text[at++] == u'-';
+    // Counted in 64 bits and held at the ends of the 32-bit range, so that no text overflows.
+    constexpr std::int64_t Limit = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
+    std::int64_t value = 0;
+    for (; at < text.size() && text[at] >= u'0' && text[at] <= u'9'; ++at)
+        value = qMin(Limit, value * 10 + (text[at].unicode() - u'0'));
+    if (negative) return static_cast<std::int32_t>(-value);
+    return static_cast<std::int32_t>(qMin(value, Limit - 1));
+}
+
+void COptionsDlg::FieldsToControls() {
+    for (const auto& [check, field] : checkBoxes) check->setChecked(this->*field);
+    for (const auto& [group, field] : radioGroups) group->SetIndex(this->*field);
+    soundFileEdit->setText(SlideSoundFile);
+    secondsEdit->setText(InactiveMouseSec);
+}
+
+void COptionsDlg::ControlsToFields() {
+    for (const auto& [check, field] : checkBoxes) this->*field = check->isChecked();
+    for (const auto& [group, field] : radioGroups) this->*field = group->Index();
+    SlideSoundFile = soundFileEdit->text();
+    InactiveMouseSec = secondsEdit->text();
+}
+
+void COptionsDlg::OnInitDialog() {
+    FieldsToControls();
+    // Attaching the spin shows 0; a stored value outside 1..99 is refused and leaves that 0.
+    secondsSpin->SetBuddy(secondsEdit);
+    secondsSpin->SetRange(SecondsMin, SecondsMax);
+    secondsSpin->SetDelta(SecondsStep);
+    secondsSpin->SetPos(static_cast<float>(LeadingNumber(InactiveMouseSec)));
+    previewBrush = QBrush(ToQColor(BkColor));
+    UpdatePreview();
+}
+
+void COptionsDlg::showEvent(QShowEvent* event) {
+    if (!event->spontaneous()) OnInitDialog();
+    QDialog::showEvent(event);
+    // Never kept above other windows (no stay-on-top hint is set); it takes the focus from the
+    // window that opened it, which gets it back when the dialog closes.
+    activateWindow();
+}
+
+void COptionsDlg::UpdatePreview() {
+    QPalette colours = preview->palette();
+    colours.setBrush(QPalette::Window, previewBrush);
+    colours.setColor(QPalette::WindowText, ToQColor(TextColor));
+    preview->setPalette(colours);
+}
+
+void COptionsDlg::OnChangeBackColor() {
+    const std::optional<QColor> chosen = platform.prompts.ChooseColor(this, Qt::black);
+    if (!chosen) return;
+    BkColor = ToColorRef(*chosen);
+    previewBrush = QBrush(ToQColor(BkColor));
+    UpdatePreview();
+    update();
+}
+
+void COptionsDlg::OnChangeTextColor() {
+    const std::optional<QColor> chosen = platform.prompts.ChooseColor(this, Qt::black);
+    if (!chosen) return;
+    TextColor = ToColorRef(*chosen);
+    UpdatePreview();
+    update();
+}
+
+void COptionsDlg::OnChangePictureTextFont() {
+    // Only the font is taken; the font dialog offers no colour here.
+    const std::optional<QFont> chosen = platform.prompts.ChooseFont(this, LfPicText.ToQFont());
+    if (chosen) LfPicText = LogFont::FromQFont(*chosen);
+}
+
+void COptionsDlg::OnSelectSoundFile() {
+    FileDialogRequest request;
+    request.title = QStringLiteral("Select slide sound file");
+    request.filter = QStringLiteral("Sound File (*.wav)");
+    request.confirmOverwrite = true;
+    const std::optional<QString> path = platform.prompts.GetOpenFileName(this, request);
+    if (!path) return;
+    // Keep what the user changed in the other controls: read them before writing all back.
+    ControlsToFields();
+    SlideSoundFile = *path;
+    SlideSoundNr = OwnSoundFile;
+    FieldsToControls();
+}
+
+void COptionsDlg::OnSetOutTextPlacement() {
+    CTextPlacementDlg dialog(this);
+    dialog.placement = OutTextPlacement;
+    platform.prompts.Exec(dialog);
+    // A cancelled dialog gives back the placement it was given.
+    OutTextPlacement = dialog.placement;
+}
+
+void COptionsDlg::OnAbout() {
+    CAboutDlg about(platform.desktop, this);
+    platform.prompts.Exec(about);
+}
+
+void COptionsDlg::OnShowLoadOnStart() {
+    ControlsToFields();
+    if (ShowLoadOnStart) ShowOpenOnStart = false;
+    FieldsToControls();
+}
+
+void COptionsDlg::OnShowOpenOnStart() {
+    ControlsToFields();
+    if (ShowOpenOnStart) ShowLoadOnStart = false;
+    FieldsToControls();
+}
+
+void COptionsDlg::accept() {
+    ControlsToFields();
+    QDialog::accept();
+}
+
+}  // namespace vantrel
