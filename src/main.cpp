@@ -10,6 +10,10 @@
 #include <QFileInfo>
 
 int main(int argc, char** argv) {
+    // X11 first: the docked toolbar and the root-window wallpaper need it; on a Wayland desktop
+    // this runs through XWayland.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && qEnvironmentVariableIsSet("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("Vantrel"));
     QApplication::setQuitOnLastWindowClosed(false);
