@@ -3,6 +3,7 @@
 #include "app/command_line_args.h"
 #include "app/context_menu.h"
 #include "app/key_map.h"
+#include "find/file_find_runner.h"
 #include "persistence/color_ref.h"
 #include "persistence/slide_show_file.h"
 #include "platform/wait_cursor.h"
@@ -521,6 +522,10 @@ void CVantrelDlg::SetPainting(bool on) { picturePainter.painting = on; }
 void CVantrelDlg::LoadPicturesFromFolder() { loader.LoadPicturesFromFolder(); }
 void CVantrelDlg::LoadPictureList(const QStringList& paths) { loader.LoadPictureList(paths, false); }
 void CVantrelDlg::ClearSlideShow() { loader.ClearSlideShow(); }
+void CVantrelDlg::FindAndLoadPictures() {
+    FileFindRunner findDialog(platform, this);
+    loader.LoadFoundPictures(findDialog);
+}
 
 void CVantrelDlg::dragEnterEvent(QDragEnterEvent* event) {
     if (event->mimeData()->hasUrls()) event->acceptProposedAction();
@@ -584,7 +589,6 @@ void CVantrelDlg::PrintPicture() { output.PrintPicture(CommandPicture(), slideSh
 void CVantrelDlg::CreateToolbar() {}
 void CVantrelDlg::ShowOptions() {}
 void CVantrelDlg::EditCaption(CPictureItem&) {}
-void CVantrelDlg::FindAndLoadPictures() {}
 void CVantrelDlg::ShowAboutBox() {}
 void CVantrelDlg::SetToolbarAutoHide(bool) {}
 void CVantrelDlg::UnhideToolbar() {}

@@ -1,13 +1,16 @@
 #include "app/context_menu.h"
 #include "app/key_map.h"
 #include "app/vantrel_dlg.h"
+#include "find/file_find_dlg.h"
 #include "toolbar/app_bar_codes.h"
 
 #include "support/fixtures.h"
 #include "support/test_platform.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
@@ -209,6 +212,35 @@ TEST(Routing, MenuEntriesThatAskForAFileAskWithTheirTitlesAndNames) {
         }
         EXPECT_EQ(QFileInfo(request.fileName).fileName(), row.fileName) << row.id;
         EXPECT_FALSE(r.window->slideShow.IsShowStopped()) << row.id;  // the show runs on after the dialog
+    }
+}
+
+TEST(Routing, FindWithOnePictureShowsItAtOnceAndWithMoreStartsTheShow) {
+    for (const QString& pattern : {QStringLiteral("p1"), QStringLiteral("p.*")}) {
+        Routed r;
+        CVantrelDlg& w = *r.window;
+        w.slideShow.StopShow();
+        r.services.prompts.dialogHandlers.push_back([&](QDialog& box) {
+            auto& dialog = static_cast<CFileFindDlg&>(box);
+            dialog.show();
+            EXPECT_TRUE(test::WaitUntil([&] { return dialog.IsInitialised(); }));
+            static_cast<QLineEdit*>(dialog.Control(CFileFindDlg::IDC_SEARCH_PATH))->setText(r.dir.path());
+            static_cast<QLineEdit*>(dialog.Control(CFileFindDlg::IDC_PATTERN))->setText(pattern);
+            static_cast<QAbstractButton*>(dialog.Control(CFileFindDlg::IDC_SEARCH))->click();
+            static_cast<QAbstractButton*>(dialog.Control(CFileFindDlg::IDOK))->click();
+            return dialog.result();
+        });
+        w.OnAppBarCallback(ABC_FIND, 0);
+        if (pattern == "p1") {
+            ASSERT_EQ(w.slideShow.pictures.Count(), 1);
+            EXPECT_EQ(w.slideShow.pictures.At(0).name, "p1.png");
+            EXPECT_EQ(w.slideShow.current, 0);
+            EXPECT_TRUE(w.slideShow.IsShowStopped());
+        } else {
+            EXPECT_EQ(w.slideShow.pictures.Count(), 3);
+            EXPECT_FALSE(w.slideShow.IsShowStopped());  // AutoRunOnLoad
+        }
+        EXPECT_EQ(w.settings.PreviewLoadDir, r.dir.path());
     }
 }
 
