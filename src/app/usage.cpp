@@ -75,6 +75,7 @@ QString UsageText() {
         text += QStringLiteral("  ") + row.keys.leftJustified(KeyColumnWidth) + row.action + QLatin1Char('\n');
     }
     text += QStringLiteral(
+        "\n"
         "Mouse: the wheel steps through the pictures, a double click brings back\n"
         "the hidden toolbar, the right button opens the menu of every command.\n"
         "\n"

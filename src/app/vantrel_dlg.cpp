@@ -4,9 +4,12 @@
 #include "app/context_menu.h"
 #include "app/key_map.h"
 #include "find/file_find_runner.h"
+#include "options/options_dlg.h"
+#include "options/picture_text_dlg.h"
 #include "persistence/color_ref.h"
 #include "persistence/slide_show_file.h"
 #include "platform/wait_cursor.h"
+#include "toolbar/about_dlg.h"
 #include "toolbar/app_bar_codes.h"
 
 #include <QApplication>
@@ -44,6 +47,7 @@ CVantrelDlg::CVantrelDlg(Platform& services, QStringList args)
       picturePainter(settings, slideShow, startImage, *this, services.prompts, this),
       loader(slideShow, settings, services, *this),
       output(services, this),
+      appBarShell(AppBarShell::Create()),
       platform(services),
       arguments(std::move(args)) {
     setWindowIcon(QIcon(QStringLiteral(":/icons/%1.svg").arg(ProgramIconId)));
@@ -82,7 +86,10 @@ bool CVantrelDlg::OnInitDialog() {
     bkBrush = ToQColor(settings.BkColor);
 
     CreateToolbar();
-    SetSpeedText(settings.SlideSecInterva);
+    if (toolbar) {
+        toolbar->SetSpeedText(settings.SlideSecInterva);
+        toolbar->SetAutoHide(settings.AutoHide != 0);
+    }
 
     LoadInitialContent();
     slideTimer.start(SlideTimerPeriodMs, this);
@@ -108,6 +115,7 @@ void CVantrelDlg::DestroyWindow() {
     if (destroyed) return;
     destroyed = true;
     ShowTaskbar();
+    toolbar.reset();  // gives the docked strip back
     platform.instance.Close();
     slideTimer.stop();
     hide();
@@ -465,11 +473,7 @@ void CVantrelDlg::PlaySlideSound() {
 // Pointer hiding: the system's show count, over a blank cursor on this window.
 int CVantrelDlg::ShowCursor(bool show) {
     cursorDisplayCount += show ? 1 : -1;
-    if (cursorDisplayCount < 0) {
-        setCursor(Qt::BlankCursor);
-    } else {
-        unsetCursor();
-    }
+    setCursor(cursorDisplayCount < 0 ? QCursor(Qt::BlankCursor) : pictureCursor);
     return cursorDisplayCount;
 }
 
@@ -478,42 +482,108 @@ void CVantrelDlg::ShowPointer() {
 }
 
 void CVantrelDlg::CheckPointerHide() {
+    if (ZoomMode()) return;
     if (!settings.HideMouseOnInactive) return;
     if (++inactiveSeconds < settings.InactiveMouseSec) return;
     const QPoint cursor = QCursor::pos();
     const QWidget* active = QApplication::activeWindow();
     if (pointerHidden) return;
     if (!isVisible() || !frameGeometry().contains(cursor)) return;
-    if (active != this) return;
+    if (toolbar && toolbar->frameGeometry().contains(cursor)) return;
+    if (active != this && active != toolbar.get()) return;
     if (ShowCursor(false) < 0) pointerHidden = true;
 }
 
-bool CVantrelDlg::ZoomMode() const { return false; }
+bool CVantrelDlg::ZoomMode() const { return toolbar && toolbar->zoomMode; }
 
-// SlideShowHost.
-void CVantrelDlg::SetRunState(bool) {}
-void CVantrelDlg::SetProgressRange(int) {}
-void CVantrelDlg::StepProgress() {}
-void CVantrelDlg::SetStatusText(const QString& text, bool append) {
-    if (append) {
-        statusText += text;
-    } else {
-        statusText = savedStatusText = text;
-    }
+// SlideShowHost and PicturePainterHost: the toolbar's part goes to the toolbar.
+void CVantrelDlg::SetRunState(bool running) {
+    if (toolbar) toolbar->SetRunState(running);
 }
-void CVantrelDlg::RestoreStatusText() { statusText = savedStatusText; }
-
-// PicturePainterHost.
-bool CVantrelDlg::HasToolbar() { return false; }
-bool CVantrelDlg::ToolbarAutoHide() { return settings.AutoHide != 0; }
-int CVantrelDlg::ToolbarHeight() { return 0; }
-void CVantrelDlg::MoveWindow(const Rect& rect) { setGeometry(rect.left, rect.top, rect.Width(), rect.Height()); }
-void CVantrelDlg::InvalidateWindow() { update(); }
-void CVantrelDlg::SetSpeedText(int) {}
+void CVantrelDlg::SetProgressRange(int seconds) {
+    if (toolbar) toolbar->SetProgressRange(seconds);
+}
+void CVantrelDlg::StepProgress() {
+    if (toolbar) toolbar->StepProgress();
+}
+void CVantrelDlg::SetStatusText(const QString& text, bool append) {
+    if (toolbar) toolbar->SetStatusText(text, append);
+}
+void CVantrelDlg::RestoreStatusText() {
+    if (toolbar) toolbar->RestoreStatusText();
+}
+void CVantrelDlg::SetSpeedText(int seconds) {
+    if (toolbar) toolbar->SetSpeedText(seconds);
+}
 void CVantrelDlg::InvalidatePicture() { update(); }
 void CVantrelDlg::PumpMessages() { QCoreApplication::processEvents(); }
-bool CVantrelDlg::IsViewOff() { return false; }
-void CVantrelDlg::ToggleView() {}
+bool CVantrelDlg::IsViewOff() { return toolbar && toolbar->viewOff; }
+void CVantrelDlg::ToggleView() {
+    if (toolbar) toolbar->TogglePictureView();
+}
+bool CVantrelDlg::HasToolbar() { return toolbar != nullptr; }
+bool CVantrelDlg::ToolbarAutoHide() { return toolbar ? toolbar->GetAutoHide() : settings.AutoHide != 0; }
+int CVantrelDlg::ToolbarHeight() { return toolbar ? toolbar->DockedHeight() : 0; }
+void CVantrelDlg::MoveWindow(const Rect& rect) { setGeometry(rect.left, rect.top, rect.Width(), rect.Height()); }
+void CVantrelDlg::InvalidateWindow() { update(); }
+
+// AppBarNotifyTarget.
+void CVantrelDlg::TakeFocus() {
+    activateWindow();
+    setFocus();
+}
+void CVantrelDlg::SetZoomCursor(const QCursor& cursor) {
+    pictureCursor = cursor;
+    if (cursorDisplayCount >= 0) setCursor(pictureCursor);
+}
+
+void CVantrelDlg::CreateToolbar() {
+    if (toolbar) {
+        platform.prompts.MessageBox(this, QStringLiteral("I will only allow for one appbar for this example"),
+                                    QString(), MessageButtons::Ok, MessageIcon::None);
+        return;
+    }
+    toolbar = std::make_unique<CAppBarDlg>(platform, *appBarShell);
+    toolbar->SetNotifyTarget(this, 0);
+}
+void CVantrelDlg::SetToolbarAutoHide(bool on) {
+    if (toolbar) toolbar->SetAutoHide(on);
+}
+void CVantrelDlg::UnhideToolbar() {
+    if (toolbar) toolbar->Unhide();
+}
+void CVantrelDlg::ShowAboutBox() {
+    CAboutDlg about(platform.desktop, this);
+    platform.prompts.Exec(about);
+}
+
+// The options exchange: the settings go into the dialog and, after OK, back; then they are stored,
+// the background follows, the list is re-sorted when its order changed, and the show runs on.
+void CVantrelDlg::ShowOptions() {
+    ShowPointer();
+    COptionsDlg dialog(platform, this);
+    const std::int32_t sortType = settings.SortType;
+    const std::int32_t sortDesc = settings.SortDesc;
+    WithShowStopped([&] {
+        dialog.CopyFrom(settings);
+        if (platform.prompts.Exec(dialog) != QDialog::Accepted) return;
+        dialog.CopyTo(settings);
+        bkBrush = ToQColor(settings.BkColor);
+        settings.WriteSettings(platform.profile);
+        if (settings.SortType != sortType || settings.SortDesc != sortDesc) slideShow.SortPictures();
+        update();
+    });
+}
+
+// The caption dialog for one picture; the new caption shows at the next paint.
+void CVantrelDlg::EditCaption(CPictureItem& item) {
+    CPictureTextDlg dialog(this);
+    dialog.text = item.caption;
+    dialog.placement = item.placement;
+    if (platform.prompts.Exec(dialog) != QDialog::Accepted) return;
+    item.caption = dialog.text;
+    item.placement = dialog.placement;
+}
 
 // LoaderHost.
 QWidget* CVantrelDlg::OwnerWindow() { return this; }
@@ -584,13 +654,5 @@ void CVantrelDlg::LoadSlideShowFile(const QString& path) {
 void CVantrelDlg::SetAsWallpaper() { output.SetAsWallpaper(CommandPicture()); }
 void CVantrelDlg::SaveAsBitmap() { output.SaveAsBitmap(CommandPicture()); }
 void CVantrelDlg::PrintPicture() { output.PrintPicture(CommandPicture(), slideShow); }
-
-// Seams for the subsystems that are not part of the program yet: each does nothing.
-void CVantrelDlg::CreateToolbar() {}
-void CVantrelDlg::ShowOptions() {}
-void CVantrelDlg::EditCaption(CPictureItem&) {}
-void CVantrelDlg::ShowAboutBox() {}
-void CVantrelDlg::SetToolbarAutoHide(bool) {}
-void CVantrelDlg::UnhideToolbar() {}
 
 }  // namespace vantrel

@@ -7,10 +7,14 @@
 #include "display/picture_painter.h"
 #include "engine/slide_show.h"
 #include "persistence/vantrel_settings.h"
+#include "platform/app_bar_shell.h"
 #include "platform/platform.h"
+#include "toolbar/app_bar_dlg.h"
+#include "toolbar/app_bar_notify_target.h"
 
 #include <QBasicTimer>
 #include <QColor>
+#include <QCursor>
 #include <QPoint>
 #include <QRect>
 #include <QStringList>
@@ -24,7 +28,11 @@ namespace vantrel {
 // composition root and the event router: it owns the settings, the slide show, the start picture
 // and the slide timer, and turns every key, click, menu entry and toolbar notification into one
 // call of OnAppBarCallback.
-class CVantrelDlg : public QWidget, private SlideShowHost, private PicturePainterHost, private LoaderHost {
+class CVantrelDlg : public QWidget,
+                    public AppBarNotifyTarget,
+                    private SlideShowHost,
+                    private PicturePainterHost,
+                    private LoaderHost {
     Q_OBJECT
 
 public:
@@ -59,7 +67,7 @@ public:
     void EndDialog(int result);
 
     // The one handler of every command: code and value in, result out.
-    int OnAppBarCallback(int code, int value);
+    int OnAppBarCallback(int code, int value) override;
 
     // The context menu at a screen point, and the command of one of its entries.
     void ShowContextMenu(const QPoint& globalPos);
@@ -88,10 +96,9 @@ public:
     // Saves, prints and sets the current picture as wallpaper.
     CPictureOutput output;
 
-    // The toolbar's status text, and the one last set without appending; kept here until the
-    // toolbar shows them.
-    QString statusText;
-    QString savedStatusText;
+    // The bar service of the desktop, and the docked toolbar (created at start-up).
+    std::unique_ptr<AppBarShell> appBarShell;
+    std::unique_ptr<CAppBarDlg> toolbar;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -123,6 +130,10 @@ private:
     // LoaderHost.
     QWidget* OwnerWindow() override;
     void SetPainting(bool painting) override;
+
+    // AppBarNotifyTarget (the rest of it is OnAppBarCallback and ShowPointer).
+    void TakeFocus() override;
+    void SetZoomCursor(const QCursor& cursor) override;
 
     // PicturePainterHost.
     bool HasToolbar() override;
@@ -162,7 +173,7 @@ private:
     bool ZoomMode() const;
     void ShowAboutBox();
 
-    void ShowPointer();
+    void ShowPointer() override;
     void CheckPointerHide();
     int ShowCursor(bool show);
 
@@ -174,6 +185,7 @@ private:
     int endResult = 0;
     bool destroyed = false;
     int cursorDisplayCount = 0;  // below 0: the pointer is hidden over the window
+    QCursor pictureCursor;       // the pointer over the picture while it shows (the zoom cursor in zoom mode)
     int wheelRemainder = 0;      // fine wheel steps not yet adding up to one notch
 };
 

@@ -2,6 +2,8 @@
 #include "app/key_map.h"
 #include "app/vantrel_dlg.h"
 #include "find/file_find_dlg.h"
+#include "options/options_dlg.h"
+#include "options/picture_text_dlg.h"
 #include "toolbar/app_bar_codes.h"
 
 #include "support/fixtures.h"
@@ -242,6 +244,72 @@ TEST(Routing, FindWithOnePictureShowsItAtOnceAndWithMoreStartsTheShow) {
         }
         EXPECT_EQ(w.settings.PreviewLoadDir, r.dir.path());
     }
+}
+
+TEST(Routing, EscapeSwitchesThePictureViewOffAndOnThroughTheToolbar) {
+    Routed r;
+    CVantrelDlg& w = *r.window;
+    ASSERT_TRUE(w.toolbar);
+    r.Key(Qt::Key_Escape);
+    EXPECT_TRUE(w.toolbar->viewOff);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_FALSE(r.services.desktop.taskbarHidden);
+    EXPECT_TRUE(w.slideShow.IsShowStopped());
+    w.OnContextCommand(menu::TurnOff);  // the menu entry toggles the same way
+    EXPECT_FALSE(w.toolbar->viewOff);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(r.services.desktop.taskbarHidden);
+    EXPECT_TRUE(w.slideShow.IsShowStopped());  // the view comes back without restarting the show
+}
+
+TEST(Routing, TTogglesAutoHideAndStoresEverySetting) {
+    Routed r;
+    CVantrelDlg& w = *r.window;
+    w.settings.SlideSecInterva = 8;  // not stored yet
+    const int writes = r.services.profile.writeCount;
+    r.Key(Qt::Key_T);
+    EXPECT_EQ(w.settings.AutoHide, 1);
+    EXPECT_TRUE(w.toolbar->GetAutoHide());
+    EXPECT_EQ(r.services.profile.writeCount - writes, 33);
+    EXPECT_EQ(r.services.profile.GetProfileInt("Config", "SlideSecInterva", 0), 8);
+    r.Key(Qt::Key_T);
+    EXPECT_EQ(w.settings.AutoHide, 0);
+}
+
+TEST(Routing, OptionsConfirmedStoreAllAndResortOnlyWhenTheOrderChanged) {
+    for (const bool changeOrder : {false, true}) {
+        Routed r;
+        CVantrelDlg& w = *r.window;
+        w.settings.SortType = 2;  // by name
+        w.slideShow.SortPictures();
+        r.services.prompts.dialogHandlers.push_back([&](QDialog& box) {
+            auto& dialog = static_cast<COptionsDlg&>(box);
+            dialog.SortDesc = changeOrder;
+            return static_cast<int>(QDialog::Accepted);
+        });
+        const int writes = r.services.profile.writeCount;
+        r.Key(Qt::Key_O);
+        EXPECT_EQ(r.services.profile.writeCount - writes, 33);
+        EXPECT_EQ(w.settings.SortDesc, changeOrder ? 1 : 0);
+        EXPECT_EQ(w.slideShow.pictures.At(0).order, changeOrder ? 2 : 0);
+        EXPECT_FALSE(w.slideShow.IsShowStopped());  // stopped for the dialog, then started again
+    }
+}
+
+TEST(Routing, ECaptionsThePictureOnScreen) {
+    Routed r;
+    CVantrelDlg& w = *r.window;
+    w.slideShow.current = 1;
+    r.services.prompts.dialogHandlers.push_back([&](QDialog& box) {
+        auto& dialog = static_cast<CPictureTextDlg&>(box);
+        EXPECT_EQ(dialog.placement, 7);
+        dialog.text = QStringLiteral("Harbour at dawn");
+        dialog.placement = 1;
+        return static_cast<int>(QDialog::Accepted);
+    });
+    r.Key(Qt::Key_E);
+    EXPECT_EQ(w.slideShow.pictures.At(1).caption, "Harbour at dawn");
+    EXPECT_EQ(w.slideShow.pictures.At(1).placement, 1);
 }
 
 TEST(Routing, EachPaintOfAPicturePlaysTheChosenSlideSound) {

@@ -25,7 +25,7 @@ struct StartedWindow {
     std::unique_ptr<CVantrelDlg> window;
 };
 
-TEST(StartUp, ShowsTheStartPictureCentredOnBlackOverTheWholeScreenAndRunsTheTimer) {
+TEST(StartUp, ShowsTheStartPictureCentredOnBlackBelowTheToolbarAndRunsTheTimer) {
     StartedWindow started;
     CVantrelDlg& window = *started.window;
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
@@ -36,9 +36,16 @@ TEST(StartUp, ShowsTheStartPictureCentredOnBlackOverTheWholeScreenAndRunsTheTime
     ASSERT_EQ(window.startImage.width, 302u);
     ASSERT_EQ(window.startImage.height, 189u);
 
+    // The first paint places the window below the docked toolbar, then the picture is centred in
+    // what is left.
+    ASSERT_TRUE(window.toolbar);
+    const int bar = window.toolbar->DockedHeight();
+    EXPECT_GT(bar, 0);
+    window.grab();
+    EXPECT_TRUE(test::WaitUntil([&] { return window.geometry() == screen.adjusted(0, bar, 0, 0); }));
     const QImage shot = window.grab().toImage();
-    const int left = (screen.width() - 302) / 2;
-    const int top = (screen.height() - 189) / 2;
+    const int left = (window.width() - 302) / 2;
+    const int top = (window.height() - 189) / 2;
     auto isBlack = [&](int x, int y) { return qGray(shot.pixel(x, y)) < 16; };
     auto isLight = [&](int x, int y) { return qGray(shot.pixel(x, y)) > 200; };
     EXPECT_TRUE(isBlack(0, 0));
