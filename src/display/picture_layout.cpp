@@ -74,44 +74,38 @@ Rect ApplyZoom(const Rect& rect, int w, int h, int steps, int dpiX, int dpiY) {
     return {rect.left - gx, rect.top - gy, rect.right + gx, rect.bottom + gy};
 }
 
+namespace {
+
+// One axis of a pan step: the picture's edges lo..hi follow the drag by d until the trailing edge
+// would come inside the window's kLo..kHi; then that edge sticks to the window's edge.
+void PanAxis(int& lo, int& hi, int kLo, int kHi, int d, bool towardsLow) {
+    const int size = hi - lo;
+    if (towardsLow) {
+        if (hi + d > kHi) {
+            lo += d;
+            hi += d;
+        } else {
+            lo = kHi - size;
+            hi = kHi;
+        }
+    } else if (lo + d < kLo) {
+        lo += d;
+        hi += d;
+    } else {
+        lo = kLo;
+        hi = kLo + size;
+    }
+}
+
+}  // namespace
+
 PanResult ApplyPan(const Rect& laidOut, const Rect& k, const PanInput& pan) {
     if (pan.dragging && pan.zoom > 0) {
         const int dx = pan.dragPoint.x() - pan.dragStart.x();
         const int dy = pan.dragPoint.y() - pan.dragStart.y();
-        const int width = laidOut.Width();
-        const int height = laidOut.Height();
         Rect r = laidOut;
-        if (pan.dragStart.x() > pan.dragPoint.x()) {
-            // Moving left: follow the drag until the right edge would come inside the window.
-            if (r.right + dx > k.right) {
-                r.left += dx;
-                r.right += dx;
-            } else {
-                r.left = k.right - width;
-                r.right = k.right;
-            }
-        } else if (r.left + dx < k.left) {
-            r.left += dx;
-            r.right += dx;
-        } else {
-            r.left = k.left;
-            r.right = k.left + width;
-        }
-        if (pan.dragStart.y() > pan.dragPoint.y()) {
-            if (r.bottom + dy > k.bottom) {
-                r.top += dy;
-                r.bottom += dy;
-            } else {
-                r.top = k.bottom - height;
-                r.bottom = k.bottom;
-            }
-        } else if (r.top + dy < k.top) {
-            r.top += dy;
-            r.bottom += dy;
-        } else {
-            r.top = k.top;
-            r.bottom = k.top + height;
-        }
+        PanAxis(r.left, r.right, k.left, k.right, dx, pan.dragStart.x() > pan.dragPoint.x());
+        PanAxis(r.top, r.bottom, k.top, k.bottom, dy, pan.dragStart.y() > pan.dragPoint.y());
         return {r, true};
     }
     if (pan.zoom > 0 && pan.panValid) return {pan.panRect, false};
