@@ -1,15 +1,30 @@
+#include "app/command_line_args.h"
+#include "app/usage.h"
 #include "app/vantrel_app.h"
 #include "platform/dialog_prompts.h"
 #include "platform/local_instance_channel.h"
 #include "platform/memory_status.h"
 #include "platform/session_desktop.h"
+#include "platform/session_idle_inhibitor.h"
 #include "platform/settings_profile_store.h"
 #include "platform/sound_player.h"
 
 #include <QApplication>
 #include <QFileInfo>
 
+#include <cstdio>
+
 int main(int argc, char** argv) {
+    // --help and --version answer without a display.
+    QStringList given;
+    for (int i = 1; i < argc; ++i) given << QString::fromLocal8Bit(argv[i]);
+    const vantrel::CCommandLineArgs commandLine = vantrel::CCommandLineArgs::Parse(given);
+    if (commandLine.help || commandLine.version) {
+        const QString text = commandLine.help ? vantrel::UsageText() : vantrel::VersionText();
+        std::fputs(text.toLocal8Bit().constData(), stdout);
+        return 0;
+    }
+
     // X11 first: the docked toolbar and the root-window wallpaper need it; on a Wayland desktop
     // this runs through XWayland.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && qEnvironmentVariableIsSet("DISPLAY"))
@@ -25,7 +40,8 @@ int main(int argc, char** argv) {
     vantrel::SessionDesktop desktop;
     vantrel::ProcMemoryStatus memory;
     vantrel::EffectSoundPlayer sound;
-    vantrel::Platform platform{profile, prompts, instance, desktop, memory, sound};
+    vantrel::SessionIdleInhibitor idle;
+    vantrel::Platform platform{profile, prompts, instance, desktop, memory, sound, &idle};
 
     vantrel::CVantrelApp program(platform);
     QStringList args = QApplication::arguments();

@@ -115,6 +115,7 @@ void CVantrelDlg::DestroyWindow() {
     if (destroyed) return;
     destroyed = true;
     ShowTaskbar();
+    if (platform.idle) platform.idle->Release();
     toolbar.reset();  // gives the docked strip back
     platform.instance.Close();
     slideTimer.stop();
@@ -223,6 +224,7 @@ int CVantrelDlg::OnAppBarCallback(int code, int value) {
                 }
                 break;
             case ABC_VIEW_OFF:
+                if (platform.idle) platform.idle->Release();
                 hide();
                 ShowTaskbar();
                 SetStatusText(QStringLiteral(" Turning Off"));
@@ -442,7 +444,9 @@ void CVantrelDlg::OnTimer(int id) {
     PumpMessages();
     if (id != TIMER_SLIDE) return;
     CheckPointerHide();
+    const int shown = slideShow.current;
     slideShow.OnTimerTick();
+    if (slideShow.current != shown && platform.idle) platform.idle->Poke();
 }
 
 void CVantrelDlg::paintEvent(QPaintEvent*) {
@@ -499,6 +503,9 @@ bool CVantrelDlg::ZoomMode() const { return toolbar && toolbar->zoomMode; }
 // SlideShowHost and PicturePainterHost: the toolbar's part goes to the toolbar.
 void CVantrelDlg::SetRunState(bool running) {
     if (toolbar) toolbar->SetRunState(running);
+    // A running show has no input to keep the screen awake.
+    if (platform.idle)
+        running ? platform.idle->Inhibit(QStringLiteral("Slide show running")) : platform.idle->Release();
 }
 void CVantrelDlg::SetProgressRange(int seconds) {
     if (toolbar) toolbar->SetProgressRange(seconds);

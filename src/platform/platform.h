@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/desktop.h"
+#include "platform/idle_inhibitor.h"
 #include "platform/instance_channel.h"
 #include "platform/memory_status.h"
 #include "platform/profile_store.h"
@@ -18,6 +19,8 @@ struct Platform {
     Desktop& desktop;
     MemoryStatus& memory;
     SoundPlayer& sound;
+    // Keeps the screen from blanking while the show runs; none where no show runs.
+    IdleInhibitor* idle = nullptr;
 };
 
 }  // namespace vantrel

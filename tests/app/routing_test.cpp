@@ -312,6 +312,29 @@ TEST(Routing, ECaptionsThePictureOnScreen) {
     EXPECT_EQ(w.slideShow.pictures.At(1).placement, 1);
 }
 
+TEST(Routing, TheScreenStaysAwakeWhileTheShowRunsAndNotAfter) {
+    Routed r;
+    CVantrelDlg& w = *r.window;
+    RecordingIdleInhibitor& idle = r.services.idle;
+    w.slideShow.StopShow();
+    EXPECT_FALSE(idle.inhibited);
+    r.Key(Qt::Key_Return);
+    EXPECT_TRUE(idle.inhibited);
+    w.settings.SlideSecInterva = 1;
+    w.OnTimer(CVantrelDlg::TIMER_SLIDE);  // a new slide
+    EXPECT_EQ(idle.calls.back(), "poke");
+    r.Key(Qt::Key_Return);
+    EXPECT_FALSE(idle.inhibited);
+    r.Key(Qt::Key_Return);
+    r.Key(Qt::Key_Escape);  // the view goes off and the show stops
+    EXPECT_FALSE(idle.inhibited);
+    r.Key(Qt::Key_Escape);
+    r.Key(Qt::Key_Return);
+    ASSERT_TRUE(idle.inhibited);
+    w.DestroyWindow();
+    EXPECT_FALSE(idle.inhibited);
+}
+
 TEST(Routing, EachPaintOfAPicturePlaysTheChosenSlideSound) {
     struct Row {
         int number;

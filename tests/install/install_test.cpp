@@ -129,8 +129,7 @@ TEST_F(Installed, MimeDatabaseKnowsSlideShowFiles) {
     EXPECT_TRUE(type.readAll().contains("<comment>Vantrel slide show</comment>"));
 }
 
-// Needs --help and --version handled in main(); enable once they are.
-TEST_F(Installed, DISABLED_BinaryAnswersVersionAndHelp) {
+TEST_F(Installed, BinaryAnswersVersionAndHelp) {
     const Outcome version = RunProgram(Path("bin/vantrel"), {QStringLiteral("--version")}, {}, 20000);
     EXPECT_EQ(version.exitCode, 0) << version.err.toStdString();
     EXPECT_EQ(version.out, VersionText());

@@ -4,6 +4,7 @@
 #include "platform/memory_status.h"
 #include "platform/platform.h"
 #include "platform/recording_desktop.h"
+#include "platform/recording_idle_inhibitor.h"
 #include "platform/scripted_prompts.h"
 #include "platform/sound_player.h"
 
@@ -17,8 +18,9 @@ struct TestPlatform {
     RecordingDesktop desktop;
     FixedMemoryStatus memory;
     RecordingSoundPlayer sound;
+    RecordingIdleInhibitor idle;
 
-    Platform platform{profile, prompts, instance, desktop, memory, sound};
+    Platform platform{profile, prompts, instance, desktop, memory, sound, &idle};
 };
 
 }  // namespace vantrel::test
