@@ -85,15 +85,53 @@ QSize CPictureImage::GetSize() const {
     return decoded->turns % 2 ? decoded->natural.transposed() : decoded->natural;
 }
 
+bool CPictureImage::HasRasterFor(QSize drawSize) const {
+    return decoded && decoded->rasterValid && decoded->rasterSize == drawSize && decoded->rasterTurns == decoded->turns;
+}
+
+std::optional<CPictureImage::RasterRequest> CPictureImage::RequestRaster(QSize drawSize) const {
+    if (!decoded || drawSize.isEmpty() || HasRasterFor(drawSize) || !decoded->decoder->IsReentrant()) return {};
+    return RasterRequest{decoded->bytes, decoded->decoder, decoded->natural, decoded->turns, drawSize};
+}
+
+QImage CPictureImage::RenderRaster(const RasterRequest& request) {
+    const QSize unturned = request.turns % 2 ? request.drawSize.transposed() : request.drawSize;
+    QImage image = request.decoder->Render(request.bytes, request.natural, unturned);
+    if (!image.isNull() && request.turns) image = image.transformed(QTransform().rotate(90.0 * request.turns));
+    return image;
+}
+
+bool CPictureImage::AdoptRaster(const RasterRequest& request, QImage raster) {
+    // The same bytes (not merely equal ones: a new load always holds a new block) at the same turn.
+    if (!decoded || request.bytes.constData() != decoded->bytes.constData() || request.turns != decoded->turns)
+        return false;
+    Decoded& d = *decoded;
+    d.raster = std::move(raster);
+    d.rasterValid = true;
+    d.rasterSize = request.drawSize;
+    d.rasterTurns = request.turns;
+    ++decodes;
+    return true;
+}
+
+void CPictureImage::DropRaster() {
+    if (!decoded) return;
+    decoded->raster = QImage();
+    decoded->rasterValid = false;
+}
+
+bool CPictureImage::DrawsOpaque(QSize drawSize) {
+    if (!decoded || drawSize.isEmpty()) return false;
+    const QImage& raster = RasterFor(drawSize);
+    return !raster.isNull() && !raster.hasAlphaChannel();
+}
+
 const QImage& CPictureImage::RasterFor(QSize drawSize) {
     Decoded& d = *decoded;
-    if (d.rasterValid && d.rasterSize == drawSize && d.rasterTurns == d.turns) return d.raster;
+    if (HasRasterFor(drawSize)) return d.raster;
     d.raster = QImage();  // release the old raster before the new one is made
-    const QSize unturned = d.turns % 2 ? drawSize.transposed() : drawSize;
-    QImage image = d.decoder->Render(d.bytes, d.natural, unturned);
+    d.raster = RenderRaster({d.bytes, d.decoder, d.natural, d.turns, drawSize});
     ++decodes;
-    if (!image.isNull() && d.turns) image = image.transformed(QTransform().rotate(90.0 * d.turns));
-    d.raster = std::move(image);
     d.rasterValid = true;
     d.rasterSize = drawSize;
     d.rasterTurns = d.turns;

@@ -1,16 +1,20 @@
 #pragma once
 
+#include <QByteArray>
 #include <QSize>
 #include <QString>
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class QImage;
 class QIODevice;
 class QPainter;
 
 namespace vantrel {
+
+class PictureDecoder;
 
 // The picture library's turn and flip codes; the program only ever turns by Rotate90FlipNone.
 enum RotateFlipType : int {
@@ -50,6 +54,31 @@ public:
     bool Draw(QPainter& painter, int left, int top, int right, int bottom);
 
     bool IsLoaded() const { return decoded != nullptr; }
+
+    // What making the raster for a draw of `drawSize` needs, as shared read-only copies, so the
+    // raster can be made on a worker thread while this object stays on its own.
+    struct RasterRequest {
+        QByteArray bytes;
+        const PictureDecoder* decoder = nullptr;
+        QSize natural;
+        int turns = 0;
+        QSize drawSize;
+    };
+    // None when nothing is held, the raster for drawSize is there already, or the format cannot
+    // be decoded away from this thread.
+    std::optional<RasterRequest> RequestRaster(QSize drawSize) const;
+    // Decodes and turns a request's raster; safe on any thread.
+    static QImage RenderRaster(const RasterRequest& request);
+    // Takes a raster made for a request as this picture's cache, if the request is still this
+    // picture's at its present turn (counted as a decode). False when it no longer fits.
+    bool AdoptRaster(const RasterRequest& request, QImage raster);
+    // The raster for drawSize is ready: a draw at that size decodes nothing.
+    bool HasRasterFor(QSize drawSize) const;
+    // Decodes (when needed) for drawSize and tells whether that raster covers its rectangle
+    // completely: no transparency, and decoded at all.
+    bool DrawsOpaque(QSize drawSize);
+    // Releases the cached raster and keeps the picture; the next draw decodes again.
+    void DropRaster();
     // How many times pixels were decoded over this object's life (a repaint at an unchanged size
     // and turn must not add one).
     int DecodeCount() const { return decodes; }

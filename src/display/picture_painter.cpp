@@ -8,6 +8,7 @@
 #include "platform/prompts.h"
 #include "platform/wait_cursor.h"
 
+#include <QFile>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPointer>
@@ -15,6 +16,8 @@
 #include <QRegion>
 #include <QTimer>
 #include <QWidget>
+
+#include <sys/stat.h>
 
 #include <utility>
 
@@ -125,7 +128,12 @@ CPicturePainter::CPicturePainter(CVantrelSettings& settings, CSlideShow& show, C
       startImage(startImage),
       host(host),
       prompts(prompts),
-      messageOwner(messageOwner) {}
+      messageOwner(messageOwner),
+      preloader([this](int index) -> CPictureImage* {
+          if (index < 0 || index >= this->show.pictures.Count()) return nullptr;
+          CPictureItem& item = this->show.pictures.At(index);
+          return item.inMemory ? &item.image : nullptr;
+      }) {}
 
 bool CPicturePainter::OnEraseBkgnd(QPainter& painter, const PaintFrame& frame) {
     const Rect& k = frame.client;
@@ -155,7 +163,16 @@ void CPicturePainter::OnPaint(QPainter& painter, const PaintFrame& frame) {
 
 void CPicturePainter::Paint(QPainter& painter, const PaintFrame& frame) {
     Rect k = frame.client;
-    if (frame.erase) OnEraseBkgnd(painter, frame);
+    // Nothing reaches the screen before the paint is over, and a picture's paint covers all of K
+    // (the picture, then the background around it), so the erase is only needed under a picture
+    // that does not cover its rectangle; clearing K first would cost a full-window fill.
+    bool erasePending = frame.erase;
+    const bool pictureAhead =
+        frame.visible && show.current >= 0 && show.pictures.Count() > 0 && settings.UseOptBkgndPaint != 0;
+    if (erasePending && !pictureAhead) {
+        OnEraseBkgnd(painter, frame);
+        erasePending = false;
+    }
     if (!settings.UseOptBkgndPaint) painter.fillRect(ToQRect(k), ToQColor(settings.BkColor));
     if (!frame.visible) return;
     if (host.HasToolbar()) k = PlaceBelowToolbar(painter, frame, k);
@@ -164,6 +181,8 @@ void CPicturePainter::Paint(QPainter& painter, const PaintFrame& frame) {
     const int count = show.pictures.Count();
     const int index = show.current < 0 || count == 0 ? -1 : show.PictureIndex();
     if (index < 0 || index >= count) {
+        if (erasePending) OnEraseBkgnd(painter, frame);
+        recent.Free();  // nothing of the list is on screen
         DrawStartPicture(painter, k);
         return;
     }
@@ -174,24 +193,52 @@ void CPicturePainter::Paint(QPainter& painter, const PaintFrame& frame) {
     host.SetStatusText(StatusLineText(settings.ShowFileState, show.current + 1, count, item), false);
 
     if (settings.LoadPicsToMem == MemoryAll || settings.LoadPicsToMem == MemoryPreloadNext) {
+        recent.Free();
         LoadIntoSlot(item);
-        DrawSlot(painter, frame, k, item, item.image);
+        DrawSlot(painter, frame, k, item, item.image, index, erasePending);
         DrawCaption(painter, k, item);
-        if (settings.LoadPicsToMem == MemoryPreloadNext) Preload(index);
+        if (settings.LoadPicsToMem == MemoryPreloadNext)
+            SchedulePreload(index, k, frame);
+        else
+            KeepRasterOf(index);
         return;
     }
 
-    // No pictures held (mode 0): decode for this paint only.
+    // No pictures held in the list (mode 0): the file is decoded for the paint; only the picture on
+    // screen stays with the painter, so that a repaint of it decodes nothing.
     if (item.inMemory) {
         item.image.Free();
         item.inMemory = 0;
     }
-    CPictureImage picture;
-    picture.LoadFromFile(item.path);
-    TurnSlot(picture, item.rotation);
-    item.panRect = DrawSlot(painter, frame, k, item, picture);
-    picture.Free();
+    CPictureImage& picture = RecentPicture(item);
+    item.panRect = DrawSlot(painter, frame, k, item, picture, -1, erasePending);
     DrawCaption(painter, k, item);
+}
+
+CPictureImage& CPicturePainter::RecentPicture(const CPictureItem& item) {
+    FileStamp stamp;
+    struct stat info {};
+    if (::stat(QFile::encodeName(item.path).constData(), &info) == 0) {
+        stamp.size = info.st_size;
+        stamp.modifiedNs = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+        stamp.inode = info.st_ino;
+    }
+    const bool same = recent.IsLoaded() && recentPath == item.path && recentRotation == item.rotation &&
+                      recentStamp == stamp && stamp.size >= 0;
+    if (!same) {
+        recent.LoadFromFile(item.path);
+        TurnSlot(recent, item.rotation);
+        recentPath = item.path;
+        recentRotation = item.rotation;
+        recentStamp = stamp;
+    }
+    return recent;
+}
+
+void CPicturePainter::KeepRasterOf(int index) {
+    if (rasterIndex != index && rasterIndex >= 0 && rasterIndex < show.pictures.Count())
+        show.pictures.At(rasterIndex).image.DropRaster();
+    rasterIndex = index;
 }
 
 Rect CPicturePainter::PlaceBelowToolbar(QPainter& painter, const PaintFrame& frame, const Rect& k) {
@@ -230,15 +277,28 @@ void CPicturePainter::DrawStartPicture(QPainter& painter, const Rect& k) {
 }
 
 Rect CPicturePainter::DrawSlot(QPainter& painter, const PaintFrame& frame, const Rect& k, CPictureItem& item,
-                               CPictureImage& slot) {
+                               CPictureImage& slot, int index, bool eraseUnder) {
     const int w = static_cast<int>(slot.width);
     const int h = static_cast<int>(slot.height);
     const PictureLayout layout = LayoutPicture(w, h, k, settings.StretchPics != 0);
     Rect r = ApplyZoom(slot, frame.dpiX, frame.dpiY, layout.rect, item.zoom);
     if (!layout.natural) r = ApplyPan(r, k, item, frame);
+    const QSize size(r.Width(), r.Height());
+    if (index >= 0) preloader.Collect(index, size);
+    if (eraseUnder && slot.IsLoaded() && !r.IsEmpty() && !slot.DrawsOpaque(size))
+        painter.fillRect(ToQRect(r).intersected(ToQRect(frame.client)), ToQColor(settings.BkColor));
     DrawInto(painter, slot, r);
     FillOutsidePicture(painter, k, r);
     return r;
+}
+
+Rect CPicturePainter::PlannedRect(const CPictureItem& item, const Rect& k, int dpiX, int dpiY) const {
+    const int w = static_cast<int>(item.image.width);
+    const int h = static_cast<int>(item.image.height);
+    const PictureLayout layout = LayoutPicture(w, h, k, settings.StretchPics != 0);
+    const Rect r = vantrel::ApplyZoom(layout.rect, w, h, item.zoom, dpiX, dpiY);
+    if (layout.natural) return r;
+    return vantrel::ApplyPan(r, k, {false, {}, {}, item.zoom, item.panValid != 0, item.panRect}).rect;
 }
 
 Rect CPicturePainter::ApplyZoom(const CPictureImage& slot, int dpiX, int dpiY, const Rect& rect, int steps) {
@@ -313,10 +373,42 @@ void CPicturePainter::FreeDistantPictures(int shownIndex) {
     }
 }
 
-void CPicturePainter::Preload(int shownIndex) {
+void CPicturePainter::SchedulePreload(int shownIndex, const Rect& k, const PaintFrame& frame) {
+    preloadPlan = {shownIndex, show.current, k, frame.dpiX, frame.dpiY};
+    if (preloadQueued) return;
+    preloadQueued = true;
+    // Queued, so it runs once the paint is over and its picture is on screen.
+    QMetaObject::invokeMethod(
+        &preloadContext,
+        [this] {
+            preloadQueued = false;
+            RunScheduledPreload();
+        },
+        Qt::QueuedConnection);
+}
+
+void CPicturePainter::RunScheduledPreload() {
+    // A step made since then brings its own paint, and with it its own preload.
+    if (settings.LoadPicsToMem != MemoryPreloadNext || show.current != preloadPlan.position) return;
+    if (preloadPlan.shownIndex < 0 || preloadPlan.shownIndex >= show.pictures.Count()) return;
+    try {
+        Preload(preloadPlan.shownIndex, preloadPlan.k, preloadPlan.dpiX, preloadPlan.dpiY);
+    } catch (...) {
+        ReportPaintError();
+    }
+}
+
+void CPicturePainter::Preload(int shownIndex, const Rect& k, int dpiX, int dpiY) {
     host.SetStatusText(PreloadStatusText, true);
     const int index = PreloadIndex();
-    if (index >= 0) LoadIntoSlot(show.pictures.At(index));
+    if (index >= 0) {
+        CPictureItem& next = show.pictures.At(index);
+        LoadIntoSlot(next);
+        if (next.inMemory) {
+            const Rect r = PlannedRect(next, k, dpiX, dpiY);
+            preloader.Request(index, QSize(r.Width(), r.Height()));
+        }
+    }
     FreeDistantPictures(shownIndex);
     host.RestoreStatusText();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "display/picture_image.h"
+#include "display/picture_preloader.h"
 #include "engine/rect.h"
 
 #include <QObject>
@@ -13,7 +15,6 @@ class QWidget;
 
 namespace vantrel {
 
-class CPictureImage;
 struct CPictureItem;
 class CSlideShow;
 class CVantrelSettings;
@@ -97,9 +98,17 @@ public:
     // Moves a zoomed, fitted rectangle by the frame's drag and keeps the pan in the item.
     static Rect ApplyPan(const Rect& rect, const Rect& k, CPictureItem& item, const PaintFrame& frame);
 
-    // Memory mode 1: the entry to preload after the paint, and the release of all others.
+    // Memory mode 1: the entry to preload after the paint, and the release of all others. The
+    // preload runs right after the paint (once it has reached the screen): it reads the next
+    // entry's file into its slot and has a worker make its raster at the size it will be drawn.
     int PreloadIndex() const;
     void FreeDistantPictures(int shownIndex);
+    // The worker that makes the preloaded rasters.
+    CPicturePreloader& Preloader() { return preloader; }
+
+    // Memory mode 0 keeps the picture last shown (its bytes and the raster drawn), so a repaint
+    // without change decodes nothing; how often that picture was decoded.
+    int DecodeCount() const { return recent.DecodeCount(); }
 
     // Set while a paint runs; the slide show's clear sets it too, so that its erase asks for no
     // repaint.
@@ -112,9 +121,20 @@ private:
     Rect PlaceBelowToolbar(QPainter& painter, const PaintFrame& frame, const Rect& k);
     bool RequestMove(const Rect& target);
     void DrawStartPicture(QPainter& painter, const Rect& k);
-    Rect DrawSlot(QPainter& painter, const PaintFrame& frame, const Rect& k, CPictureItem& item, CPictureImage& slot);
+    // `index` is the slot's list index (a raster on its way from the preload is waited for), or -1.
+    // With eraseUnder the area under a picture that does not cover it is cleared first.
+    Rect DrawSlot(QPainter& painter, const PaintFrame& frame, const Rect& k, CPictureItem& item, CPictureImage& slot,
+                  int index, bool eraseUnder);
+    // Where the entry's picture will be drawn in K without a drag.
+    Rect PlannedRect(const CPictureItem& item, const Rect& k, int dpiX, int dpiY) const;
+    void SchedulePreload(int shownIndex, const Rect& k, const PaintFrame& frame);
+    void RunScheduledPreload();
+    // Memory mode 0: the picture shown, from the last paint when it is the same file unchanged.
+    CPictureImage& RecentPicture(const CPictureItem& item);
+    // Memory mode 2: only the picture on screen keeps its raster.
+    void KeepRasterOf(int index);
     void DrawCaption(QPainter& painter, const Rect& k, const CPictureItem& item);
-    void Preload(int shownIndex);
+    void Preload(int shownIndex, const Rect& k, int dpiX, int dpiY);
     // The list index of the entry at a display position; -1 when it cannot be known in advance
     // (random order draws at the paint).
     int EntryAt(int position) const;
@@ -132,6 +152,33 @@ private:
     bool errorPending = false;
     // Lives as long as the painter: a queued error message dies with it.
     QObject messageContext;
+
+    // The preload asked for by the last paint in mode 1, run once that paint is over.
+    struct PreloadPlan {
+        int shownIndex = -1;
+        int position = -1;  // the display position painted
+        Rect k;
+        int dpiX = 96;
+        int dpiY = 96;
+    };
+    PreloadPlan preloadPlan;
+    bool preloadQueued = false;
+    QObject preloadContext;
+    CPicturePreloader preloader;
+
+    // Memory mode 0: the file last shown, with what identified it.
+    struct FileStamp {
+        qint64 size = -1;
+        qint64 modifiedNs = 0;
+        quint64 inode = 0;
+        friend bool operator==(const FileStamp&, const FileStamp&) = default;
+    };
+    CPictureImage recent;
+    QString recentPath;
+    int recentRotation = 0;
+    FileStamp recentStamp;
+
+    int rasterIndex = -1;  // memory mode 2: the entry whose raster is kept
 };
 
 // The preload neighbours of a display position among `count` pictures, wrapping; -1 without

@@ -192,6 +192,51 @@ TEST_F(PictureImageTest, RepaintWithoutChangeDecodesNothing) {
     EXPECT_EQ(picture.DecodeCount(), 3);
 }
 
+// A raster made away from the picture (as a worker thread makes it) is taken only while it still
+// fits: the same bytes at the same turn.
+TEST_F(PictureImageTest, RasterMadeElsewhereIsTakenOnlyWhileItFits) {
+    QImage red(64, 32, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    const QString path = Write("photo.png", Encoded(red, "png"));
+    CPictureImage picture;
+    EXPECT_FALSE(picture.RequestRaster({32, 16})) << "nothing held";
+    ASSERT_TRUE(picture.LoadFromFile(path));
+
+    const auto request = picture.RequestRaster({32, 16});
+    ASSERT_TRUE(request);
+    const QImage made = CPictureImage::RenderRaster(*request);
+    EXPECT_EQ(made.size(), QSize(32, 16));
+
+    picture.RotateFlip(Rotate90FlipNone);
+    EXPECT_FALSE(picture.AdoptRaster(*request, made)) << "turned since the request";
+    picture.RotateFlip(Rotate270FlipNone);
+    CPictureImage other;
+    ASSERT_TRUE(other.LoadFromFile(path));
+    EXPECT_FALSE(other.AdoptRaster(*request, made)) << "equal bytes of another load";
+    EXPECT_FALSE(other.HasRasterFor({32, 16}));
+
+    ASSERT_TRUE(picture.AdoptRaster(*request, made));
+    EXPECT_TRUE(picture.HasRasterFor({32, 16}));
+    EXPECT_FALSE(picture.RequestRaster({32, 16})) << "ready already";
+    EXPECT_EQ(DrawnOn(picture, {40, 20}, 0, 0, 32, 16).pixel(16, 8), qRgb(255, 0, 0));
+    EXPECT_EQ(picture.DecodeCount(), 1) << "the adopted raster is drawn, not decoded again";
+
+    // A turned request makes the turned raster.
+    picture.RotateFlip(Rotate90FlipNone);
+    const auto turned = picture.RequestRaster({16, 32});
+    ASSERT_TRUE(turned);
+    EXPECT_EQ(CPictureImage::RenderRaster(*turned).size(), QSize(16, 32));
+
+    picture.DropRaster();
+    EXPECT_TRUE(picture.IsLoaded());
+    EXPECT_FALSE(picture.HasRasterFor({32, 16}));
+
+    // Metafiles are rendered on the picture's own thread only.
+    CPictureImage metafile;
+    ASSERT_TRUE(metafile.LoadFromFile(Write("drawing.wmf", test::SolidWmf(300, 200, qRgb(0, 0, 255)))));
+    EXPECT_FALSE(metafile.RequestRaster({30, 20}));
+}
+
 TEST_F(PictureImageTest, MetafilesRenderAtTheDrawnSize) {
     const struct {
         const char* name;

@@ -8,6 +8,7 @@
 #include "support/fixtures.h"
 #include "support/test_platform.h"
 
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
@@ -113,11 +114,15 @@ protected:
         return frame;
     }
 
-    // Paints over what the window showed before.
+    // Paints over what the window showed before; in memory mode 1 the preload the paint left for
+    // after it then runs, as the window's event loop runs it.
     QImage Paint(const PaintFrame& frame) {
         canvas.fill(Stale);
-        QPainter p(&canvas);
-        painter.OnPaint(p, frame);
+        {
+            QPainter p(&canvas);
+            painter.OnPaint(p, frame);
+        }
+        if (settings.LoadPicsToMem == 1) QCoreApplication::sendPostedEvents();
         return canvas;
     }
     QImage Paint() { return Paint(Frame()); }
@@ -409,6 +414,92 @@ TEST_F(PicturePainterTest, LastToFirstPreloadsTheSecond) {
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(show.pictures.At(i).inMemory != 0, expected[i]) << i;
         EXPECT_EQ(show.pictures.At(i).image.IsLoaded(), expected[i]) << i;
+    }
+}
+
+// The preload has the next picture's raster made on a worker at the size and turn it will be
+// drawn, so the step to it decodes nothing.
+TEST_F(PicturePainterTest, PreloadMakesTheNextRasterAtItsDrawnSize) {
+    settings.LoadPicsToMem = 1;
+    const struct {
+        int rotation;
+        QSize drawn;  // 400 x 200 fitted to the 200 x 100 window, turned or not
+    } cases[] = {{0, {200, 100}}, {1, {50, 100}}};
+    for (const auto& c : cases) {
+        show.pictures.Clear();
+        AddPicture("first.png", 400, 200, Qt::red);
+        CPictureItem& next = AddPicture("next.png", 400, 200, Qt::green);
+        next.rotation = c.rotation;
+        show.previous = -1;
+        show.current = 0;
+        Paint();
+        ASSERT_TRUE(next.inMemory) << c.rotation;
+        ASSERT_TRUE(test::WaitUntil([&] { return next.image.HasRasterFor(c.drawn); })) << c.rotation;
+        EXPECT_EQ(next.image.DecodeCount(), 1) << c.rotation;
+
+        show.previous = 0;
+        show.current = 1;
+        Paint();
+        EXPECT_EQ(next.image.DecodeCount(), 1) << "shown without decoding, rotation " << c.rotation;
+        EXPECT_EQ(At(100, 50), QColor(Qt::green)) << c.rotation;
+        if (c.rotation == 1) {
+            EXPECT_EQ(At(70, 50), Background);
+        }
+    }
+}
+
+// A step made while the worker may still decode the picture shows it all the same; a slot that
+// changed meanwhile does not take the stale raster.
+TEST_F(PicturePainterTest, StepDuringThePreloadAndAStaleRaster) {
+    settings.LoadPicsToMem = 1;
+    AddPicture("first.png", 400, 200, Qt::red);
+    CPictureItem& next = AddPicture("next.png", 400, 200, Qt::green);
+    AddPicture("third.png", 400, 200, Qt::blue);
+    show.current = 0;
+    Paint();
+    show.previous = 0;
+    show.current = 1;
+    Paint();  // at once, the worker may not have started
+    EXPECT_EQ(next.image.DecodeCount(), 1);
+    EXPECT_EQ(At(100, 50), QColor(Qt::green));
+
+    // The third picture's raster is on its way; the picture is turned before it arrives.
+    CPictureItem& third = show.pictures.At(2);
+    ASSERT_TRUE(third.inMemory);
+    third.Rotate();
+    ASSERT_TRUE(test::WaitUntil([&] { return !painter.Preloader().IsBusy(); }));
+    EXPECT_EQ(third.image.DecodeCount(), 0) << "the raster made before the turn is not taken";
+}
+
+// Memory mode 0 keeps the picture on screen: a repaint decodes nothing, the file changed on disk
+// is read again.
+TEST_F(PicturePainterTest, ModeZeroRepaintDecodesOnlyAChangedFile) {
+    CPictureItem& item = AddPicture("a.png", 40, 20, Qt::red);
+    show.current = 0;
+    Paint();
+    Paint();
+    EXPECT_EQ(painter.DecodeCount(), 1);
+    EXPECT_FALSE(item.inMemory);
+
+    ASSERT_TRUE(test::WritePicture(item.path, 20, 40, Qt::green));
+    Paint();
+    EXPECT_EQ(painter.DecodeCount(), 2);
+    EXPECT_EQ(At(100, 50), QColor(Qt::green));
+    EXPECT_EQ(At(85, 50), Background) << "the new, narrower picture";
+}
+
+// Memory mode 2 holds every picture, but only the one on screen keeps its raster.
+TEST_F(PicturePainterTest, ModeTwoKeepsOnlyTheRasterOnScreen) {
+    settings.LoadPicsToMem = 2;
+    for (int i = 0; i < 3; ++i) AddPicture(QStringLiteral("p%1.png").arg(i), 40, 20);
+    for (int i = 0; i < 3; ++i) {
+        show.current = i;
+        Paint();
+    }
+    for (int i = 0; i < 3; ++i) {
+        const CPictureItem& item = show.pictures.At(i);
+        EXPECT_TRUE(item.inMemory) << i;
+        EXPECT_EQ(item.image.HasRasterFor({40, 20}), i == 2) << i;
     }
 }
 

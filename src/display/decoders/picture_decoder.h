@@ -22,6 +22,10 @@ public:
     // larger than the natural size for raster formats. A null image when decoding fails.
     virtual QImage Render(const QByteArray& bytes, QSize natural, QSize target) const = 0;
 
+    // Render may run on a worker thread, several at once (it touches no library state shared
+    // between calls).
+    virtual bool IsReentrant() const { return false; }
+
     // The decoder for a format; nullptr for PictureFormat::None.
     static const PictureDecoder* ForFormat(PictureFormat format);
 };

@@ -19,6 +19,8 @@ public:
     // Decodes at `target` clamped to `natural` per side: enlarging is left to the painter, so the
     // raster never holds more pixels than the file has.
     QImage Render(const QByteArray& bytes, QSize natural, QSize target) const override;
+    // Each call has its own reader over its own shared copy of the bytes.
+    bool IsReentrant() const override { return true; }
 
 private:
     QByteArray qtFormat;
