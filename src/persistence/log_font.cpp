@@ -40,7 +40,8 @@ std::int32_t GetInt(const char* record, int at) { return qFromLittleEndian<qint3
 // hundred.
 QFont::Weight ToQtWeight(std::int32_t weight) {
     if (weight == 0) return QFont::Normal;
-    const int hundreds = std::clamp((weight + 50) / 100, 1, 9);
+    // In 64 bits: a stored weight near the int limit must not overflow on the way.
+    const auto hundreds = static_cast<int>(std::clamp<std::int64_t>((std::int64_t{weight} + 50) / 100, 1, 9));
     return static_cast<QFont::Weight>(hundreds * 100);
 }
 

@@ -4,6 +4,7 @@
 #include <QLocalSocket>
 #include <QPointer>
 #include <QStandardPaths>
+#include <QStringDecoder>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -45,7 +46,16 @@ QByteArray LocalInstanceChannel::EncodeHandOff(const QString& handOffPath) {
 
 std::optional<QString> LocalInstanceChannel::DecodeHandOff(const QByteArray& message) {
     if (message.size() > MaxMessageBytes || !message.startsWith(Magic)) return std::nullopt;
-    return QString::fromUtf8(message.mid(static_cast<qsizetype>(sizeof Magic - 1)));
+    const QByteArrayView payload = QByteArrayView(message).sliced(static_cast<qsizetype>(sizeof Magic - 1));
+    // Only "" or an absolute path is a hand-off: a launcher always sends the absolute path. Anything
+    // else (broken UTF-8, control characters, a relative name) did not come from one.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString path = decoder.decode(payload);
+    if (decoder.hasError()) return std::nullopt;
+    if (!path.isEmpty() && !path.startsWith(u'/')) return std::nullopt;
+    for (const QChar c : path)
+        if (c.category() == QChar::Other_Control) return std::nullopt;
+    return path;
 }
 
 bool LocalInstanceChannel::IsRunning() {

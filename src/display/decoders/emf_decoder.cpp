@@ -1,5 +1,6 @@
 #include "display/decoders/emf_decoder.h"
 
+#include "display/decoders/contained_call.h"
 #include "display/decoders/render_limits.h"
 #include "display/decoders/svg_raster.h"
 
@@ -72,9 +73,7 @@ QSize EmfDecoder::ReadSize(const QByteArray& bytes) const {
     return IsRenderableSize(size) ? size : QSize();
 }
 
-QImage EmfDecoder::Render(const QByteArray& bytes, QSize natural, QSize target) const {
-    const QSize size = ClampRenderSize(target);
-    if (size.isEmpty() || !HasSoundStructure(bytes)) return {};
+QByteArray EmfDecoder::ConvertToSvg(const QByteArray& bytes, QSize natural) {
     generatorOptions options{};
     options.nameSpace = const_cast<char*>("svg");
     options.svgDelimiter = true;
@@ -87,7 +86,16 @@ QImage EmfDecoder::Render(const QByteArray& bytes, QSize natural, QSize target) 
     const int converted = emf2svg(const_cast<char*>(bytes.constData()), size_t(bytes.size()), &text, &length, &options);
     const std::unique_ptr<char, decltype(&std::free)> owned(text, &std::free);
     if (!converted || !text) return {};
-    return RenderSvg(QByteArray::fromRawData(text, qsizetype(length)), size);
+    return QByteArray(text, qsizetype(length));
+}
+
+QImage EmfDecoder::Render(const QByteArray& bytes, QSize natural, QSize target) const {
+    const QSize size = ClampRenderSize(target);
+    if (size.isEmpty() || !HasSoundStructure(bytes)) return {};
+    // The converter runs apart from the program: a broken file may crash, hang or leak in it.
+    const std::optional<QByteArray> svg = CallContained([&] { return ConvertToSvg(bytes, natural); });
+    if (!svg) return {};
+    return RenderSvg(*svg, size);
 }
 
 }  // namespace vantrel

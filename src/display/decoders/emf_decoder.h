@@ -14,6 +14,9 @@ public:
     // True when every record lies within the bytes, the first is a complete header and the walk is
     // closed by the end record or by the end of the bytes.
     static bool HasSoundStructure(const QByteArray& bytes);
+    // The records as an SVG document of the natural size, converted in this process; empty on
+    // failure. Render runs it contained (CallContained).
+    static QByteArray ConvertToSvg(const QByteArray& bytes, QSize natural);
 };
 
 }  // namespace vantrel

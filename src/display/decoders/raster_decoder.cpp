@@ -1,5 +1,7 @@
 #include "display/decoders/raster_decoder.h"
 
+#include "display/decoders/bmp_completion.h"
+
 #include <QBuffer>
 #include <QImageReader>
 
@@ -40,7 +42,8 @@ QSize RasterDecoder::ReadSize(const QByteArray& bytes) const {
 QImage RasterDecoder::Render(const QByteArray& bytes, QSize natural, QSize target) const {
     const QSize wanted(std::clamp(target.width(), 1, natural.width()),
                        std::clamp(target.height(), 1, natural.height()));
-    ByteReader reader(bytes, qtFormat);
+    // A cut-off bitmap's missing rows read as black, not as stale memory.
+    ByteReader reader(qtFormat == "bmp" ? CompleteCutBmp(bytes) : bytes, qtFormat);
     if (wanted != natural) reader->setScaledSize(wanted);
     QImage image;
     if (!reader->read(&image)) return {};

@@ -1,5 +1,6 @@
 #include "display/decoders/wmf_decoder.h"
 
+#include "display/decoders/contained_call.h"
 #include "display/decoders/render_limits.h"
 #include "display/decoders/svg_raster.h"
 
@@ -9,7 +10,9 @@
 #include <libwmf/api.h>
 #include <libwmf/svg.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <vector>
 
@@ -184,16 +187,63 @@ bool WmfDecoder::HasSoundStructure(const QByteArray& bytes) {
     return at == bytes.size();
 }
 
+namespace {
+
+// libwmf allocates its record buffer by the header's largest-record field, which a broken file may
+// set to gigabytes. The bytes with that field set to the largest record they really hold (sound
+// structure assumed); the bytes themselves when it is right.
+QByteArray WithTrueMaxRecord(const QByteArray& bytes) {
+    qsizetype at = bytes.size() >= 4 && Le32(bytes, 0) == kPlaceableKey ? kPlaceableHeaderBytes : 0;
+    const qsizetype header = at;
+    std::uint32_t largest = 0;  // in 16-bit words
+    for (at += kStandardHeaderBytes; bytes.size() - at >= 6;) {
+        const std::uint32_t words = Le32(bytes, at);
+        if (words < 3 || qint64(words) * 2 > bytes.size() - at) break;
+        largest = std::max(largest, words);
+        if (Le16(bytes, at + 4) == kEndRecord) break;
+        at += qsizetype(words) * 2;
+    }
+    constexpr qsizetype kMaxRecordAt = 12;  // within the standard header
+    if (Le32(bytes, header + kMaxRecordAt) == largest) return bytes;
+    QByteArray corrected = bytes;
+    for (int i = 0; i < 4; ++i) corrected[header + kMaxRecordAt + i] = char((largest >> (8 * i)) & 0xFF);
+    return corrected;
+}
+
+}  // namespace
+
+QSize WmfDecoder::ScanSize(const QByteArray& bytes) {
+    const QByteArray sound = WithTrueMaxRecord(bytes);
+    return WmfSession(sound).DisplaySize();
+}
+
+QByteArray WmfDecoder::ConvertToSvg(const QByteArray& bytes, QSize natural) {
+    const QByteArray sound = WithTrueMaxRecord(bytes);
+    return WmfSession(sound).PlayToSvg(natural);
+}
+
+// libwmf runs apart from the program, for the scan as for the play: a broken file may crash, hang
+// or leak in it.
 QSize WmfDecoder::ReadSize(const QByteArray& bytes) const {
     if (!HasSoundStructure(bytes)) return {};
-    const QSize size = WmfSession(bytes).DisplaySize();
+    const std::optional<QByteArray> answer = CallContained([&] {
+        const QSize size = ScanSize(bytes);
+        const std::int32_t sides[2] = {size.width(), size.height()};
+        return QByteArray(reinterpret_cast<const char*>(sides), sizeof sides);
+    });
+    if (!answer || answer->size() != 2 * qsizetype(sizeof(std::int32_t))) return {};
+    std::int32_t sides[2];
+    std::memcpy(sides, answer->constData(), sizeof sides);
+    const QSize size(sides[0], sides[1]);
     return IsRenderableSize(size) ? size : QSize();
 }
 
 QImage WmfDecoder::Render(const QByteArray& bytes, QSize natural, QSize target) const {
     const QSize size = ClampRenderSize(target);
     if (size.isEmpty() || !HasSoundStructure(bytes)) return {};
-    return RenderSvg(WmfSession(bytes).PlayToSvg(natural), size);
+    const std::optional<QByteArray> svg = CallContained([&] { return ConvertToSvg(bytes, natural); });
+    if (!svg) return {};
+    return RenderSvg(*svg, size);
 }
 
 }  // namespace vantrel

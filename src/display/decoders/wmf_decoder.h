@@ -15,6 +15,11 @@ public:
     // True when the header and every record lie within the bytes (the end record, or the last
     // record ending exactly at the end of the bytes, closes the walk).
     static bool HasSoundStructure(const QByteArray& bytes);
+    // libwmf's scan and play, in this process: the size at screen resolution (invalid on failure)
+    // and the records as an SVG document of the given size (empty on failure). ReadSize and Render
+    // run them contained (CallContained).
+    static QSize ScanSize(const QByteArray& bytes);
+    static QByteArray ConvertToSvg(const QByteArray& bytes, QSize natural);
 };
 
 }  // namespace vantrel
