@@ -1,6 +1,8 @@
 // The child process that metafile readers run in: whatever the work does, the program gets bytes
 // or nothing, and goes on.
 #include "display/decoders/contained_call.h"
+#include "platform/termination_signals.h"
+#include "support/fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -60,6 +62,22 @@ TEST(ContainedCall, AHangIsEndedAtTheTimeLimit) {
                   },
                   limits),
               std::nullopt);
+}
+
+// The child inherits the program's signal handlers: a termination signal that reaches only the
+// child must end the child, not make the program quit.
+TEST(ContainedCall, SignalInTheChildDoesNotEndTheProgram) {
+    int received = 0;
+    const TerminationSignals handlers([&](int) { ++received; });
+    for (const int signal : {SIGTERM, SIGINT}) {
+        EXPECT_EQ(CallContained([signal] {
+                      std::raise(signal);
+                      return QByteArray("survived");
+                  }),
+                  std::nullopt);
+    }
+    test::WaitUntil([&] { return received > 0; }, 300);
+    EXPECT_EQ(received, 0);
 }
 
 }  // namespace

@@ -43,6 +43,8 @@ QByteArray CompleteCutBmp(const QByteArray& bytes) {
     }
     if (compression != kRgb && compression != kBitFields && compression != kAlphaBitFields) return bytes;
     if (width <= 0 || height <= 0 || bitCount == 0 || bitCount > 32) return bytes;
+    // Rows that would start past the end are not there to complete: the reader refuses such a file.
+    if (pixelsAt < kFileHeaderBytes + headerSize || pixelsAt >= std::uint64_t(bytes.size())) return bytes;
     const std::int64_t stride = (width * bitCount + 31) / 32 * 4;
     const std::int64_t promised = std::int64_t{pixelsAt} + stride * height;
     // Nothing the reader would accept needs more than a picture's worth of bytes.

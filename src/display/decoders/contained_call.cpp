@@ -10,6 +10,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,8 +33,13 @@ rlim_t MappedBytes() {
 
 // The child's side: no Qt, no stdio, no exit handlers of the program.
 [[noreturn]] void RunChild(int out, const std::function<QByteArray()>& work, const ContainmentLimits& limits) {
-    // A crash in the child ends the child quietly instead of running the program's crash handlers.
-    for (const int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTERM, SIGPIPE}) std::signal(signal, SIG_DFL);
+    // A crash or a signal ends the child quietly instead of running the program's handlers (one of
+    // them would tell the program itself to end). Signals stay blocked until this is done.
+    for (const int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE})
+        std::signal(signal, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    pthread_sigmask(SIG_SETMASK, &none, nullptr);
     const rlimit noCore{0, 0};
     setrlimit(RLIMIT_CORE, &noCore);
     // Address space: what the process has mapped now (the sanitizers reserve a lot) plus the allowance.
@@ -100,7 +106,11 @@ std::optional<QByteArray> CallContained(const std::function<QByteArray()>& work,
     const QDeadlineTimer deadline(limits.timeoutMs);
     int pipeEnds[2];
     if (::pipe2(pipeEnds, O_CLOEXEC) != 0) return std::nullopt;
+    sigset_t all, previous;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &previous);
     const pid_t child = ::fork();
+    if (child != 0) pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     if (child < 0) {
         ::close(pipeEnds[0]);
         ::close(pipeEnds[1]);
