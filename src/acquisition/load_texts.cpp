@@ -25,6 +25,10 @@ QString FetchingStatusText(int pictureCount, std::int32_t usedMemKb) {
 QString DateText(std::time_t time) {
     std::tm local{};
     if (!localtime_r(&time, &local)) return {};
+    return DateText(local);
+}
+
+QString DateText(const std::tm& local) {
     char text[64];
     std::snprintf(text, sizeof text, "%.2d/%.2d/%d %.2d:%.2d", local.tm_mon + 1, local.tm_mday, local.tm_year + 1900,
                   local.tm_hour, local.tm_min);

@@ -18,5 +18,7 @@ QString FetchingStatusText(int pictureCount, std::int32_t usedMemKb);
 
 // "month/day/year hour:minute" of a time in local time, two-digit fields except the year.
 QString DateText(std::time_t time);
+// The same text of a local time already broken down.
+QString DateText(const std::tm& local);
 
 }  // namespace vantrel

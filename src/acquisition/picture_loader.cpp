@@ -103,7 +103,11 @@ bool CPictureLoader::IsWantedExtension(QStringView extension) const {
 void CPictureLoader::UpdateMemoryStatus() { memoryStatus = platform.memory.Query(); }
 
 bool CPictureLoader::IsLowMemory() {
+    const bool recent = memoryClock.isValid() && memoryClock.elapsed() < MemoryCheckMs;
+    const bool wasLow = memoryStatus.availPhys < LOW_MEMORY_LIMIT;
+    if (recent && !wasLow && settings.LoadPicsToMem != 2) return false;
     UpdateMemoryStatus();
+    memoryClock.start();
     // Physical memory alone: the address space of a 64-bit process never runs this low.
     return memoryStatus.availPhys < LOW_MEMORY_LIMIT;
 }
@@ -144,7 +148,41 @@ void CPictureLoader::ClearPictures() {
     slideShow.pictures.Clear();
 }
 
+void CPictureLoader::RestartLoadClocks() {
+    memoryClock.invalidate();  // a new load asks the system afresh
+    countClock.invalidate();
+    countPending = false;
+    dateValid = false;
+}
+
+void CPictureLoader::ShowCount() {
+    if (countClock.isValid() && countClock.elapsed() < StatusIntervalMs) {
+        countPending = true;
+        return;
+    }
+    countPending = true;
+    FlushCount();
+}
+
+void CPictureLoader::FlushCount() {
+    if (!countPending) return;
+    countPending = false;
+    host.SetStatusText(FetchingStatusText(slideShow.pictures.Count(), usedMemKb));
+    countClock.start();
+}
+
+QString CPictureLoader::DateTextOf(std::time_t time) {
+    if (dateValid && time >= dateMinuteStart && time < dateMinuteStart + 60) return dateText;
+    std::tm local{};
+    if (!localtime_r(&time, &local)) return {};
+    dateText = DateText(local);
+    dateMinuteStart = time - local.tm_sec;
+    dateValid = true;
+    return dateText;
+}
+
 std::unique_ptr<CWaitDlg> CPictureLoader::OpenWaitDialog() {
+    RestartLoadClocks();
     auto wait = std::make_unique<CWaitDlg>(0);
     if (!wait->Create(host.OwnerWindow(), false)) return nullptr;
     wait->move(wait->frameGeometry().left(), WaitDialogTop);
@@ -172,7 +210,7 @@ CPictureLoader::AddResult CPictureLoader::AddFoundFile(const CFoundFile& file, c
     ResetPictureItem(item.get());
     item->name = file.GetName();
     item->path = path;
-    item->dateText = file.GetDateText();
+    item->dateText = file.IsFound() ? DateTextOf(file.GetLastWriteTime()) : QString();
     item->writeTime = WriteTimeValue(file.GetLastWriteTime());
     item->sizeText = QString::number(file.GetLength());
     item->rotation = 0;
@@ -187,13 +225,16 @@ CPictureLoader::AddResult CPictureLoader::AddFoundFile(const CFoundFile& file, c
         return AddResult::LowMemory;  // the prepared record and its picture go here
     }
     slideShow.pictures.Append(std::move(item));
-    host.SetStatusText(FetchingStatusText(slideShow.pictures.Count(), usedMemKb));
+    ShowCount();
     return AddResult::Added;
 }
 
 bool CPictureLoader::ScanFolder(const QString& folder, CWaitDlg* wait) {
+    if (!wait) RestartLoadClocks();  // a scan of its own; a load's scan keeps the load's clocks
     VisitedFolders visited;
-    return ScanTree(folder, wait, visited);
+    const bool complete = ScanTree(folder, wait, visited);
+    FlushCount();
+    return complete;
 }
 
 bool CPictureLoader::ScanTree(const QString& folder, CWaitDlg* wait, VisitedFolders& visited) {
@@ -203,10 +244,21 @@ bool CPictureLoader::ScanTree(const QString& folder, CWaitDlg* wait, VisitedFold
     if (!listing.Read(base, [this](QStringView name) { return IsWantedExtension(ExtensionWord(name)); })) return true;
     if (!visited.ids.insert(listing.id).second) return true;
 
+    // The progress text changes only when a folder or a picture is counted; it is made anew then.
+    QString progress;
+    std::int32_t progressFolders = -1, progressMemKb = -1;
+    int progressPictures = -1;
     for (const FolderListing::Entry& entry : listing.entries) {
         if (wait) {
             if (wait->CheckCancel()) return false;
-            wait->SetStatus(ProgressText(folderCount, usedMemKb, slideShow.pictures.Count()));
+            const int pictures = slideShow.pictures.Count();
+            if (folderCount != progressFolders || usedMemKb != progressMemKb || pictures != progressPictures) {
+                progress = ProgressText(folderCount, usedMemKb, pictures);
+                progressFolders = folderCount;
+                progressMemKb = usedMemKb;
+                progressPictures = pictures;
+            }
+            wait->SetStatus(progress);
         }
         host.PumpMessages();
         const CFoundFile file(base, entry.name, entry.facts);
@@ -278,7 +330,10 @@ bool CPictureLoader::LoadPictureList(const QStringList& texts, bool recordMode) 
             }
             const CFoundFile file(SearchPath(path));
             if (!file.IsFound()) continue;
-            if (wait && wait->CheckCancel()) return true;
+            if (wait && wait->CheckCancel()) {
+                FlushCount();
+                return true;
+            }
             if (wait) wait->SetStatus(ProgressText(folderCount, usedMemKb, slideShow.pictures.Count()));
             host.PumpMessages();
             settings.PreviewLoadDir = file.GetFolder();
@@ -290,8 +345,12 @@ bool CPictureLoader::LoadPictureList(const QStringList& texts, bool recordMode) 
                 continue;
             }
             if (!file.IsRegular() || !IsWantedExtension(ExtensionWord(path))) continue;
-            if (AddFoundFile(file, path, recordMode ? &fields : nullptr) == AddResult::LowMemory) return true;
+            if (AddFoundFile(file, path, recordMode ? &fields : nullptr) == AddResult::LowMemory) {
+                FlushCount();
+                return true;
+            }
         }
+        FlushCount();
         slideShow.tickCount = static_cast<std::uint32_t>(settings.SlideSecInterva) - 1u;
         slideShow.SortPictures();
         host.SetStatusText(QStringLiteral("Loading pictures..."));
@@ -387,6 +446,7 @@ bool CPictureLoader::LoadFoundPictures(FindPicturesDialog& dialog) {
             break;
         }
     }
+    FlushCount();
     if (!complete) return false;  // what was appended stays, unsorted
     slideShow.tickCount = static_cast<std::uint32_t>(settings.SlideSecInterva) - 1u;
     slideShow.SortPictures();

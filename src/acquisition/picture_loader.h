@@ -2,11 +2,13 @@
 
 #include "platform/memory_status.h"
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
 
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -82,15 +84,35 @@ private:
     AddResult AddFoundFile(const CFoundFile& file, const QString& path, const std::vector<std::string>* record);
     // Decodes a record's picture into its slot and turns it by its rotation.
     void DecodeIntoSlot(CPictureItem& item);
+    // Whether physical memory runs low. Loading records alone (modes 0 and 1) uses a few hundred
+    // bytes a picture, so the system is asked at most every MemoryCheckMs then (and at every
+    // picture once it ran low); a load that decodes (mode 2) asks at every picture.
     bool IsLowMemory();
+    static constexpr int MemoryCheckMs = 50;
     void ShowLowMemoryMessage(QWidget* parent);
     void AddUsedMemory(std::uint32_t metadataBytes);
+    // The picture count on the toolbar's status line during a load: shown at most every
+    // StatusIntervalMs (its repaint costs far more than a file), the newest one always when a
+    // scan or a load loop ends (FlushCount).
+    void ShowCount();
+    void FlushCount();
+    // The date text of a write time; the text of the last minute asked for is kept, as the files
+    // of a folder are often written within the same minute.
+    QString DateTextOf(std::time_t time);
+    void RestartLoadClocks();
+    static constexpr int StatusIntervalMs = 40;
 
     CSlideShow& slideShow;
     CVantrelSettings& settings;
     Platform& platform;
     LoaderHost& host;
     CWaitDlg* activeWait = nullptr;  // the wait dialog of the running load, for message boxes
+    QElapsedTimer memoryClock;       // since memoryStatus was read; invalid at the start of a load
+    QElapsedTimer countClock;        // since the count was last shown
+    bool countPending = false;       // a count not shown yet
+    bool dateValid = false;
+    std::time_t dateMinuteStart = 0;  // the first second of the local minute dateText shows
+    QString dateText;
 };
 
 }  // namespace vantrel

@@ -96,7 +96,10 @@ void CWaitDlg::ShowNewestStatus() {
 }
 
 bool CWaitDlg::CheckCancel() {
-    QCoreApplication::processEvents();
+    if (!pumpClock.isValid() || pumpClock.elapsed() >= PumpIntervalMs) {
+        QCoreApplication::processEvents();
+        pumpClock.start();
+    }
     const bool wasCancelled = cancelled;
     cancelled = false;
     return wasCancelled;

@@ -39,9 +39,11 @@ public:
     void Show(bool show);
     void SetStatus(const QString& text);
     const QString& Status() const { return status; }
-    // Dispatches every pending event, then returns whether Cancel was pressed since the last
-    // call, and forgets it.
+    // Dispatches the pending events (at most once every PumpIntervalMs: a scan asks for every
+    // file, and the window's own pump follows), then returns whether Cancel was pressed since the
+    // last call, and forgets it.
     bool CheckCancel();
+    static constexpr int PumpIntervalMs = 10;
     // Enables the owner again when Create disabled it, and hides the window.
     void DestroyWindow();
 
@@ -65,6 +67,7 @@ private:
     bool cancelled = false;
     QString status;
     QElapsedTimer statusClock;  // since the status line last changed
+    QElapsedTimer pumpClock;    // since CheckCancel last dispatched events
     QTimer statusTimer;         // shows a text that came too soon after the last one
 };
 
