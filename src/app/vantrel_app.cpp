@@ -5,10 +5,32 @@
 #include "platform/termination_signals.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QFileInfo>
+#include <QTimer>
 #include <QWidget>
 
 namespace vantrel {
+
+namespace {
+
+constexpr int EndingSweepMs = 100;
+
+// Ends every open modal dialog with its cancel result, bypassing its own cancel handling (which
+// may ask a question of its own).
+void DismissModalDialogs() {
+    for (int guard = 0; guard < 100; ++guard) {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal) return;
+        if (auto* box = qobject_cast<QDialog*>(modal)) {
+            box->done(QDialog::Rejected);
+        } else {
+            modal->hide();
+        }
+    }
+}
+
+}  // namespace
 
 int CVantrelApp::Run(const QStringList& args) {
     commandLine = CCommandLineArgs::Parse(args);
@@ -16,12 +38,16 @@ int CVantrelApp::Run(const QStringList& args) {
 
     CVantrelDlg dialog(platform, commandLine.arguments);
     // A session that ends (SIGTERM) or Ctrl+C (SIGINT) ends the program the normal way: open
-    // dialogs close, then the shutdown order runs and the settings are kept.
-    TerminationSignals terminationSignals([&dialog](int) {
-        while (QWidget* modal = QApplication::activeModalWidget()) {
-            if (!modal->close()) break;
-        }
+    // dialogs are dismissed without their own questions, then the shutdown order runs and the
+    // settings are kept. The sweep repeats until the window's loop has ended, in case a command
+    // that was waiting on a dialog opens another one on its way out.
+    QTimer endingSweep;
+    endingSweep.setInterval(EndingSweepMs);
+    QObject::connect(&endingSweep, &QTimer::timeout, [] { DismissModalDialogs(); });
+    TerminationSignals terminationSignals([&dialog, &endingSweep](int) {
+        DismissModalDialogs();
         dialog.EndDialog(0);
+        endingSweep.start();
     });
     dialog.OnInitDialog();
     dialog.DoModal();

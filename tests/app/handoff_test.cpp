@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -98,23 +99,28 @@ TEST_F(Processes, ASecondLaunchHandsItsSlideShowToTheRunningWindowAndEnds) {
 }
 
 TEST_F(Processes, ATerminationSignalEndsTheProgramNormallyAndKeepsTheSettings) {
-    {
-        SettingsProfileStore store(ProgramName());
-        store.WriteProfileInt("Config", "ShowLoadOnStart", 0);
-        store.WriteProfileInt("Config", "SlideSecInterva", 7);
-    }
-    const auto first = Launch({}, false);
-    LocalInstanceChannel probe;
-    ASSERT_TRUE(test::WaitUntil([&] { return probe.IsRunning(); }, 20000));
-    ::kill(static_cast<pid_t>(first->processId()), SIGTERM);
-    ASSERT_TRUE(test::WaitUntil([&] { return first->state() == QProcess::NotRunning; }, 20000));
-    EXPECT_EQ(first->exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(first->exitCode(), 0);
+    // Once with nothing open, once while the folder question at start-up waits for an answer.
+    for (const int askForFolder : {0, 1}) {
+        {
+            SettingsProfileStore store(ProgramName());
+            store.WriteProfileInt("Config", "ShowLoadOnStart", askForFolder);
+            store.WriteProfileInt("Config", "SlideSecInterva", 7 + askForFolder);
+        }
+        const auto first = Launch({}, false);
+        LocalInstanceChannel probe;
+        ASSERT_TRUE(test::WaitUntil([&] { return probe.IsRunning(); }, 20000));
+        QThread::msleep(300);  // let the start-up reach its folder question
+        ::kill(static_cast<pid_t>(first->processId()), SIGTERM);
+        ASSERT_TRUE(test::WaitUntil([&] { return first->state() == QProcess::NotRunning; }, 20000)) << askForFolder;
+        EXPECT_EQ(first->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(first->exitCode(), 0);
 
-    SettingsProfileStore store(ProgramName());
-    EXPECT_EQ(store.GetProfileInt("Config", "SlideSecInterva", 0), 7);
-    EXPECT_EQ(store.GetProfileBinary("Config", "LfPicText").value_or(QByteArray()).size(), 60);
-    EXPECT_EQ(store.GetProfileInt("Config", "OutTextPlacement", -1), 0);
+        SettingsProfileStore store(ProgramName());
+        EXPECT_EQ(store.GetProfileInt("Config", "SlideSecInterva", 0), 7 + askForFolder);
+        EXPECT_EQ(store.GetProfileBinary("Config", "LfPicText").value_or(QByteArray()).size(), 60);
+        EXPECT_EQ(store.GetProfileInt("Config", "OutTextPlacement", -1), 0);
+        QFile::remove(store.fileName());
+    }
 }
 
 }  // namespace
