@@ -6,8 +6,8 @@
 #include <QFile>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
-#include <numeric>
 
 namespace vantrel {
 
@@ -41,43 +41,70 @@ QByteArrayView NameOf(const QByteArray& path) { return QByteArrayView(path).slic
 std::vector<std::int32_t> SortPositions(const CPictureList& pictures, int sortType, bool descending) {
     const int count = pictures.Count();
     if (sortType < sort_type::Path || sortType > sort_type::Size) return {};
+    const auto n = static_cast<size_t>(count);
 
+    // Each picture's key sits beside its index: a number, or for a text the 24 bytes that follow
+    // the prefix all texts share, big-endian in three words, so most comparisons are integer
+    // compares without touching the texts (a sort of 100 000 paths would otherwise wait on memory).
+    constexpr int HeadWords = 3;
+    struct SortKey {
+        std::array<std::uint64_t, HeadWords> head;
+        std::int32_t index;
+    };
+    std::vector<SortKey> keys(n);
     const bool byText = sortType == sort_type::Path || sortType == sort_type::Name;
     std::vector<QByteArray> paths;  // owns the bytes the text keys look at
     std::vector<QByteArrayView> texts;
-    std::vector<std::uint32_t> numbers;
     if (byText) {
-        paths.reserve(static_cast<size_t>(count));
-        texts.reserve(static_cast<size_t>(count));
+        paths.reserve(n);
+        texts.reserve(n);
         for (int i = 0; i < count; ++i) {
             paths.push_back(QFile::encodeName(pictures.At(i).path));
             texts.push_back(sortType == sort_type::Path ? QByteArrayView(paths.back()) : NameOf(paths.back()));
         }
+        qsizetype shared = texts.empty() ? 0 : texts.front().size();
+        for (const QByteArrayView text : texts) {
+            shared = std::min(shared, text.size());
+            qsizetype i = 0;
+            while (i < shared && text[i] == texts.front()[i]) ++i;
+            shared = i;
+        }
+        for (size_t i = 0; i < n; ++i) {
+            // Texts hold no zero bytes, so padding a short one with zeros keeps it first.
+            SortKey& key = keys[i];
+            key.index = static_cast<std::int32_t>(i);
+            const QByteArrayView text = texts[i];
+            for (int w = 0; w < HeadWords; ++w) {
+                std::uint64_t word = 0;
+                for (qsizetype b = 0; b < 8; ++b) {
+                    const qsizetype at = shared + w * 8 + b;
+                    word = (word << 8) | (at < text.size() ? static_cast<unsigned char>(text[at]) : 0u);
+                }
+                key.head[static_cast<size_t>(w)] = word;
+            }
+        }
     } else {
-        numbers.reserve(static_cast<size_t>(count));
         for (int i = 0; i < count; ++i) {
             const CPictureItem& item = pictures.At(i);
-            numbers.push_back(sortType == sort_type::Date ? DateKey(item.writeTime) : LeadingDecimal(item.sizeText));
+            keys[static_cast<size_t>(i)] = {
+                {sortType == sort_type::Date ? DateKey(item.writeTime) : LeadingDecimal(item.sizeText), 0, 0}, i};
         }
     }
 
-    auto compare = [&](int a, int b) {
-        if (byText) return CompareSortText(texts[static_cast<size_t>(a)], texts[static_cast<size_t>(b)]);
-        const std::uint32_t x = numbers[static_cast<size_t>(a)];
-        const std::uint32_t y = numbers[static_cast<size_t>(b)];
-        return x < y ? -1 : (x > y ? 1 : 0);
-    };
+    // Equal keys keep list order in either direction (descending reverses the comparison only),
+    // which is exactly "each picture takes the first free sorted slot holding its key".
+    std::sort(keys.begin(), keys.end(), [&](const SortKey& a, const SortKey& b) {
+        if (a.head != b.head) return descending ? a.head > b.head : a.head < b.head;
+        if (byText) {
+            const int c = CompareSortText(texts[static_cast<size_t>(a.index)], texts[static_cast<size_t>(b.index)]);
+            if (c != 0) return descending ? c > 0 : c < 0;
+        }
+        return a.index < b.index;
+    });
 
-    // A stable sort of the list indices leaves equal keys in list order, which is exactly "each
-    // picture takes the first free sorted slot holding its key".
-    std::vector<int> sorted(static_cast<size_t>(count));
-    std::iota(sorted.begin(), sorted.end(), 0);
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [&](int a, int b) { return descending ? compare(a, b) > 0 : compare(a, b) < 0; });
-
-    std::vector<std::int32_t> positions(static_cast<size_t>(count));
-    for (int position = 0; position < count; ++position)
-        positions[static_cast<size_t>(sorted[static_cast<size_t>(position)])] = position;
+    std::vector<std::int32_t> positions(n);
+    for (size_t position = 0; position < n; ++position)
+        positions[static_cast<size_t>(keys[position].index)] = static_cast<std::int32_t>(position);
     return positions;
 }
 

@@ -180,6 +180,37 @@ TEST(SortPictures, StableSortGivesTheFirstFreeSlotOfEachKey) {
     }
 }
 
+// Long texts that share a long prefix and differ far into them, some a prefix of others, some
+// equal, with bytes above 127: the positions are still those of the rule, by path and by name.
+TEST(SortPictures, LongTextsWithALongSharedPrefix) {
+    std::mt19937 random(11);
+    for (const int type : {sort_type::Path, sort_type::Name}) {
+        for (const int desc : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << type << " " << desc);
+            Fixture f;
+            std::vector<QByteArray> keys;
+            for (int i = 0; i < 300; ++i) {
+                QByteArray name = "shared-name-start-";
+                const int extra = static_cast<int>(random() % 40);
+                static const char* const pieces[] = {"a", "b", "\xc3\xa9"};  // an e with acute accent
+                for (int c = 0; c < extra; ++c) name += pieces[random() % 3];
+                const QByteArray folder = "/mnt/photos/shared/folder/" + QByteArray::number(random() % 3) + "/";
+                f.Add({QString::fromUtf8(folder + name), 0, QString()});
+                keys.push_back(type == sort_type::Path ? folder + name : name);
+            }
+            f.settings.SortType = type;
+            f.settings.SortDesc = desc;
+            f.show.SortPictures();
+            // Unsigned bytes, a shorter text before the longer one it begins.
+            auto orderBy = [desc](const QByteArray& a, const QByteArray& b) {
+                const int c = CompareSortText(a, b);
+                return desc ? c > 0 : c < 0;
+            };
+            EXPECT_EQ(f.Orders(), QuadraticPositions(keys, orderBy));
+        }
+    }
+}
+
 TEST(RandomOrder, EachPictureOnceInACycleWithTheRuntimeSequence) {
     // rand() from state 1 gives 41, 18467, 6334, 26500, 19169, 15724, 11478, 29358, 26962, ...;
     // modulo 3: 2, 2, 1, 1, 2, 1, 0, 0, 1: drawn ones are skipped, so the draws are 2, 1, 0 and,
