@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -333,6 +334,29 @@ TEST(Routing, TheScreenStaysAwakeWhileTheShowRunsAndNotAfter) {
     ASSERT_TRUE(idle.inhibited);
     w.DestroyWindow();
     EXPECT_FALSE(idle.inhibited);
+}
+
+TEST(Routing, DroppedFilesAreInsertedAtTheCurrentPositionFirstDroppedFirst) {
+    Routed r;
+    CVantrelDlg& w = *r.window;
+    w.slideShow.current = 1;
+    const QString a = r.dir.filePath("dropped-a.png");
+    const QString b = r.dir.filePath("dropped-b.png");
+    ASSERT_TRUE(test::WritePicture(a, 20, 10));
+    ASSERT_TRUE(test::WritePicture(b, 20, 10));
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(a), QUrl::fromLocalFile(b)});
+    QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&w, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&w, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    ASSERT_EQ(w.slideShow.pictures.Count(), 5);
+    EXPECT_EQ(w.slideShow.pictures.At(1).path, b);
+    EXPECT_EQ(w.slideShow.pictures.At(2).path, a);
+    EXPECT_EQ(w.slideShow.pictures.At(3).name, "p1.png");
+    EXPECT_EQ(w.slideShow.current, 1);
 }
 
 TEST(Routing, EachPaintOfAPicturePlaysTheChosenSlideSound) {
