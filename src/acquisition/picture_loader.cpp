@@ -231,6 +231,9 @@ CPictureLoader::AddResult CPictureLoader::AddFoundFile(const CFoundFile& file, c
 
 bool CPictureLoader::ScanFolder(const QString& folder, CWaitDlg* wait) {
     if (!wait) RestartLoadClocks();  // a scan of its own; a load's scan keeps the load's clocks
+    // One wait cursor for the whole tree: setting it again for every folder costs a round of
+    // window-system requests each time.
+    WaitCursor cursor;
     VisitedFolders visited;
     const bool complete = ScanTree(folder, wait, visited);
     FlushCount();
@@ -238,7 +241,6 @@ bool CPictureLoader::ScanFolder(const QString& folder, CWaitDlg* wait) {
 }
 
 bool CPictureLoader::ScanTree(const QString& folder, CWaitDlg* wait, VisitedFolders& visited) {
-    WaitCursor cursor;
     const QString base = folder.endsWith(u'/') ? folder : folder + u'/';
     FolderListing listing;
     if (!listing.Read(base, [this](QStringView name) { return IsWantedExtension(ExtensionWord(name)); })) return true;
