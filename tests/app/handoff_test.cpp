@@ -98,6 +98,37 @@ TEST_F(Processes, ASecondLaunchHandsItsSlideShowToTheRunningWindowAndEnds) {
     }
 }
 
+TEST_F(Processes, FiftyQuickLaunchesLeaveTheWindowAliveWithOneOfTheirShowsLoaded) {
+    SettingsProfileStore store(ProgramName());
+    LocalInstanceChannel channel;
+    test::TestPlatform services;
+    Platform platform{store, services.prompts, channel, services.desktop, services.memory, services.sound};
+    store.WriteProfileInt("Config", "ShowLoadOnStart", 0);
+    CVantrelDlg window(platform, {});
+    window.OnInitDialog();
+
+    constexpr int Launches = 50;
+    ASSERT_TRUE(test::WritePicture(scratch->filePath("q.png"), 16, 16));
+    QStringList captions;
+    std::vector<std::unique_ptr<QProcess>> launches;
+    for (int i = 0; i < Launches; ++i) {
+        const QString show = scratch->filePath(QStringLiteral("show%1.vtl").arg(i));
+        captions << QStringLiteral("show %1").arg(i);
+        ASSERT_TRUE(test::WriteBytes(
+            show, (scratch->filePath("q.png") + "@0@0@0@0@0@0@0@0@" + captions.back() + "@7@\n").toLocal8Bit()));
+        launches.push_back(Launch({show}, false));
+    }
+    for (const auto& launch : launches) {
+        ASSERT_TRUE(test::WaitUntil([&] { return launch->state() == QProcess::NotRunning; }, 60000));
+        EXPECT_EQ(launch->exitCode(), 0);
+    }
+    ASSERT_TRUE(test::WaitUntil([&] { return window.slideShow.pictures.Count() == 1; }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(captions.contains(window.slideShow.pictures.At(0).caption));
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(services.prompts.dialogsShown, 0);  // every launch handed a show, none asked for a folder
+}
+
 TEST_F(Processes, ATerminationSignalEndsTheProgramNormallyAndKeepsTheSettings) {
     // Once with nothing open, once while the folder question at start-up waits for an answer.
     for (const int askForFolder : {0, 1}) {
