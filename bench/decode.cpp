@@ -1,0 +1,105 @@
+// Times the picture layer without a display: for each JPEG of a folder, the load (file read and
+// header) and the first draw fitted into a 1920 x 1080 raster (the decode at the drawn size), beside
+// Qt's own scaled decode of the same bytes.
+//
+//   bench_decode <folder> [--runs N] [--width W] [--height H]
+
+#include "display/picture_image.h"
+#include "display/picture_layout.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QImageReader>
+#include <QPainter>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+using namespace vantrel;
+
+namespace {
+
+double Median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+double Mean(const std::vector<double>& values) {
+    double sum = 0;
+    for (double v : values) sum += v;
+    return values.empty() ? 0 : sum / static_cast<double>(values.size());
+}
+
+double Ms(const QElapsedTimer& clock) { return static_cast<double>(clock.nsecsElapsed()) / 1e6; }
+
+int IntOption(const QStringList& args, const QString& name, int fallback) {
+    const qsizetype at = args.indexOf(name);
+    return at >= 0 && at + 1 < args.size() ? args[at + 1].toInt() : fallback;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QGuiApplication app(argc, argv);
+    const QStringList args = QGuiApplication::arguments();
+    if (args.size() < 2) {
+        std::fprintf(stderr, "usage: bench_decode <folder> [--runs N] [--width W] [--height H]\n");
+        return 2;
+    }
+    const QDir folder(args[1]);
+    const int runs = IntOption(args, QStringLiteral("--runs"), 3);
+    const Rect screen{0, 0, IntOption(args, QStringLiteral("--width"), 1920),
+                      IntOption(args, QStringLiteral("--height"), 1080)};
+    const QStringList files = folder.entryList({QStringLiteral("*.jpg")}, QDir::Files, QDir::Name);
+    if (files.isEmpty()) return 1;
+
+    QImage target(screen.Width(), screen.Height(), QImage::Format_RGB32);
+    std::vector<double> loads, draws, totals, qtScaled;
+    for (int run = 0; run < runs; ++run) {
+        for (const QString& name : files) {
+            const QString path = folder.filePath(name);
+            QElapsedTimer clock;
+            clock.start();
+            CPictureImage picture;
+            picture.LoadFromFile(path);
+            const double load = Ms(clock);
+            const PictureLayout layout =
+                LayoutPicture(static_cast<int>(picture.width), static_cast<int>(picture.height), screen, true);
+            {
+                QPainter painter(&target);
+                const Rect& r = layout.rect;
+                picture.Draw(painter, r.left, r.top, r.right, r.bottom);
+            }
+            const double total = Ms(clock);
+            loads.push_back(load);
+            draws.push_back(total - load);
+            totals.push_back(total);
+
+            // Qt's reader alone, asked for the same size.
+            QFile file(path);
+            file.open(QIODevice::ReadOnly);
+            QByteArray bytes = file.readAll();
+            clock.start();
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::ReadOnly);
+            QImageReader reader(&buffer, "jpeg");
+            reader.setScaledSize(QSize(layout.rect.Width(), layout.rect.Height()));
+            const QImage image = reader.read();
+            qtScaled.push_back(Ms(clock));
+            if (image.isNull()) return 1;
+        }
+    }
+    std::printf(
+        "pictures %lld\nload_median_ms %.2f\ndraw_median_ms %.2f\ntotal_mean_ms %.2f\ntotal_median_ms %.2f\n"
+        "qt_scaled_median_ms %.2f\n",
+        static_cast<long long>(files.size()), Median(loads), Median(draws), Mean(totals), Median(totals),
+        Median(qtScaled));
+    return 0;
+}

@@ -1,0 +1,178 @@
+#!/usr/bin/env bash
+# Runs every benchmark side by side with its anchor and prints one table.
+#
+#   bench/run.sh [--quick] [--runs N] [--build DIR]
+#
+# Data sets are made under $BENCH_DATA (default /tmp/vantrel-bench), in full/ or quick/, and kept
+# for the next run. The GUI parts run on their own Xvfb screen of 1920 x 1080. The anchors are
+# djpeg and feh (bench/install-deps installs them); without feh its columns read "n/a".
+#   --quick   6 + 6 + 20 pictures, 5 000 files, 20 000 records, one run: a check in about a minute
+#   --runs N  repetitions of the timed anchor/Vantrel pairs (median taken); default 3
+#   --build   the Release build folder to use (made when missing); default build/h-bench
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="$root/build/h-bench"
+quick=0
+runs=3
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --quick) quick=1; runs=1 ;;
+    --runs) runs=$2; shift ;;
+    --build) build=$(cd "$(dirname "$2")" && pwd)/$(basename "$2"); shift ;;
+    *) echo "unknown option $1" >&2; exit 2 ;;
+  esac
+  shift
+done
+
+data=${BENCH_DATA:-/tmp/vantrel-bench}
+if [ "$quick" -eq 1 ]; then
+  set_dir="$data/quick"; make_args=(--count24 6 --count12 6 --count2 20 --folders 50 --files 100)
+  records=20000; interval=400; hold_seconds=2
+else
+  set_dir="$data/full"; make_args=(); records=100000; interval=1000; hold_seconds=3
+fi
+
+# Build (Release) what is needed.
+if [ ! -f "$build/build.ninja" ]; then
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+fi
+ninja -C "$build" bench_make_data bench_viewer bench_walk bench_sort bench_decode >/dev/null
+bin="$build/bench"
+
+mkdir -p "$set_dir"
+echo "Making the data sets in $set_dir (kept for the next run)..." >&2
+"$bin/bench_make_data" "$set_dir" "${make_args[@]}"
+
+# One Xvfb for all GUI parts.
+display_number=$((90 + RANDOM % 400))
+while [ -e "/tmp/.X${display_number}-lock" ]; do display_number=$((display_number + 1)); done
+Xvfb ":$display_number" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+trap 'kill "$xvfb_pid" 2>/dev/null || true' EXIT
+export DISPLAY=":$display_number"
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
+have_feh=0
+command -v feh >/dev/null && have_feh=1
+
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+# value KEY < output: the number printed after KEY.
+value() { awk -v k="$1" '$1 == k { print $2 }'; }
+median() { sort -g | awk '{ v[NR] = $1 } END { if (NR == 0) print "nan"; else if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "n/a" || b == "n/a" || b + 0 == 0) print "n/a"; else printf "%.2f", a / b }'; }
+fmt() { awk -v v="$1" 'BEGIN { if (v == "n/a") print v; else printf "%.1f", v }'; }
+viewer() { "$bin/bench_viewer" "$@" 2>/dev/null; }
+
+rows=()
+row() { rows+=("$(printf '| %s | %s | %s | %s | %s |' "$@")"); }
+
+# --- 1. Memory mode 0: picture to picture, against djpeg -scale 1/4 and feh.
+for set in p24 p12 p2; do
+  files=("$set_dir/$set"/*.jpg)
+  n=${#files[@]}
+  echo "Goal 1, $set: $n pictures x $runs runs..." >&2
+  v=(); d=(); f=()
+  for _ in $(seq "$runs"); do
+    v+=("$(viewer step "$set_dir/$set" --mode 0 --interval-ms 0 --repaints 3 | value step_mean_ms)")
+    start=$(now_ms)
+    for file in "${files[@]}"; do djpeg -scale 1/4 "$file" >/dev/null; done
+    d+=("$(awk -v t=$(($(now_ms) - start)) -v n="$n" 'BEGIN { print t / n }')")
+    if [ "$have_feh" -eq 1 ]; then
+      start=$(now_ms)
+      feh --on-last-slide quit -D 0.001 -F "${files[@]}" >/dev/null 2>&1 || true
+      f+=("$(awk -v t=$(($(now_ms) - start)) -v n="$n" 'BEGIN { print t / n }')")
+    fi
+  done
+  vm=$(printf '%s\n' "${v[@]}" | median)
+  dm=$(printf '%s\n' "${d[@]}" | median)
+  fm=n/a
+  [ "$have_feh" -eq 1 ] && fm=$(printf '%s\n' "${f[@]}" | median)
+  row "1 mode 0, $set ms/picture" "$(fmt "$vm")" "djpeg -scale 1/4 $(fmt "$dm")" "$(ratio "$vm" "$dm")" "<= 1.25"
+  row "1 mode 0, $set ms/picture" "$(fmt "$vm")" "feh $(fmt "$fm")" "$(ratio "$vm" "$fm")" "<= 0.55"
+done
+
+# --- 2 and 3. Memory mode 1: Right key to the new picture on screen, one key a second; repaints.
+echo "Goals 2 and 3: stepping once every $interval ms..." >&2
+out1=$(viewer step "$set_dir/p24" --mode 1 --interval-ms "$interval" --repaints 20)
+out0=$(viewer step "$set_dir/p24" --mode 0 --interval-ms 200 --repaints 20)
+out2=$(viewer step "$set_dir/p24" --mode 2 --interval-ms 200 --repaints 20)
+key1=$(value step_median_ms <<<"$out1")
+key0=$(value step_median_ms <<<"$out0")
+row "2 mode 1, p24 key to picture, median ms" "$(fmt "$key1") (p90 $(fmt "$(value step_p90_ms <<<"$out1")"))" \
+  "target 10; mode 0 at the key $(fmt "$key0")" "$(ratio "$key1" 10)" "<= 1.00"
+hold=$(viewer hold "$set_dir/p24" --mode 1 --seconds "$hold_seconds" --rate 30)
+row "2 mode 1, Right held ${hold_seconds} s (30 keys/s): lag after release, ms" \
+  "$(fmt "$(value lag_after_release_ms <<<"$hold")")" "last picture shown: $(value position_ok <<<"$hold")" "-" "no queue of seconds"
+for m in 0 1 2; do
+  out_var="out$m"
+  out=${!out_var}
+  rep=$(value repaint_median_ms <<<"$out")
+  row "3 repaint without change, mode $m, median ms" "$(fmt "$rep") ($(value repaint_decodes <<<"$out") decodes)" \
+    "target 5" "$(ratio "$rep" 5)" "<= 1.00, 0 decodes"
+done
+
+# --- 4. Memory mode 2: resident memory with the 24 MP set.
+echo "Goal 4: memory mode 2..." >&2
+mem=$(viewer memory "$set_dir/p24")
+files_mb=$(value files_mb <<<"$mem")
+limit=$(awk -v f="$files_mb" 'BEGIN { print 1.3 * f + 100 }')
+rss=$(value rss_mb <<<"$mem")
+row "4 mode 2, $(value pictures <<<"$mem") x 24 MP resident MB (full decode $(fmt "$(value full_decode_mb <<<"$mem")"))" \
+  "$(fmt "$rss")" "1.3 x $(fmt "$files_mb") + 100 = $(fmt "$limit")" "$(ratio "$rss" "$limit")" "<= 1.00"
+
+# --- 5. Folder scan against a plain readdir + fstatat walk.
+echo "Goal 5: folder scan..." >&2
+walk=$("$bin/bench_walk" "$set_dir/tree" --runs 5)
+scan=$(viewer scan "$set_dir/tree" --runs 3)
+wm=$(value walk_median_ms <<<"$walk")
+sm=$(value scan_median_ms <<<"$scan")
+row "5 scan of $(value files <<<"$walk") files to a sorted list, ms (wait dialog seen: $(value wait_visible <<<"$scan"), $(value wait_texts <<<"$scan") texts)" \
+  "$(fmt "$sm")" "readdir+fstatat $(fmt "$wm")" "$(ratio "$sm" "$wm")" "<= 2.00"
+
+# --- 6. Sorting.
+echo "Goal 6: sorting..." >&2
+sorted=$("$bin/bench_sort" --records "$records" --runs 3)
+for key in path name date size; do
+  ms=$(value "sort_${key}_ms" <<<"$sorted")
+  ms_desc=$(value "sort_${key}_desc_ms" <<<"$sorted")
+  worst=$(awk -v a="$ms" -v b="$ms_desc" 'BEGIN { print (a > b ? a : b) }')
+  row "6 sort $records records by $key, ms (asc/desc)" "$(fmt "$ms") / $(fmt "$ms_desc")" "target 200" "$(ratio "$worst" 200)" "<= 1.00"
+done
+
+# --- 7. Start-up to the first picture painted.
+echo "Goal 7: start-up..." >&2
+first="$set_dir/p24/pic0000.jpg"
+s=(); f=()
+for _ in $(seq $((runs > 3 ? runs : 3))); do
+  start=$(now_ms)
+  viewer startup "$first" >/dev/null || true
+  s+=($(($(now_ms) - start)))
+  if [ "$have_feh" -eq 1 ]; then
+    start=$(now_ms)
+    feh --on-last-slide quit -D 0.001 -F "$first" >/dev/null 2>&1 || true
+    f+=($(($(now_ms) - start)))
+  fi
+done
+sm=$(printf '%s\n' "${s[@]}" | median)
+fm=n/a
+[ "$have_feh" -eq 1 ] && fm=$(printf '%s\n' "${f[@]}" | median)
+row "7 start-up to the first 24 MP picture, ms" "$(fmt "$sm")" "feh $(fmt "$fm")" "$(ratio "$sm" "$fm")" "<= 1.00"
+
+# --- 8. Find dialog search.
+echo "Goal 8: find search..." >&2
+if find_out=$(viewer find "$set_dir/tree" --runs 3); then
+  fm=$(value find_median_ms <<<"$find_out")
+  row "8 find search .* over the tree, $(value hits <<<"$find_out") hits, ms" "$(fmt "$fm")" "readdir+fstatat $(fmt "$wm")" \
+    "$(ratio "$fm" "$wm")" "<= 2.00"
+else
+  row "8 find search .* over the tree" "failed" "readdir+fstatat $(fmt "$wm")" "-" "<= 2.00"
+fi
+
+cpu=$(awk -F': ' '/model name/ { print $2; exit }' /proc/cpuinfo)
+echo
+echo "Vantrel benchmarks, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, $cpu, $([ "$quick" -eq 1 ] && echo quick || echo full) data, $runs run(s)"
+echo
+echo "| goal | Vantrel | anchor | ratio | wanted |"
+echo "|---|---|---|---|---|"
+printf '%s\n' "${rows[@]}"

@@ -1,0 +1,535 @@
+// Times the main window on a real display (run it under Xvfb with a 1920 x 1080 screen):
+//
+//   bench_viewer step <folder> --mode M [--interval-ms I] [--repaints N]
+//       loads the folder's pictures, shows the first, then presses Right once per interval and
+//       times each key to the new picture painted (and flushed to the X server); then times N
+//       repaints without change.
+//   bench_viewer hold <folder> --mode M [--seconds S] [--rate R]
+//       holds Right down (R key repeats a second, arriving while the window is busy) and times how
+//       long the window needs after the key is let go.
+//   bench_viewer memory <folder>
+//       memory mode 2: loads the folder, shows every picture once, reports resident memory.
+//   bench_viewer scan <folder> [--runs N]
+//       memory mode 0: loads the folder with its sub-folders through the folder command, with the
+//       wait dialog on screen, sorted by name; reports the time and what the wait dialog showed.
+//   bench_viewer startup <file>
+//       the program's start with one picture on the command line; ends once it is painted (the
+//       caller times the whole process).
+//
+// Each command prints "key value" lines for bench/run.sh.
+
+#include "acquisition/wait_dlg.h"
+#include "app/vantrel_app.h"
+#include "app/vantrel_dlg.h"
+#include "find/file_find_dlg.h"
+#include "platform/local_instance_channel.h"
+#include "platform/memory_profile_store.h"
+#include "platform/memory_status.h"
+#include "platform/recording_desktop.h"
+#include "platform/scripted_prompts.h"
+#include "platform/sound_player.h"
+
+#include <QtGui/qguiapplication_platform.h>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QSet>
+#include <QTimer>
+
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <thread>
+#include <vector>
+
+using namespace vantrel;
+
+namespace {
+
+struct Services {
+    MemoryProfileStore profile;
+    ScriptedPrompts prompts;
+    LoopbackInstanceChannel instance;
+    RecordingDesktop desktop;
+    ProcMemoryStatus memory;
+    RecordingSoundPlayer sound;
+    Platform platform{profile, prompts, instance, desktop, memory, sound};
+};
+
+// The settings a bench runs with: the show never advances by itself, nothing asks questions.
+void StoreSettings(ProfileStore& profile, int mode, bool subFolders, int sortType) {
+    CVantrelSettings settings;
+    settings.LoadPicsToMem = mode;
+    settings.AutoRunOnLoad = 0;
+    settings.SlideSecInterva = 100000;
+    settings.ShowLoadOnStart = 0;
+    settings.ShowOpenOnStart = 0;
+    settings.ExitQuestion = 0;
+    settings.HideMouseOnInactive = 0;
+    settings.SlideSoundNr = 0;
+    settings.SeekSubDirs = subFolders ? 1 : 0;
+    settings.SortType = sortType;
+    settings.WriteSettings(profile);
+}
+
+// A round trip to the X server: everything sent before (the painted picture) has been handled.
+void SyncWithServer() {
+    if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
+        xcb_connection_t* connection = x11->connection();
+        free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    }
+}
+
+// Counts the paints and key presses that reach the main window, and notes when each paint is on
+// screen: a marker posted as the paint starts runs once the paint and its flush are over, before
+// anything the paint itself queued for later (such as the preload of the next picture).
+class Watcher : public QObject {
+public:
+    Watcher() { epoch.start(); }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+            paintStartNs = epoch.nsecsElapsed();
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    SyncWithServer();
+                    shownNs = epoch.nsecsElapsed();
+                    if (position) shownPosition = position();
+                    ++shown;
+                },
+                Qt::QueuedConnection);
+        }
+        if (event->type() == QEvent::KeyPress) ++keys;
+        return QObject::eventFilter(watched, event);
+    }
+    qint64 Now() const { return epoch.nsecsElapsed(); }
+
+    QElapsedTimer epoch;
+    int paints = 0;
+    int shown = 0;
+    qint64 paintStartNs = 0;  // when the last paint began
+    qint64 shownNs = 0;       // when it was on screen
+    std::function<int()> position;
+    int shownPosition = -1;  // the display position the last paint showed
+    int keys = 0;
+};
+
+void Settle(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Processes events until one more paint is on screen (false after `timeoutMs`).
+bool WaitForPaint(const Watcher& watcher, int shownBefore, int timeoutMs = 20000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (watcher.shown == shownBefore) {
+        if (clock.elapsed() > timeoutMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    }
+    return true;
+}
+
+void PressRight(QWidget& window) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Right, Qt::NoModifier);
+    QCoreApplication::sendEvent(&window, &press);
+    QCoreApplication::sendEvent(&window, &release);
+}
+
+double Median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+double Percentile(std::vector<double> values, double p) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const size_t at =
+        std::min(values.size() - 1, static_cast<size_t>(p * static_cast<double>(values.size() - 1) + 0.5));
+    return values[at];
+}
+
+double Mean(const std::vector<double>& values) {
+    double sum = 0;
+    for (double v : values) sum += v;
+    return values.empty() ? 0 : sum / static_cast<double>(values.size());
+}
+
+double Ms(const QElapsedTimer& clock) { return static_cast<double>(clock.nsecsElapsed()) / 1e6; }
+
+int IntOption(const QStringList& args, const QString& name, int fallback) {
+    const qsizetype at = args.indexOf(name);
+    return at >= 0 && at + 1 < args.size() ? args[at + 1].toInt() : fallback;
+}
+
+long StatusKb(const char* key) {
+    QFile file(QStringLiteral("/proc/self/status"));
+    if (!file.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : file.readAll().split('\n'))
+        if (line.startsWith(key)) return std::strtol(line.constData() + std::strlen(key), nullptr, 10);
+    return -1;
+}
+
+int DecodesOfList(CVantrelDlg& dlg) {
+    int decodes = 0;
+    for (int i = 0; i < dlg.slideShow.pictures.Count(); ++i)
+        decodes += dlg.slideShow.pictures.At(i).image.DecodeCount();
+    return decodes;
+}
+
+// The main window over the folder's pictures (loaded as from the command line).
+std::unique_ptr<CVantrelDlg> OpenViewer(Services& services, Watcher& watcher, const QStringList& args) {
+    auto dlg = std::make_unique<CVantrelDlg>(services.platform, args);
+    dlg->installEventFilter(&watcher);
+    dlg->OnInitDialog();
+    Settle(300);  // mapped and first painted
+    return dlg;
+}
+
+int Step(const QStringList& args) {
+    const QString folder = args[2];
+    const int mode = IntOption(args, QStringLiteral("--mode"), 0);
+    const int interval = IntOption(args, QStringLiteral("--interval-ms"), 0);
+    const int repaints = IntOption(args, QStringLiteral("--repaints"), 20);
+    Services services;
+    StoreSettings(services.profile, mode, false, 0);
+    Watcher watcher;
+    const auto dlg = OpenViewer(services, watcher, {folder});
+    const int count = dlg->slideShow.pictures.Count();
+    if (count < 2) {
+        std::fprintf(stderr, "need at least two pictures in %s\n", qPrintable(folder));
+        return 1;
+    }
+
+    // The first picture: nothing could be ready for it.
+    int before = watcher.shown;
+    PressRight(*dlg);
+    if (!WaitForPaint(watcher, before)) return 1;
+
+    std::vector<double> steps;
+    std::vector<double> toPaint;  // from the key to the start of the paint
+    for (int i = 1; i < count; ++i) {
+        if (interval > 0) Settle(interval);
+        before = watcher.shown;
+        const qint64 start = watcher.Now();
+        PressRight(*dlg);
+        if (!WaitForPaint(watcher, before)) {
+            std::fprintf(stderr, "no paint after a key\n");
+            return 1;
+        }
+        steps.push_back(static_cast<double>(watcher.shownNs - start) / 1e6);
+        toPaint.push_back(static_cast<double>(watcher.paintStartNs - start) / 1e6);
+        if (dlg->slideShow.current != i) {
+            std::fprintf(stderr, "position %d shown where %d was expected\n", dlg->slideShow.current, i);
+            return 1;
+        }
+    }
+
+    // Repaints of the picture on screen (a caption edit, a menu closing over it).
+    Settle(interval > 0 ? interval : 200);
+    const int decodesBefore = DecodesOfList(*dlg) + dlg->picturePainter.DecodeCount();
+    std::vector<double> repaintTimes;
+    for (int i = 0; i < repaints; ++i) {
+        before = watcher.shown;
+        const qint64 start = watcher.Now();
+        dlg->update();
+        if (!WaitForPaint(watcher, before)) return 1;
+        repaintTimes.push_back(static_cast<double>(watcher.shownNs - start) / 1e6);
+    }
+    std::printf("pictures %d\n", count);
+    std::printf("step_mean_ms %.2f\nstep_median_ms %.2f\nstep_p90_ms %.2f\nstep_max_ms %.2f\n", Mean(steps),
+                Median(steps), Percentile(steps, 0.9), *std::max_element(steps.begin(), steps.end()));
+    std::printf("key_to_paint_start_median_ms %.2f\n", Median(toPaint));
+    std::printf("repaint_median_ms %.2f\nrepaint_max_ms %.2f\n", Median(repaintTimes),
+                *std::max_element(repaintTimes.begin(), repaintTimes.end()));
+    std::printf("repaint_decodes %d\n", DecodesOfList(*dlg) + dlg->picturePainter.DecodeCount() - decodesBefore);
+    return 0;
+}
+
+int Hold(const QStringList& args) {
+    const QString folder = args[2];
+    const int mode = IntOption(args, QStringLiteral("--mode"), 1);
+    const int seconds = IntOption(args, QStringLiteral("--seconds"), 3);
+    const int rate = IntOption(args, QStringLiteral("--rate"), 30);
+    Services services;
+    StoreSettings(services.profile, mode, false, 0);
+    Watcher watcher;
+    const auto dlg = OpenViewer(services, watcher, {folder});
+    int before = watcher.shown;
+    PressRight(*dlg);
+    if (!WaitForPaint(watcher, before)) return 1;
+    Settle(1000);
+
+    // The key repeats arrive on their own clock, as the X server sends them, busy window or not.
+    watcher.position = [&dlg] { return dlg->slideShow.current; };
+    const int total = seconds * rate;
+    const int count = dlg->slideShow.pictures.Count();
+    const int expected = (dlg->slideShow.current + total) % count;
+    const int keysBefore = watcher.keys;
+    std::atomic<bool> done{false};
+    std::atomic<qint64> lastKeyNs{0};
+    QWidget* window = dlg.get();
+    std::thread repeater([&] {
+        for (int i = 0; i < total; ++i) {
+            QCoreApplication::postEvent(
+                window, new QKeyEvent(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier, QString(), true));
+            lastKeyNs = watcher.Now();
+            std::this_thread::sleep_for(std::chrono::microseconds(1000000 / rate));
+        }
+        done = true;
+    });
+    // Until every key is handled and the picture of the last one is on screen.
+    QElapsedTimer clock;
+    clock.start();
+    while (!done || watcher.keys - keysBefore < total || watcher.shownPosition != expected) {
+        if (clock.elapsed() > 60000) break;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    }
+    repeater.join();
+    const bool reached = watcher.shownPosition == expected;
+    const double lagMs = static_cast<double>(watcher.shownNs - lastKeyNs) / 1e6;
+    std::printf("keys %d\nlag_after_release_ms %.1f\nposition_ok %d\n", total, reached ? lagMs : -1.0, reached ? 1 : 0);
+    return reached ? 0 : 1;
+}
+
+int Memory(const QStringList& args) {
+    const QString folder = args[2];
+    Services services;
+    StoreSettings(services.profile, 2, false, 0);
+    Watcher watcher;
+    const auto dlg = OpenViewer(services, watcher, {folder});
+    const int count = dlg->slideShow.pictures.Count();
+    for (int i = 0; i < count; ++i) {
+        const int before = watcher.shown;
+        PressRight(*dlg);
+        if (!WaitForPaint(watcher, before)) return 1;
+    }
+    Settle(500);
+    qint64 files = 0;
+    qint64 fullDecode = 0;
+    for (int i = 0; i < count; ++i) {
+        const CPictureItem& item = dlg->slideShow.pictures.At(i);
+        files += QFileInfo(item.path).size();
+        fullDecode += qint64(item.image.width) * item.image.height * 4;
+        if (!item.inMemory) {
+            std::fprintf(stderr, "picture %d is not held\n", i);
+            return 1;
+        }
+    }
+    std::printf("pictures %d\nfiles_mb %.1f\nrss_mb %.1f\npeak_rss_mb %.1f\nfull_decode_mb %.1f\n", count,
+                files / 1048576.0, StatusKb("VmRSS:") / 1024.0, StatusKb("VmHWM:") / 1024.0, fullDecode / 1048576.0);
+    return 0;
+}
+
+int Scan(const QStringList& args) {
+    const QString folder = args[2];
+    const int runs = IntOption(args, QStringLiteral("--runs"), 3);
+    Services services;
+    StoreSettings(services.profile, 0, true, 2);
+    Watcher watcher;
+    const auto dlg = OpenViewer(services, watcher, {});
+
+    std::vector<double> times;
+    int pictures = 0;
+    QSet<QString> shownTexts;
+    bool waitVisible = false;
+    // What the wait dialog shows while the scan runs, sampled as a user would see it.
+    QTimer sampler;
+    sampler.setInterval(20);
+    QObject::connect(&sampler, &QTimer::timeout, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* wait = qobject_cast<CWaitDlg*>(widget);
+            if (!wait || !wait->isVisible()) continue;
+            waitVisible = true;
+            if (auto* label = wait->findChild<QLabel*>(QStringLiteral("status"))) shownTexts.insert(label->text());
+        }
+    });
+    for (int run = 0; run < runs; ++run) {
+        // Timed from the moment the folder is chosen, from an empty list (the list of the run before
+        // goes untimed).
+        QElapsedTimer clock;
+        services.prompts.dialogHandlers.push_back([folder, &clock](QDialog& dialog) {
+            qobject_cast<QFileDialog*>(&dialog)->selectFile(folder);
+            clock.start();
+            return int(QDialog::Accepted);
+        });
+        dlg->loader.ClearPictures();
+        sampler.start();
+        dlg->loader.LoadPicturesFromFolder();
+        times.push_back(Ms(clock));
+        sampler.stop();
+        pictures = dlg->slideShow.pictures.Count();
+        Settle(100);
+    }
+    // Sorted by name: display positions follow the names.
+    bool sorted = true;
+    for (int i = 0; i < pictures && sorted; ++i) sorted = dlg->slideShow.pictures.At(i).order >= 0;
+    std::printf("pictures %d\nscan_median_ms %.1f\nscan_min_ms %.1f\nwait_visible %d\nwait_texts %lld\nsorted %d\n",
+                pictures, Median(times), *std::min_element(times.begin(), times.end()), waitVisible ? 1 : 0,
+                static_cast<long long>(shownTexts.size()), sorted ? 1 : 0);
+    return 0;
+}
+
+// The same scan through the loader with a window of the bench's own whose pump dispatches events
+// at most every `pumpMs` (0: at every call, as the main window does): what the pump costs.
+class PumpHost final : public LoaderHost, public SlideShowHost {
+public:
+    explicit PumpHost(int pumpMs) : pumpMs(pumpMs) {
+        owner.setGeometry(0, 0, 800, 600);
+        status.setParent(&owner);
+        status.setGeometry(0, 0, 800, 20);
+        owner.show();
+    }
+    QWidget* OwnerWindow() override { return &owner; }
+    void SetStatusText(const QString& text, bool append = false) override {
+        status.setText(append ? status.text() + text : text);
+    }
+    void InvalidatePicture() override { owner.update(); }
+    void PumpMessages() override {
+        if (pumpMs > 0 && clock.isValid() && clock.elapsed() < pumpMs) return;
+        QCoreApplication::processEvents();
+        clock.start();
+    }
+    void SetPainting(bool) override {}
+    void SetRunState(bool) override {}
+    void SetProgressRange(int) override {}
+    void StepProgress() override {}
+    void SetSpeedText(int) override {}
+    bool IsViewOff() override { return false; }
+    void ToggleView() override {}
+    void LoadPicturesFromFolder() override {}
+
+private:
+    int pumpMs;
+    QElapsedTimer clock;
+    QWidget owner;
+    QLabel status;
+};
+
+int ScanPump(const QStringList& args) {
+    const QString folder = args[2];
+    const int runs = IntOption(args, QStringLiteral("--runs"), 3);
+    const int pumpMs = IntOption(args, QStringLiteral("--pump-ms"), 10);
+    Services services;
+    StoreSettings(services.profile, 0, true, 2);
+    CVantrelSettings settings;
+    settings.ReadSettings(services.profile);
+    PumpHost host(pumpMs);
+    CSlideShow show(settings, host);
+    CPictureLoader loader(show, settings, services.platform, host);
+    Settle(300);
+    std::vector<double> times;
+    for (int run = 0; run < runs; ++run) {
+        QElapsedTimer clock;
+        services.prompts.dialogHandlers.push_back([folder, &clock](QDialog& dialog) {
+            qobject_cast<QFileDialog*>(&dialog)->selectFile(folder);
+            clock.start();
+            return int(QDialog::Accepted);
+        });
+        loader.ClearPictures();
+        loader.LoadPicturesFromFolder();
+        times.push_back(Ms(clock));
+        Settle(100);
+    }
+    std::printf("pictures %d\nscan_median_ms %.1f\n", show.pictures.Count(), Median(times));
+    return 0;
+}
+
+// The find dialog's search with the pattern ".*" over a tree, sub-folders included, the dialog on
+// screen and its list filling.
+int Find(const QStringList& args) {
+    const QString folder = args[2];
+    const int runs = IntOption(args, QStringLiteral("--runs"), 3);
+    Services services;
+    std::vector<double> times;
+    int hits = 0;
+    for (int run = 0; run < runs; ++run) {
+        CFileFindDlg dialog(services.platform);
+        dialog.pattern = QStringLiteral(".*");
+        dialog.seekSubDirs = true;
+        dialog.show();
+        Settle(200);
+        QElapsedTimer clock;
+        clock.start();
+        if (!dialog.FindFilesInPath(folder)) return 1;
+        times.push_back(Ms(clock));
+        hits = dialog.ResultList()->count();
+    }
+    std::printf("hits %d\nfind_median_ms %.1f\n", hits, Median(times));
+    return 0;
+}
+
+int Startup(const QStringList& args) {
+    MemoryProfileStore profile;
+    ScriptedPrompts prompts;
+    LocalInstanceChannel instance(QStringLiteral("Vantrel.bench.%1").arg(QCoreApplication::applicationPid()));
+    RecordingDesktop desktop;
+    ProcMemoryStatus memory;
+    RecordingSoundPlayer sound;
+    Platform platform{profile, prompts, instance, desktop, memory, sound};
+    StoreSettings(profile, 0, false, 0);
+
+    // Ends the program once a picture has been painted and flushed.
+    class FirstPicture : public QObject {
+    public:
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == QEvent::Paint && !seen) {
+                auto* dlg = qobject_cast<CVantrelDlg*>(watched);
+                if (dlg && dlg->slideShow.current >= 0) {
+                    seen = true;
+                    QTimer::singleShot(0, dlg, [dlg] {
+                        SyncWithServer();
+                        dlg->EndDialog(0);
+                    });
+                }
+            }
+            return QObject::eventFilter(watched, event);
+        }
+        bool seen = false;
+    } firstPicture;
+    qApp->installEventFilter(&firstPicture);
+    CVantrelApp program(platform);
+    program.Run({args[2]});
+    return firstPicture.seen ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    const QStringList args = QApplication::arguments();
+    if (args.size() < 3) {
+        std::fprintf(stderr, "usage: bench_viewer step|hold|memory|scan|startup <folder or file> [options]\n");
+        return 2;
+    }
+    const QString command = args[1];
+    if (command == QLatin1String("step")) return Step(args);
+    if (command == QLatin1String("hold")) return Hold(args);
+    if (command == QLatin1String("memory")) return Memory(args);
+    if (command == QLatin1String("scan")) return Scan(args);
+    if (command == QLatin1String("startup")) return Startup(args);
+    if (command == QLatin1String("scan-pump")) return ScanPump(args);
+    if (command == QLatin1String("find")) return Find(args);
+    std::fprintf(stderr, "unknown command %s\n", qPrintable(command));
+    return 2;
+}
