@@ -25,6 +25,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QTimer>
 #include <QTimerEvent>
 #include <QUrl>
 #include <QWheelEvent>
@@ -40,6 +41,21 @@ const QString ExitQuestionText = QStringLiteral("Do you realy want to exit?");
 const QString QuitQuestionText = QStringLiteral("Do you realy want to quit?");
 const QString UnexpectedErrorText = QStringLiteral("Unexpected error in VTL - CVantrelDlg::OnAppBarCallback()!");
 }  // namespace
+
+// Marks the window busy for a scope; when the outermost scope ends, waiting hand-offs run.
+class CVantrelDlg::BusyScope {
+public:
+    explicit BusyScope(CVantrelDlg& window) : window(window) { ++window.busyDepth; }
+    ~BusyScope() {
+        if (--window.busyDepth == 0 && !window.pendingHandOffs.isEmpty())
+            QTimer::singleShot(0, &window, [w = &window] { w->RunPendingHandOffs(); });
+    }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+private:
+    CVantrelDlg& window;
+};
 
 CVantrelDlg::CVantrelDlg(Platform& services, QStringList args)
     : QWidget(nullptr, Qt::Window),
@@ -62,6 +78,7 @@ CVantrelDlg::~CVantrelDlg() {
 }
 
 bool CVantrelDlg::OnInitDialog() {
+    BusyScope busy(*this);
     bkBrush = Qt::black;
     startImage.LoadFromResource(StartPictureId, QStringLiteral("JPG"));
 
@@ -135,7 +152,16 @@ void CVantrelDlg::LoadInitialContent() {
     }
 }
 
+void CVantrelDlg::RunPendingHandOffs() {
+    while (busyDepth == 0 && !pendingHandOffs.isEmpty() && !ended) OnOpenHandoff(pendingHandOffs.takeFirst());
+}
+
 void CVantrelDlg::OnOpenHandoff(const QString& path) {
+    if (busyDepth > 0) {
+        pendingHandOffs << path;
+        return;
+    }
+    BusyScope busy(*this);
     // The mailbox value is still read and emptied, as older launchers rely on it; the path itself
     // comes with the message, so two quick launches cannot overwrite each other's file.
     CVantrelSettings::ReadTempString(platform.profile);
@@ -205,6 +231,7 @@ void CVantrelDlg::WithShowStopped(Command command) {
 }
 
 int CVantrelDlg::OnAppBarCallback(int code, int value) {
+    BusyScope busy(*this);
     WaitCursor wait;
     try {
         switch (code) {
@@ -393,6 +420,7 @@ void CVantrelDlg::contextMenuEvent(QContextMenuEvent* event) { ShowContextMenu(e
 
 void CVantrelDlg::ShowContextMenu(const QPoint& globalPos) {
     if (ZoomMode()) return;  // in zoom mode the right button zooms out
+    BusyScope busy(*this);
     ShowPointer();
     const std::int32_t hideMouse = settings.HideMouseOnInactive;
     settings.HideMouseOnInactive = 0;

@@ -187,6 +187,12 @@ private:
     int cursorDisplayCount = 0;  // below 0: the pointer is hidden over the window
     QCursor pictureCursor;       // the pointer over the picture while it shows (the zoom cursor in zoom mode)
     int wheelRemainder = 0;      // fine wheel steps not yet adding up to one notch
+    // Work that pumps events (start-up, commands, hand-offs) can be entered by a hand-off from
+    // another launch; those wait here and run, newest last, once the work is over.
+    int busyDepth = 0;
+    QStringList pendingHandOffs;
+    class BusyScope;
+    void RunPendingHandOffs();
 };
 
 }  // namespace vantrel

@@ -1,10 +1,12 @@
 #include "platform/local_instance_channel.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QLocalSocket>
 #include <QPointer>
 #include <QStandardPaths>
 #include <QStringDecoder>
+#include <QThread>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -58,16 +60,29 @@ std::optional<QString> LocalInstanceChannel::DecodeHandOff(const QByteArray& mes
     return path;
 }
 
+bool LocalInstanceChannel::ConnectToRunning(QLocalSocket& socket) const {
+    QDeadlineTimer deadline(BusyInstanceWaitMs);
+    while (true) {
+        socket.connectToServer(path);
+        if (socket.waitForConnected(ConnectTimeoutMs)) return true;
+        // No socket, or nobody behind it: no instance runs. Anything else (a full queue, a time-out)
+        // means one runs but is busy.
+        const QLocalSocket::LocalSocketError error = socket.error();
+        if (error == QLocalSocket::ServerNotFoundError || error == QLocalSocket::ConnectionRefusedError) return false;
+        socket.abort();
+        if (deadline.hasExpired()) return false;
+        QThread::msleep(50);
+    }
+}
+
 bool LocalInstanceChannel::IsRunning() {
     QLocalSocket socket;
-    socket.connectToServer(path);
-    return socket.waitForConnected(ConnectTimeoutMs);
+    return ConnectToRunning(socket);
 }
 
 bool LocalInstanceChannel::SendHandOff(const QString& handOffPath) {
     QLocalSocket socket;
-    socket.connectToServer(path);
-    if (!socket.waitForConnected(ConnectTimeoutMs)) return false;
+    if (!ConnectToRunning(socket)) return false;
     socket.write(EncodeHandOff(handOffPath));
     if (!socket.waitForBytesWritten(ConnectTimeoutMs)) return false;
     socket.disconnectFromServer();
@@ -80,6 +95,7 @@ bool LocalInstanceChannel::Listen(HandOffHandler onHandOff) {
     handler = std::move(onHandOff);
     server = std::make_unique<QLocalServer>();
     server->setSocketOptions(QLocalServer::UserAccessOption);
+    server->setMaxPendingConnections(MaxPendingConnections);
     if (!server->listen(path)) {
         // A socket file left by a program that was killed: nobody answers it, so take it over.
         QLocalSocket probe;

@@ -3,6 +3,7 @@
 #include "platform/instance_channel.h"
 
 #include <QLocalServer>
+#include <QLocalSocket>
 
 #include <memory>
 
@@ -15,6 +16,10 @@ class LocalInstanceChannel final : public InstanceChannel {
 public:
     static constexpr int MaxMessageBytes = 64 * 1024;
     static constexpr int ConnectTimeoutMs = 1000;
+    // A busy instance (many launches at once) may take this long to accept; until then a launch
+    // keeps trying rather than starting a second window.
+    static constexpr int BusyInstanceWaitMs = 15000;
+    static constexpr int MaxPendingConnections = 256;
 
     // name: the socket's file name; placed in XDG_RUNTIME_DIR (or the temp folder).
     explicit LocalInstanceChannel(const QString& name = QStringLiteral("Vantrel.instance"));
@@ -33,6 +38,8 @@ public:
 
 private:
     void OnNewConnection();
+    // Connects the socket to a running instance, waiting while one is there but busy.
+    bool ConnectToRunning(QLocalSocket& socket) const;
 
     QString path;
     std::unique_ptr<QLocalServer> server;
