@@ -6,6 +6,7 @@
 #include "persistence/color_ref.h"
 #include "persistence/vantrel_settings.h"
 #include "support/fixtures.h"
+#include "support/quiet_slide_show_host.h"
 #include "support/test_platform.h"
 
 #include <QCoreApplication>
@@ -28,20 +29,6 @@ namespace {
 
 const QColor Background = Qt::blue;
 const QColor Stale = Qt::magenta;  // what the window showed before the paint
-
-class NullSlideShowHost : public SlideShowHost {
-public:
-    void SetRunState(bool) override {}
-    void SetProgressRange(int) override {}
-    void StepProgress() override {}
-    void SetStatusText(const QString&, bool) override {}
-    void SetSpeedText(int) override {}
-    void InvalidatePicture() override {}
-    void PumpMessages() override {}
-    bool IsViewOff() override { return false; }
-    void ToggleView() override {}
-    void LoadPicturesFromFolder() override {}
-};
 
 // Records what the paint asks of the window; the status text behaves like the toolbar's.
 class FakeHost : public PicturePainterHost {
@@ -138,7 +125,7 @@ protected:
     QTemporaryDir dir;
     test::TestPlatform services;
     CVantrelSettings settings;
-    NullSlideShowHost slideHost;
+    test::QuietSlideShowHost slideHost;
     CSlideShow show{settings, slideHost};
     CPictureImage startImage;
     FakeHost host;

@@ -4,6 +4,7 @@
 #include "engine/slide_show.h"
 #include "persistence/vantrel_settings.h"
 #include "support/fixtures.h"
+#include "support/quiet_slide_show_host.h"
 #include "support/test_platform.h"
 
 #include <QDir>
@@ -23,22 +24,6 @@ namespace {
 
 using test::WriteBytes;
 using test::WritePicture;
-
-class RunStateHost final : public SlideShowHost {
-public:
-    void SetRunState(bool running) override { runStates.push_back(running); }
-    void SetProgressRange(int) override {}
-    void StepProgress() override {}
-    void SetStatusText(const QString&, bool) override {}
-    void SetSpeedText(int) override {}
-    void InvalidatePicture() override {}
-    void PumpMessages() override {}
-    bool IsViewOff() override { return false; }
-    void ToggleView() override {}
-    void LoadPicturesFromFolder() override {}
-
-    std::vector<bool> runStates;
-};
 
 // A FlateDecode stream's bytes inflated (qUncompress wants the expected size in front).
 QByteArray Inflate(const QByteArray& deflated) { return qUncompress(QByteArray("\x00\x01\x00\x00", 4) + deflated); }
@@ -201,7 +186,7 @@ protected:
 
     QString pdf = PathOf("out.pdf");
     CVantrelSettings settings;
-    RunStateHost host;
+    test::QuietSlideShowHost host;
     CSlideShow show{settings, host};
 };
 
