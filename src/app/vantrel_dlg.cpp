@@ -578,11 +578,19 @@ void CVantrelDlg::CreateToolbar() {
                                     QString(), MessageButtons::Ok, MessageIcon::None);
         return;
     }
-    toolbar = std::make_unique<CAppBarDlg>(platform, *appBarShell);
+    // The bar is this window's transient: stacked above it also where the window covers the screen.
+    toolbar = std::make_unique<CAppBarDlg>(platform, *appBarShell, this);
     toolbar->SetNotifyTarget(this, 0);
 }
+// The switch, then the bar slides into view (auto-hide now on) or away.
 void CVantrelDlg::SetToolbarAutoHide(bool on) {
-    if (toolbar) toolbar->SetAutoHide(on);
+    if (!toolbar) return;
+    toolbar->SetAutoHide(on);
+    if (!toolbar) return;
+    if (settings.AutoHide)
+        toolbar->Unhide();
+    else
+        toolbar->Hide();
 }
 void CVantrelDlg::UnhideToolbar() {
     if (toolbar) toolbar->Unhide();

@@ -19,6 +19,7 @@
 #include <QSvgRenderer>
 #include <QTimerEvent>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstdlib>
@@ -155,11 +156,16 @@ static const AppBarControlRow kControls[] = {
 };
 // clang-format on
 
-CAppBarDlg::CAppBarDlg(Platform& platform, AppBarShell& shell)
+CAppBarDlg::CAppBarDlg(Platform& platform, AppBarShell& shell, QWidget* owner)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
       platform(platform),
       shell(shell) {
     setMouseTracking(true);  // every movement over the bar arms the show check
+    // Window managers read the transient owner when the window is mapped, so it is set before show.
+    if (owner && owner->windowHandle()) {
+        winId();
+        windowHandle()->setTransientParent(owner->windowHandle());
+    }
     CreateControls();
     const DialogUnits units(font());
     resize(units.ToPixelsX(kTemplateWidthUnits), units.ToPixelsY(kTemplateHeightUnits));
@@ -306,7 +312,13 @@ bool CAppBarDlg::SetAutoHide(bool on) {
     appBar->SetAutoHide(on);
     autoHide = appBar->GetOptions().autoHide;
     static_cast<CIconButton*>(controls.value(IDC_AUTOHIDE))->SetIcon(autoHide ? IconAutoHideOn : IconAutoHideOff);
-    if (autoHide && notifyTarget) notifyTarget->TakeFocus();
+    if (autoHide && notifyTarget) {
+        notifyTarget->TakeFocus();
+        // Giving the focus away deactivates an active bar, and the deactivation hides it. A bar
+        // that was not active (a dock never is under most window managers) is hidden the same way,
+        // or it would stay a strip that the pointer cannot bring back.
+        if (!isActiveWindow()) appBar->Hide();
+    }
     if (!Notify(ABC_AUTOHIDE_CHANGED, autoHide ? 1 : 0)) return on;
     return autoHide;
 }
@@ -439,7 +451,8 @@ bool CAppBarDlg::PreTranslateKey(const QKeyEvent& event) {
         case KeyAction::Options: Notify(ABC_OPTIONS, 0); break;
         case KeyAction::ToggleAutoHide: Notify(ABC_TOGGLE_AUTOHIDE, 0); break;
         case KeyAction::About: {
-            CAboutDlg about(platform.desktop);
+            // Owned by the bar, so the window manager keeps the box above the bar and the main window.
+            CAboutDlg about(platform.desktop, this);
             platform.prompts.Exec(about);
             break;
         }

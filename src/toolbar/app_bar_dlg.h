@@ -60,8 +60,10 @@ public:
     static constexpr int kSpeedMax = 100;
     static constexpr int kSpeedInitial = 3;
 
-    // Builds the controls, registers the app bar, docks at the top edge and shows the window.
-    CAppBarDlg(Platform& platform, AppBarShell& shell);
+    // Builds the controls, registers the app bar, docks at the top edge and shows the window. With
+    // an owner (the main window, shown already) the bar is its transient, so a window manager
+    // keeps the bar above it even where it lifts an owner that covers the screen above docks.
+    CAppBarDlg(Platform& platform, AppBarShell& shell, QWidget* owner = nullptr);
     // Gives the docked strip back to the shell.
     ~CAppBarDlg() override;
 

@@ -273,6 +273,8 @@ TEST(Routing, TTogglesAutoHideAndStoresEverySetting) {
     EXPECT_TRUE(w.toolbar->GetAutoHide());
     EXPECT_EQ(r.services.profile.writeCount - writes, 33);
     EXPECT_EQ(r.services.profile.GetProfileInt("Config", "SlideSecInterva", 0), 8);
+    // Switched on, the bar is slid into view, which starts its hide check (it slides away later).
+    EXPECT_TRUE(w.toolbar->AppBar()->IsTimerActive(CAppBar::TIMER_HIDE_CHECK));
     r.Key(Qt::Key_T);
     EXPECT_EQ(w.settings.AutoHide, 0);
 }

@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QScreen>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -58,6 +59,22 @@ TEST(StartUp, ShowsTheStartPictureCentredOnBlackBelowTheToolbarAndRunsTheTimer) 
     // With an empty list the running show stops at the first advance: the timer is live.
     EXPECT_TRUE(window.slideShow.running);
     EXPECT_TRUE(test::WaitUntil([&] { return !window.slideShow.running; }, 5000));
+}
+
+TEST(StartUp, TheToolbarIsTheWindowsTransientAndAStoredAutoHideStartsAsAStripThePointerOpens) {
+    StartedWindow started({{"ShowLoadOnStart", 0}, {"AutoHide", 1}});
+    CVantrelDlg& window = *started.window;
+    ASSERT_TRUE(window.toolbar);
+    CAppBarDlg& bar = *window.toolbar;
+    // The transient is stacked above its owner by window managers that lift the screen-sized
+    // window above docks.
+    ASSERT_TRUE(bar.windowHandle());
+    EXPECT_EQ(bar.windowHandle()->transientParent(), window.windowHandle());
+
+    EXPECT_TRUE(bar.GetAutoHide());
+    EXPECT_EQ(bar.height(), 2);
+    bar.OnPointerMove();
+    EXPECT_TRUE(bar.AppBar()->IsTimerActive(CAppBar::TIMER_SHOW_CHECK));
 }
 
 TEST(StartUp, ExitQuestionsAskWithTheirTextsAndNoKeepsTheProgramRunning) {

@@ -139,6 +139,20 @@ TEST_F(AppBarDlgTest, AutoHideSlidesToTheStripAndBackWhenThePointerTouchesIt) {
     EXPECT_TRUE(bar->AppBar()->IsTimerActive(CAppBar::TIMER_HIDE_CHECK));
 }
 
+TEST_F(AppBarDlgTest, AutoHideSwitchedOnWhileAnotherWindowIsActiveComesBackOnTheStrip) {
+    // A bar that never had the focus gets no deactivation to mark it hidden (a dock under a window
+    // manager): switching on must still leave a strip that the pointer brings back.
+    ASSERT_FALSE(bar->isActiveWindow());
+    ASSERT_TRUE(bar->SetAutoHide(true));
+    EXPECT_EQ(bar->geometry(), Strip());
+    EXPECT_TRUE(Hiding());
+    bar->OnPointerMove();
+    ASSERT_TRUE(bar->AppBar()->IsTimerActive(CAppBar::TIMER_SHOW_CHECK));
+    QCursor::setPos(300, 1);
+    bar->OnTimer(CAppBar::TIMER_SHOW_CHECK);
+    EXPECT_EQ(bar->geometry(), Full());
+}
+
 TEST_F(AppBarDlgTest, AutoHideOnAnEdgeThatHasOneStaysDockedAndSaysSo) {
     shell.SetForeignAutoHideBar(AppBarShell::ABE_TOP, true);
     EXPECT_FALSE(bar->SetAutoHide(true));
@@ -287,7 +301,8 @@ TEST_F(AppBarDlgTest, WheelStepsAndF1ShowsTheAboutBox) {
 
     bool about = false;
     tp.prompts.dialogHandlers.push_back([&](QDialog& dialog) {
-        about = qobject_cast<CAboutDlg*>(&dialog) != nullptr;
+        // Owned by the bar, so that a window manager stacks it above the bar.
+        about = qobject_cast<CAboutDlg*>(&dialog) != nullptr && dialog.parentWidget() == bar.get();
         return int(QDialog::Accepted);
     });
     QTest::keyClick(Button(CAppBarDlg::IDC_ROTATE), Qt::Key_F1);

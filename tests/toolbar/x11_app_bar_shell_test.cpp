@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -77,12 +78,16 @@ TEST(X11AppBarShellChild, DockStrutAndAutoHideEdge) {
     auto shell = X11AppBarShell::Open();
     ASSERT_NE(shell, nullptr);
     test::TestPlatform tp;
-    auto bar = std::make_unique<CAppBarDlg>(tp.platform, *shell);
+    QWidget owner;
+    owner.show();
+    auto bar = std::make_unique<CAppBarDlg>(tp.platform, *shell, &owner);
     const auto window = static_cast<xcb_window_t>(bar->winId());
     const QRect docked = bar->DockedRect();
     const qreal ratio = bar->devicePixelRatioF();
 
     EXPECT_EQ(Property(c, window, "_NET_WM_WINDOW_TYPE").at(0), Atom(c, "_NET_WM_WINDOW_TYPE_DOCK"));
+    // The dock is its owner's transient, which keeps it above a screen-sized owner.
+    EXPECT_EQ(Property(c, window, "WM_TRANSIENT_FOR"), (std::vector<uint32_t>{static_cast<uint32_t>(owner.winId())}));
     const std::vector<uint32_t> strut = Property(c, window, "_NET_WM_STRUT_PARTIAL");
     ASSERT_EQ(strut.size(), 12u);
     EXPECT_EQ(strut[2], static_cast<uint32_t>(qRound(docked.height() * ratio)));  // top
