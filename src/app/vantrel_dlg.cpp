@@ -23,6 +23,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QTimer>
@@ -477,7 +478,7 @@ void CVantrelDlg::OnTimer(int id) {
     if (slideShow.current != shown && platform.idle) platform.idle->Poke();
 }
 
-void CVantrelDlg::paintEvent(QPaintEvent*) {
+void CVantrelDlg::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     PaintFrame frame;
     frame.client = {0, 0, width(), height()};
@@ -485,6 +486,7 @@ void CVantrelDlg::paintEvent(QPaintEvent*) {
     frame.dpiX = logicalDpiX();
     frame.dpiY = logicalDpiY();
     frame.visible = isVisible();
+    frame.region = event->region();
     frame.dragging = dragging;
     frame.dragStart = dragStart;
     frame.dragPoint = dragPoint;
@@ -618,14 +620,22 @@ void CVantrelDlg::ShowOptions() {
     });
 }
 
-// The caption dialog for one picture; the new caption shows at the next paint.
+// The caption dialog for one picture. After OK only the old and the new caption's bands are
+// repainted; where they cannot be known (the picture is not the one on screen) the whole window is.
 void CVantrelDlg::EditCaption(CPictureItem& item) {
     CPictureTextDlg dialog(this);
     dialog.text = item.caption;
     dialog.placement = item.placement;
     if (platform.prompts.Exec(dialog) != QDialog::Accepted) return;
+    const std::optional<QRegion> before = picturePainter.CaptionRegion(item, this);
     item.caption = dialog.text;
     item.placement = dialog.placement;
+    const std::optional<QRegion> after = picturePainter.CaptionRegion(item, this);
+    if (before && after) {
+        update(*before | *after);
+    } else {
+        update();
+    }
 }
 
 // LoaderHost.

@@ -1,5 +1,6 @@
 #include "display/picture_painter.h"
 
+#include "display/decoders/render_limits.h"
 #include "display/picture_image.h"
 #include "display/picture_layout.h"
 #include "engine/slide_show.h"
@@ -10,6 +11,7 @@
 
 #include <QFile>
 #include <QFontMetrics>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPointer>
 #include <QRect>
@@ -68,6 +70,9 @@ private:
 void DrawInto(QPainter& painter, CPictureImage& slot, const Rect& r) {
     if (slot.IsLoaded() && !r.IsEmpty()) slot.Draw(painter, r.left, r.top, r.right, r.bottom);
 }
+
+// Whether a paint of `area` touches the rectangle.
+bool Meets(const QRegion& area, const Rect& r) { return !r.IsEmpty() && area.intersects(ToQRect(r)); }
 
 // Decodes an entry into its own slot, turned as the entry says, unless it is there already.
 void LoadIntoSlot(CPictureItem& item) {
@@ -163,6 +168,12 @@ void CPicturePainter::OnPaint(QPainter& painter, const PaintFrame& frame) {
 
 void CPicturePainter::Paint(QPainter& painter, const PaintFrame& frame) {
     Rect k = frame.client;
+    paintedIndex = -1;
+    paintedItem = nullptr;
+    // Every fill and picture below is clipped to the area; what lies wholly outside it is skipped.
+    const QRect client = ToQRect(frame.client);
+    const QRegion area = frame.region.isEmpty() ? QRegion(client) : frame.region.intersected(client);
+    if (area != QRegion(client)) painter.setClipRegion(area, Qt::IntersectClip);
     // Nothing reaches the screen before the paint is over, and a picture's paint covers all of K
     // (the picture, then the background around it), so the erase is only needed under a picture
     // that does not cover its rectangle; clearing K first would cost a full-window fill.
@@ -183,20 +194,23 @@ void CPicturePainter::Paint(QPainter& painter, const PaintFrame& frame) {
     if (index < 0 || index >= count) {
         if (erasePending) OnEraseBkgnd(painter, frame);
         recent.Free();  // nothing of the list is on screen
-        DrawStartPicture(painter, k);
+        DrawStartPicture(painter, k, area);
         return;
     }
 
-    DrawLoadingText(painter, k, LoadingText);
+    DrawLoadingText(painter, k, LoadingText, area);
     host.PlaySlideSound();
     CPictureItem& item = show.pictures.At(index);
     host.SetStatusText(StatusLineText(settings.ShowFileState, show.current + 1, count, item), false);
+    paintedIndex = index;
+    paintedItem = &item;
+    paintedK = k;
 
     if (settings.LoadPicsToMem == MemoryAll || settings.LoadPicsToMem == MemoryPreloadNext) {
         recent.Free();
         LoadIntoSlot(item);
-        DrawSlot(painter, frame, k, item, item.image, index, erasePending);
-        DrawCaption(painter, k, item);
+        DrawSlot(painter, frame, k, area, item, item.image, index, erasePending);
+        DrawCaption(painter, k, area, item);
         if (settings.LoadPicsToMem == MemoryPreloadNext)
             SchedulePreload(index, k, frame);
         else
@@ -211,8 +225,8 @@ void CPicturePainter::Paint(QPainter& painter, const PaintFrame& frame) {
         item.inMemory = 0;
     }
     CPictureImage& picture = RecentPicture(item);
-    item.panRect = DrawSlot(painter, frame, k, item, picture, -1, erasePending);
-    DrawCaption(painter, k, item);
+    item.panRect = DrawSlot(painter, frame, k, area, item, picture, -1, erasePending);
+    DrawCaption(painter, k, area, item);
 }
 
 CPictureImage& CPicturePainter::RecentPicture(const CPictureItem& item) {
@@ -270,14 +284,14 @@ bool CPicturePainter::RequestMove(const Rect& target) {
     return true;
 }
 
-void CPicturePainter::DrawStartPicture(QPainter& painter, const Rect& k) {
+void CPicturePainter::DrawStartPicture(QPainter& painter, const Rect& k, const QRegion& area) {
     const Rect r = NaturalLayout(static_cast<int>(startImage.width), static_cast<int>(startImage.height), k);
-    DrawInto(painter, startImage, r);
+    if (Meets(area, r)) DrawInto(painter, startImage, r);
     FillOutsidePicture(painter, k, r);
 }
 
-Rect CPicturePainter::DrawSlot(QPainter& painter, const PaintFrame& frame, const Rect& k, CPictureItem& item,
-                               CPictureImage& slot, int index, bool eraseUnder) {
+Rect CPicturePainter::DrawSlot(QPainter& painter, const PaintFrame& frame, const Rect& k, const QRegion& area,
+                               CPictureItem& item, CPictureImage& slot, int index, bool eraseUnder) {
     const int w = static_cast<int>(slot.width);
     const int h = static_cast<int>(slot.height);
     const PictureLayout layout = LayoutPicture(w, h, k, settings.StretchPics != 0);
@@ -285,11 +299,65 @@ Rect CPicturePainter::DrawSlot(QPainter& painter, const PaintFrame& frame, const
     if (!layout.natural) r = ApplyPan(r, k, item, frame);
     const QSize size(r.Width(), r.Height());
     if (index >= 0) preloader.Collect(index, size);
-    if (eraseUnder && slot.IsLoaded() && !r.IsEmpty() && !slot.DrawsOpaque(size))
-        painter.fillRect(ToQRect(r).intersected(ToQRect(frame.client)), ToQColor(settings.BkColor));
-    DrawInto(painter, slot, r);
+    if (!slot.IsLoaded() || !Meets(area, r)) {
+        FillOutsidePicture(painter, k, r);
+        return r;
+    }
+    const QRect client = ToQRect(frame.client);
+    const QRect visible = ToQRect(r).intersected(client);
+    const bool opaque = slot.DrawsOpaque(size);
+    if (eraseUnder && !opaque) painter.fillRect(visible, ToQColor(settings.BkColor));
+    // Where the area leaves part of a stretched picture out, the clipped draw would not give the
+    // full paint's pixels (see DrawStretchedRows).
+    const bool stretched = MayStretch(slot, size) && !(QRegion(visible) - area).isEmpty();
+    if (stretched && (opaque || eraseUnder)) {
+        DrawStretchedRows(painter, slot, r, client, area, !opaque);
+    } else {
+        DrawInto(painter, slot, r);
+        // What lay under a see-through picture is known only to a full paint.
+        if (stretched) host.InvalidateWindow();
+    }
     FillOutsidePicture(painter, k, r);
     return r;
+}
+
+bool CPicturePainter::MayStretch(const CPictureImage& slot, QSize drawSize) {
+    // Decoders make the raster at the size drawn unless that is larger than the picture or than
+    // a raster may be.
+    const QSize natural = slot.GetSize();
+    return drawSize.width() > natural.width() || drawSize.height() > natural.height() || !IsRenderableSize(drawSize);
+}
+
+void CPicturePainter::DrawStretchedRows(QPainter& painter, CPictureImage& slot, const Rect& r, const QRect& client,
+                                        const QRegion& area, bool overBackground) {
+    // A stretched draw works out each pixel from where its row of pixels starts, so a draw clipped
+    // to the area differs from the full paint in the lowest bits. The area's rows are drawn whole
+    // into a scratch image of the window's size, exactly as the full paint draws them, and only the
+    // area is copied. Untouched rows of the scratch image cost no memory.
+    const QRegion wanted = area.intersected(ToQRect(r).intersected(client));
+    if (wanted.isEmpty()) return;
+    const QRect band = wanted.boundingRect();
+    const QRect rows(client.left(), band.top(), client.width(), band.height());
+    QImage::Format format = QImage::Format_ARGB32_Premultiplied;
+    QPaintDevice* device = painter.paintEngine() ? painter.paintEngine()->paintDevice() : nullptr;
+    if (device && device->devType() == QInternal::Image) format = static_cast<QImage*>(device)->format();
+    const qreal ratio = painter.device()->devicePixelRatio();
+    QImage scratch((QSizeF(client.right() + 1, client.bottom() + 1) * ratio).toSize(), format);
+    if (scratch.isNull()) {
+        DrawInto(painter, slot, r);
+        return;
+    }
+    scratch.setDevicePixelRatio(ratio);
+    {
+        QPainter rowPainter(&scratch);
+        rowPainter.setRenderHints(painter.renderHints());
+        rowPainter.setClipRect(rows);
+        if (overBackground) rowPainter.fillRect(rows.intersected(ToQRect(r)), ToQColor(settings.BkColor));
+        DrawInto(rowPainter, slot, r);
+    }
+    PainterState state(painter);
+    painter.setClipRegion(wanted, Qt::IntersectClip);
+    painter.drawImage(QRectF(rows), scratch, QRectF(QPointF(rows.topLeft()) * ratio, QSizeF(rows.size()) * ratio));
 }
 
 Rect CPicturePainter::PlannedRect(const CPictureItem& item, const Rect& k, int dpiX, int dpiY) const {
@@ -318,31 +386,48 @@ Rect CPicturePainter::ApplyPan(const Rect& rect, const Rect& k, CPictureItem& it
 
 void CPicturePainter::FillOutsidePicture(QPainter& painter, const Rect& k, const Rect& picture) {
     PainterState state(painter);
-    painter.setClipRegion(QRegion(ToQRect(k)) - QRegion(ToQRect(picture)));
+    painter.setClipRegion(QRegion(ToQRect(k)) - QRegion(ToQRect(picture)), Qt::IntersectClip);
     painter.fillRect(ToQRect(k), ToQColor(settings.BkColor));
 }
 
-void CPicturePainter::DrawLoadingText(QPainter& painter, const Rect& k, const QString& text) {
+void CPicturePainter::DrawLoadingText(QPainter& painter, const Rect& k, const QString& text, const QRegion& area) {
     if (!settings.ShowLoadingText || !painter.isActive()) return;
     const QFontMetrics metrics(painter.font());
     const auto at =
         LoadingTextPosition(settings.OutTextPlacement, k, metrics.horizontalAdvance(text), metrics.height());
     if (!at) return;
+    // Glyphs may reach past the advance and the line; their bounding rectangle holds the rest.
+    const QRect line(*at, QSize(metrics.horizontalAdvance(text), metrics.height()));
+    const QRect inked = metrics.boundingRect(text).translated(at->x(), at->y() + metrics.ascent());
+    if (!area.isEmpty() && !area.intersects(line.united(inked))) return;
     PainterState state(painter);
     painter.setBackgroundMode(Qt::TransparentMode);
     painter.setPen(ToQColor(settings.TextColor));
     painter.drawText(at->x(), at->y() + metrics.ascent(), text);
 }
 
-void CPicturePainter::DrawCaption(QPainter& painter, const Rect& k, const CPictureItem& item) {
-    if (item.caption.isEmpty()) return;
-    const QFont font = settings.LfPicText.ToQFont();
-    const QFontMetrics metrics(font, painter.device());
-    const auto box = CaptionRect(item.placement, k, metrics.height());
-    if (!box) return;
+std::optional<CaptionBox> CPicturePainter::CaptionLayout(const CPictureItem& item, const Rect& k,
+                                                         const QPaintDevice* device) const {
+    if (item.caption.isEmpty()) return std::nullopt;
+    const QFontMetrics metrics(settings.LfPicText.ToQFont(), device);
+    return CaptionRect(item.placement, k, metrics.height());
+}
+
+std::optional<QRegion> CPicturePainter::CaptionRegion(const CPictureItem& item, const QPaintDevice* device) const {
+    if (paintedIndex < 0 || paintedIndex >= show.pictures.Count() || &show.pictures.At(paintedIndex) != &item ||
+        paintedItem != &item)
+        return std::nullopt;
+    const auto box = CaptionLayout(item, paintedK, device);
+    // The caption is drawn clipped to its box.
+    return box ? QRegion(ToQRect(box->rect)) : QRegion();
+}
+
+void CPicturePainter::DrawCaption(QPainter& painter, const Rect& k, const QRegion& area, const CPictureItem& item) {
+    const auto box = CaptionLayout(item, k, painter.device());
+    if (!box || !Meets(area, box->rect)) return;
     PainterState state(painter);
     painter.setBackgroundMode(Qt::TransparentMode);
-    painter.setFont(font);
+    painter.setFont(settings.LfPicText.ToQFont());
     painter.setPen(ToQColor(settings.TextColor));
     painter.drawText(ToQRect(box->rect), static_cast<int>(box->alignment), item.caption);
 }

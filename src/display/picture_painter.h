@@ -1,15 +1,18 @@
 #pragma once
 
 #include "display/picture_image.h"
+#include "display/picture_layout.h"
 #include "display/picture_preloader.h"
 #include "engine/rect.h"
 
 #include <QObject>
 #include <QPoint>
+#include <QRegion>
 #include <QString>
 
 #include <optional>
 
+class QPaintDevice;
 class QPainter;
 class QWidget;
 
@@ -48,6 +51,10 @@ struct PaintFrame {
     int dpiX = 96;    // logical dots per inch
     int dpiY = 96;
     bool visible = true;
+    // The part of the client area to paint, in its coordinates (the paint event's region); empty
+    // means all of it. Nothing is drawn outside it, and inside it the pixels are those of a full
+    // paint.
+    QRegion region;
     // The update asked for the background to be erased first (every invalidation of the picture
     // area does).
     bool erase = true;
@@ -70,8 +77,9 @@ struct PaintFrame {
 //         picturePainter.OnPaint(painter, {.client = {0, 0, width(), height()},
 //                                          .clientRect = {0, 0, clientRect.width(), clientRect.height()},
 //                                          .dpiX = logicalDpiX(), .dpiY = logicalDpiY(),
-//                                          .visible = isVisible(), .erase = true, .dragging = dragging,
-//                                          .dragStart = dragStart, .dragPoint = dragPoint});
+//                                          .visible = isVisible(), .region = event->region(), .erase = true,
+//                                          .dragging = dragging, .dragStart = dragStart,
+//                                          .dragPoint = dragPoint});
 //     }
 //
 // Its `painting` flag is the window's: whoever must keep an erase from asking for a repaint sets it.
@@ -90,13 +98,20 @@ public:
 
     // The text at the OutTextPlacement position, in TextColor and the painter's current font, when
     // ShowLoadingText is on.
-    void DrawLoadingText(QPainter& painter, const Rect& k, const QString& text);
-    // Fills K minus the picture rectangle with BkColor, through a clip region.
+    // Drawn only where it meets `area` (empty: everywhere).
+    void DrawLoadingText(QPainter& painter, const Rect& k, const QString& text, const QRegion& area = {});
+    // Fills K minus the picture rectangle with BkColor, through a clip region (within the painter's
+    // own clip).
     void FillOutsidePicture(QPainter& painter, const Rect& k, const Rect& picture);
     // The rectangle grown by the item's zoom steps, for the slot's stored size.
     static Rect ApplyZoom(const CPictureImage& slot, int dpiX, int dpiY, const Rect& rect, int steps);
     // Moves a zoomed, fitted rectangle by the frame's drag and keeps the pan in the item.
     static Rect ApplyPan(const Rect& rect, const Rect& k, CPictureItem& item, const PaintFrame& frame);
+
+    // The part of the window the item's caption takes in the paints of now, laid out as the paint
+    // lays it out for the device painted on: an empty region without a caption or a valid
+    // placement. Nothing when it cannot be known: the item is not the picture last painted.
+    std::optional<QRegion> CaptionRegion(const CPictureItem& item, const QPaintDevice* device) const;
 
     // Memory mode 1: the entry to preload after the paint, and the release of all others. The
     // preload runs right after the paint (once it has reached the screen): it reads the next
@@ -120,11 +135,18 @@ private:
     void Paint(QPainter& painter, const PaintFrame& frame);
     Rect PlaceBelowToolbar(QPainter& painter, const PaintFrame& frame, const Rect& k);
     bool RequestMove(const Rect& target);
-    void DrawStartPicture(QPainter& painter, const Rect& k);
+    void DrawStartPicture(QPainter& painter, const Rect& k, const QRegion& area);
     // `index` is the slot's list index (a raster on its way from the preload is waited for), or -1.
-    // With eraseUnder the area under a picture that does not cover it is cleared first.
-    Rect DrawSlot(QPainter& painter, const PaintFrame& frame, const Rect& k, CPictureItem& item, CPictureImage& slot,
-                  int index, bool eraseUnder);
+    // With eraseUnder the area under a picture that does not cover it is cleared first. A picture
+    // outside `area` is neither drawn nor decoded.
+    Rect DrawSlot(QPainter& painter, const PaintFrame& frame, const Rect& k, const QRegion& area, CPictureItem& item,
+                  CPictureImage& slot, int index, bool eraseUnder);
+    // Whether a draw at the size may stretch the slot's raster instead of copying it.
+    static bool MayStretch(const CPictureImage& slot, QSize drawSize);
+    // Draws the part of a stretched picture inside `area` with the pixels of a full paint; with
+    // overBackground over the background colour.
+    void DrawStretchedRows(QPainter& painter, CPictureImage& slot, const Rect& r, const QRect& client,
+                           const QRegion& area, bool overBackground);
     // Where the entry's picture will be drawn in K without a drag.
     Rect PlannedRect(const CPictureItem& item, const Rect& k, int dpiX, int dpiY) const;
     void SchedulePreload(int shownIndex, const Rect& k, const PaintFrame& frame);
@@ -133,7 +155,9 @@ private:
     CPictureImage& RecentPicture(const CPictureItem& item);
     // Memory mode 2: only the picture on screen keeps its raster.
     void KeepRasterOf(int index);
-    void DrawCaption(QPainter& painter, const Rect& k, const CPictureItem& item);
+    void DrawCaption(QPainter& painter, const Rect& k, const QRegion& area, const CPictureItem& item);
+    // The caption's box in K, with the line height of the caption font on the device.
+    std::optional<CaptionBox> CaptionLayout(const CPictureItem& item, const Rect& k, const QPaintDevice* device) const;
     void Preload(int shownIndex, const Rect& k, int dpiX, int dpiY);
     // The list index of the entry at a display position; -1 when it cannot be known in advance
     // (random order draws at the paint).
@@ -150,6 +174,11 @@ private:
     // system refuses cannot start an endless repaint.
     std::optional<Rect> requestedMove;
     bool errorPending = false;
+    // The picture of the last paint that drew one (its list index and the picture area K it was
+    // laid out in), for what a later change of it must repaint; index -1 after any other paint.
+    int paintedIndex = -1;
+    const CPictureItem* paintedItem = nullptr;
+    Rect paintedK;
     // Lives as long as the painter: a queued error message dies with it.
     QObject messageContext;
 

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 
 namespace vantrel {
@@ -101,10 +102,25 @@ protected:
         return frame;
     }
 
+    // A picture whose neighbouring pixels all differ, so that a shifted or rescaled draw shows;
+    // with `transparentPart` its right three quarters are see-through.
+    QString WritePattern(const QString& name, int w, int h, bool transparentPart = false) {
+        QImage image(w, h, transparentPart ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                image.setPixelColor(x, y,
+                                    transparentPart && x >= w / 4
+                                        ? QColor(Qt::transparent)
+                                        : QColor((x * 37) % 256, (y * 53) % 256, ((x + y) * 11) % 256));
+        const QString path = dir.filePath(name);
+        EXPECT_TRUE(image.save(path));
+        return path;
+    }
+
     // Paints over what the window showed before; in memory mode 1 the preload the paint left for
     // after it then runs, as the window's event loop runs it.
-    QImage Paint(const PaintFrame& frame) {
-        canvas.fill(Stale);
+    QImage Paint(const PaintFrame& frame, const QColor& before = Stale) {
+        canvas.fill(before);
         {
             QPainter p(&canvas);
             painter.OnPaint(p, frame);
@@ -146,6 +162,162 @@ TEST_F(PicturePainterTest, StartPictureCentredWhileNoPictureIsCurrent) {
     EXPECT_EQ(host.sounds, 0);
     EXPECT_TRUE(host.statusLog.empty());
     EXPECT_FALSE(painter.painting);
+}
+
+// A paint of part of the window gives there the pixels of a full paint and leaves the rest alone;
+// a picture outside the part is not decoded.
+TEST_F(PicturePainterTest, PaintOfARegionMatchesTheFullPaintThereAndTouchesNothingElse) {
+    const QColor Before = Qt::yellow;
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        QRegion region;
+        bool missesPicture = false;
+        bool erase = false;
+        // A stretched see-through picture drawn over what the window showed: only a full paint
+        // knows what lay under it, and one is asked for.
+        bool asksFullRepaint = false;
+    };
+    const Case cases[] = {
+        {"natural size, across the picture's corner",
+         [&] { Add("n.png", WritePattern("n.png", 60, 40)); },  // at (70, 30)-(130, 70)
+         QRegion(50, 20, 40, 30)},
+        {"fitted, zoomed and panned, two rectangles",
+         [&] {
+             settings.StretchPics = 1;
+             settings.LoadPicsToMem = 2;
+             CPictureItem& item = Add("z.png", WritePattern("z.png", 400, 200));
+             item.zoom = 2;  // 40 and 20 more on each side at 96 dpi
+             item.panValid = 1;
+             item.panRect = {-60, -30, 220, 110};
+         },
+         QRegion(10, 10, 30, 30) | QRegion(150, 60, 41, 31)},
+        {"a small picture enlarged",
+         [&] {
+             settings.StretchPics = 1;
+             Add("s.png", WritePattern("s.png", 20, 10));
+         },
+         QRegion(95, 45, 13, 9)},
+        {"a small see-through picture enlarged over the background",
+         [&] {
+             settings.StretchPics = 1;
+             Add("st.png", WritePattern("st.png", 20, 10, true));
+         },
+         QRegion(3, 45, 13, 9) | QRegion(150, 10, 20, 80), false, true},
+        {"a small see-through picture enlarged over what was there",
+         [&] {
+             settings.StretchPics = 1;
+             Add("so.png", WritePattern("so.png", 20, 10, true));
+         },
+         QRegion(3, 45, 13, 9), false, false, true},
+        {"caption cut through its glyphs",
+         [&] {
+             settings.TextColor = 0xFFFFFF;
+             settings.LfPicText.lfHeight = -20;
+             CPictureItem& item = Add("c.png", WritePattern("c.png", 200, 100));
+             item.caption = QStringLiteral("HWHWHWHW");
+             item.placement = placement::BottomCentre;
+         },
+         QRegion(0, Height - 30, Width / 2 + 7, 30)},
+        {"Loading... through a transparent picture",
+         [&] {
+             settings.UseOptBkgndPaint = 0;
+             settings.ShowLoadingText = 1;
+             settings.OutTextPlacement = placement::Centre;
+             settings.TextColor = 0xFFFFFF;
+             Add("t.png", WritePattern("t.png", 200, 100, true));
+         },
+         QRegion(90, 40, 15, 20)},
+        {"the start picture",
+         [&] {
+             ASSERT_TRUE(startImage.LoadFromFile(WritePattern("start.png", 30, 20)));
+             show.current = -1;
+         },
+         QRegion(80, 45, 30, 30)},
+        {"only background beside the picture", [&] { Add("b.png", WritePattern("b.png", 60, 40)); },
+         QRegion(0, 0, 50, Height), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        show.pictures.Clear();
+        show.current = 0;
+        settings = CVantrelSettings();
+        settings.BkColor = ToColorRef(Background);
+        settings.StretchPics = 0;
+        settings.LoadPicsToMem = 0;
+        settings.ShowLoadingText = 0;
+        c.arrange();
+        const auto decodes = [&] {
+            int total = painter.DecodeCount();
+            for (int i = 0; i < show.pictures.Count(); ++i) total += show.pictures.At(i).image.DecodeCount();
+            return total;
+        };
+        const int decodesBefore = decodes();
+
+        PaintFrame frame = Frame();
+        frame.erase = c.erase;
+        PaintFrame partial = frame;
+        partial.region = c.region;
+        const int invalidationsBefore = host.invalidations;
+        const QImage part = Paint(partial, Before);
+        EXPECT_EQ(host.invalidations - invalidationsBefore, c.asksFullRepaint ? 1 : 0);
+        if (c.missesPicture) {
+            EXPECT_EQ(decodes(), decodesBefore);
+        }
+        const QImage full = Paint(frame, Before);
+
+        int differing = 0, touchedOutside = 0, showingMoreThanBackground = 0;
+        for (int y = 0; y < Height; ++y)
+            for (int x = 0; x < Width; ++x) {
+                if (c.region.contains(QPoint(x, y))) {
+                    differing += part.pixel(x, y) != full.pixel(x, y);
+                    showingMoreThanBackground += full.pixelColor(x, y) != Background;
+                } else {
+                    touchedOutside += part.pixelColor(x, y) != Before;
+                }
+            }
+        if (!c.asksFullRepaint) {
+            EXPECT_EQ(differing, 0);
+        }
+        EXPECT_EQ(touchedOutside, 0);
+        EXPECT_EQ(showingMoreThanBackground > 0, !c.missesPicture);
+    }
+}
+
+// The caption's region holds every pixel the caption paints, wherever it is placed; it is known only
+// for the picture last painted.
+TEST_F(PicturePainterTest, CaptionRegionHoldsTheCaption) {
+    settings.BkColor = 0;
+    settings.TextColor = 0xFFFFFF;
+    settings.ShowLoadingText = 0;
+    settings.LfPicText.lfHeight = -20;
+    CPictureItem& item = Add("a.png", dir.filePath("missing.png"));
+    CPictureItem& other = Add("b.png", dir.filePath("missing.png"));
+    item.caption = other.caption = QStringLiteral("HWHWHWHWHWHWHWHWHWHWHWHWHW");
+    show.current = 0;
+    EXPECT_FALSE(painter.CaptionRegion(item, &canvas)) << "nothing painted yet";
+
+    for (const TextPlacement at : {placement::TopLeft, placement::Centre, placement::BottomRight}) {
+        item.placement = at;
+        Paint();
+        const std::optional<QRegion> region = painter.CaptionRegion(item, &canvas);
+        ASSERT_TRUE(region) << at;
+        int inside = 0, outside = 0;
+        for (int y = 0; y < Height; ++y)
+            for (int x = 0; x < Width; ++x)
+                if (At(x, y).red() > 0) (region->contains(QPoint(x, y)) ? inside : outside)++;
+        EXPECT_GT(inside, 0) << at;
+        EXPECT_EQ(outside, 0) << at;
+        EXPECT_LT(region->boundingRect().height(), Height / 2) << at;
+    }
+    EXPECT_FALSE(painter.CaptionRegion(other, &canvas)) << "not the picture on screen";
+    for (const TextPlacement at : {placement::TopLeft, TextPlacement{9}}) {
+        item.placement = at;
+        item.caption = at == placement::TopLeft ? QString() : item.caption;
+        const std::optional<QRegion> region = painter.CaptionRegion(item, &canvas);
+        ASSERT_TRUE(region) << at;
+        EXPECT_TRUE(region->isEmpty()) << at;
+    }
 }
 
 TEST_F(PicturePainterTest, EraseOutsideAPaint) {
