@@ -104,12 +104,28 @@ row "2 mode 1, p24 key to picture, median ms" "$(fmt "$key1") (p90 $(fmt "$(valu
 hold=$(viewer hold "$set_dir/p24" --mode 1 --seconds "$hold_seconds" --rate 30)
 row "2 mode 1, Right held ${hold_seconds} s (30 keys/s): lag after release, ms" \
   "$(fmt "$(value lag_after_release_ms <<<"$hold")")" "last picture shown: $(value position_ok <<<"$hold")" "-" "no queue of seconds"
+# A repaint figure: "median (paints, decodes)", or "not shown" when the window was left stale.
+repaint_cell() {
+  local key=$1 out=$2
+  local missed events
+  missed=$(value "${key}_missed" <<<"$out")
+  events=$(value "${key}_events" <<<"$out")
+  if [ "${missed:-0}" -gt 0 ]; then
+    echo "$(fmt "$(value "${key}_median_ms" <<<"$out")") ($missed of $events not shown, $(value "${key}_paints" <<<"$out") paints, $(value "${key}_decodes" <<<"$out") decodes)"
+  else
+    echo "$(fmt "$(value "${key}_median_ms" <<<"$out")") ($(value "${key}_paints" <<<"$out") paints in $events, $(value "${key}_decodes" <<<"$out") decodes)"
+  fi
+}
 for m in 0 1 2; do
   out_var="out$m"
   out=${!out_var}
-  rep=$(value repaint_median_ms <<<"$out")
-  row "3 repaint without change, mode $m, median ms" "$(fmt "$rep") ($(value repaint_decodes <<<"$out") decodes)" \
-    "target 5" "$(ratio "$rep" 5)" "<= 1.00, 0 decodes"
+  for event in "uncover:window uncovered" "menu:context menu closed" "caption:caption edited"; do
+    key=${event%%:*}
+    rep=$(value "${key}_median_ms" <<<"$out")
+    row "3 repaint, ${event#*:}, mode $m, median ms" "$(repaint_cell "$key" "$out")" \
+      "target 5" "$(ratio "$rep" 5)" "<= 1.00, 0 decodes"
+  done
+  row "3 full repaint (update()), mode $m, median ms" "$(repaint_cell full_repaint "$out")" "for information" "-" "-"
 done
 
 # --- 4. Memory mode 2: resident memory with the 24 MP set.

@@ -3,7 +3,9 @@
 //   bench_viewer step <folder> --mode M [--interval-ms I] [--repaints N]
 //       loads the folder's pictures, shows the first, then presses Right once per interval and
 //       times each key to the new picture painted (and flushed to the X server); then times N
-//       repaints without change.
+//       each of the repaints without change: another client's window over the viewer unmapped,
+//       the context menu closed over it, a caption edited through the caption dialog's OK, and a
+//       full-window update() for comparison (paints and decodes counted for each).
 //   bench_viewer hold <folder> --mode M [--seconds S] [--rate R]
 //       holds Right down (R key repeats a second, arriving while the window is busy) and times how
 //       long the window needs after the key is let go.
@@ -22,6 +24,7 @@
 #include "app/vantrel_app.h"
 #include "app/vantrel_dlg.h"
 #include "find/file_find_dlg.h"
+#include "options/picture_text_dlg.h"
 #include "platform/local_instance_channel.h"
 #include "platform/memory_profile_store.h"
 #include "platform/memory_status.h"
@@ -40,8 +43,10 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QSet>
 #include <QTimer>
+#include <QWindow>
 
 #include <xcb/xcb.h>
 
@@ -205,6 +210,199 @@ std::unique_ptr<CVantrelDlg> OpenViewer(Services& services, Watcher& watcher, co
     return dlg;
 }
 
+// One kind of repaint, timed `n` times: from the event to its result on screen.
+struct RepaintFigures {
+    std::vector<double> times;
+    int events = 0;   // how many were made
+    int paints = 0;   // paint events of the main window they caused, all together
+    int decodes = 0;  // pictures decoded meanwhile
+    int missed = 0;   // events after which the window was never brought up to date
+    void Print(const char* key) const {
+        std::printf("%s_median_ms %.2f\n%s_max_ms %.2f\n", key, Median(times), key,
+                    times.empty() ? 0.0 : *std::max_element(times.begin(), times.end()));
+        std::printf("%s_events %d\n%s_paints %d\n%s_decodes %d\n%s_missed %d\n", key, events, key, paints, key, decodes,
+                    key, missed);
+    }
+};
+
+int Decodes(CVantrelDlg& dlg) { return DecodesOfList(dlg) + dlg.picturePainter.DecodeCount(); }
+
+// Notes when the window system tells the main window that part of it is visible again, and when
+// that has been dealt with (the backing store flushed or a repaint asked for) and a round trip to
+// the X server has returned.
+class ExposeWatcher : public QObject {
+public:
+    ExposeWatcher(QWindow& window, const Watcher& clock) : clock(clock) { window.installEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Expose) {
+            ++exposes;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    SyncWithServer();
+                    handledNs = clock.Now();
+                    ++handled;
+                },
+                Qt::QueuedConnection);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+    const Watcher& clock;
+    int exposes = 0;
+    int handled = 0;
+    qint64 handledNs = 0;
+};
+
+// After an event that uncovered the window at `startNs`: waits for the expose to be dealt with,
+// then gives any paint it caused the time to reach the screen; the time of the later of the two.
+void FinishUncovering(RepaintFigures& figures, const Watcher& watcher, ExposeWatcher& exposes, int handledBefore,
+                      int shownBefore, qint64 startNs) {
+    QElapsedTimer clock;
+    clock.start();
+    SyncWithServer();
+    while (exposes.handled == handledBefore && clock.elapsed() < 1000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        SyncWithServer();
+    }
+    // A repaint asked for by the expose arrives as a later event.
+    Settle(30);
+    qint64 endNs = exposes.handled > handledBefore ? exposes.handledNs : -1;
+    if (watcher.shown > shownBefore) endNs = std::max(endNs, watcher.shownNs);
+    if (endNs < 0) {
+        ++figures.missed;
+        return;
+    }
+    figures.times.push_back(static_cast<double>(endNs - startNs) / 1e6);
+}
+
+// (a) A plain top-level X window of another client over the whole viewer, mapped and unmapped.
+RepaintFigures TimeUncovering(CVantrelDlg& dlg, Watcher& watcher, int n) {
+    RepaintFigures figures;
+    xcb_connection_t* other = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(other)) {
+        std::fprintf(stderr, "no second X connection\n");
+        xcb_disconnect(other);
+        figures.missed = n;
+        return figures;
+    }
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(other)).data;
+    const QRect area = dlg.geometry();
+    const xcb_window_t cover = xcb_generate_id(other);
+    // Override-redirect: placed exactly over the viewer even where a window manager runs.
+    const uint32_t values[] = {screen->white_pixel, 1};
+    xcb_create_window(other, XCB_COPY_FROM_PARENT, cover, screen->root, static_cast<int16_t>(area.x()),
+                      static_cast<int16_t>(area.y()), static_cast<uint16_t>(area.width()),
+                      static_cast<uint16_t>(area.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+                      XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+    const auto roundTrip = [other] { free(xcb_get_input_focus_reply(other, xcb_get_input_focus(other), nullptr)); };
+    ExposeWatcher exposes(*dlg.windowHandle(), watcher);
+    const int paintsBefore = watcher.paints;
+    const int decodesBefore = Decodes(dlg);
+    for (int i = 0; i < n; ++i) {
+        xcb_map_window(other, cover);
+        roundTrip();
+        Settle(50);
+        const int handledBefore = exposes.handled;
+        const int shownBefore = watcher.shown;
+        const qint64 start = watcher.Now();
+        xcb_unmap_window(other, cover);
+        roundTrip();  // the server has unmapped it and sent the viewer its expose
+        ++figures.events;
+        FinishUncovering(figures, watcher, exposes, handledBefore, shownBefore, start);
+    }
+    figures.paints = watcher.paints - paintsBefore;
+    figures.decodes = Decodes(dlg) - decodesBefore;
+    if (exposes.exposes == 0) std::fprintf(stderr, "the viewer was never sent an expose\n");
+    xcb_destroy_window(other, cover);
+    xcb_disconnect(other);
+    return figures;
+}
+
+// (b) The viewer's own context menu, popped up over the picture and closed without a choice.
+RepaintFigures TimeMenuClosing(CVantrelDlg& dlg, Watcher& watcher, Services& services, int n) {
+    RepaintFigures figures;
+    ExposeWatcher exposes(*dlg.windowHandle(), watcher);
+    const QPoint at = dlg.mapToGlobal(dlg.rect().center());
+    const int paintsBefore = watcher.paints;
+    const int decodesBefore = Decodes(dlg);
+    for (int i = 0; i < n; ++i) {
+        int handledBefore = 0;
+        int shownBefore = 0;
+        qint64 start = 0;
+        services.prompts.menuHandlers.push_back([&](QMenu& menu) -> QAction* {
+            menu.popup(at);
+            QElapsedTimer clock;
+            clock.start();
+            while ((!menu.windowHandle() || !menu.windowHandle()->isExposed()) && clock.elapsed() < 2000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+            Settle(50);
+            handledBefore = exposes.handled;
+            shownBefore = watcher.shown;
+            start = watcher.Now();
+            menu.hide();
+            return nullptr;
+        });
+        dlg.ShowContextMenu(at);
+        ++figures.events;
+        FinishUncovering(figures, watcher, exposes, handledBefore, shownBefore, start);
+    }
+    figures.paints = watcher.paints - paintsBefore;
+    figures.decodes = Decodes(dlg) - decodesBefore;
+    return figures;
+}
+
+// (c) The caption dialog's OK: from the dialog's answer to the new caption on screen, the caption
+// moving between the bottom centre and the top left with another text each time.
+RepaintFigures TimeCaptionEdit(CVantrelDlg& dlg, Watcher& watcher, Services& services, int n) {
+    RepaintFigures figures;
+    const int paintsBefore = watcher.paints;
+    const int decodesBefore = Decodes(dlg);
+    for (int i = 0; i < n; ++i) {
+        const int shownBefore = watcher.shown;
+        qint64 start = 0;
+        services.prompts.dialogHandlers.push_back([&, i](QDialog& dialog) {
+            auto* text = qobject_cast<CPictureTextDlg*>(&dialog);
+            if (!text) return int(QDialog::Rejected);
+            text->text = QStringLiteral("Caption number %1").arg(i);
+            text->placement = i % 2 ? placement::TopLeft : placement::BottomCentre;
+            start = watcher.Now();
+            return int(QDialog::Accepted);
+        });
+        dlg.SetPictureText();
+        ++figures.events;
+        if (!WaitForPaint(watcher, shownBefore, 500)) {
+            ++figures.missed;
+            continue;
+        }
+        figures.times.push_back(static_cast<double>(watcher.shownNs - start) / 1e6);
+        Settle(20);
+    }
+    figures.paints = watcher.paints - paintsBefore;
+    figures.decodes = Decodes(dlg) - decodesBefore;
+    return figures;
+}
+
+// (d) A repaint of the whole window, as a new picture or a zoom asks for.
+RepaintFigures TimeFullRepaint(CVantrelDlg& dlg, Watcher& watcher, int n) {
+    RepaintFigures figures;
+    const int paintsBefore = watcher.paints;
+    const int decodesBefore = Decodes(dlg);
+    for (int i = 0; i < n; ++i) {
+        const int shownBefore = watcher.shown;
+        const qint64 start = watcher.Now();
+        dlg.update();
+        ++figures.events;
+        if (!WaitForPaint(watcher, shownBefore)) {
+            ++figures.missed;
+            continue;
+        }
+        figures.times.push_back(static_cast<double>(watcher.shownNs - start) / 1e6);
+    }
+    figures.paints = watcher.paints - paintsBefore;
+    figures.decodes = Decodes(dlg) - decodesBefore;
+    return figures;
+}
+
 int Step(const QStringList& args) {
     const QString folder = args[2];
     const int mode = IntOption(args, QStringLiteral("--mode"), 0);
@@ -244,24 +442,20 @@ int Step(const QStringList& args) {
         }
     }
 
-    // Repaints of the picture on screen (a caption edit, a menu closing over it).
+    // Repaints of the picture on screen, each through the event that causes it.
     Settle(interval > 0 ? interval : 200);
-    const int decodesBefore = DecodesOfList(*dlg) + dlg->picturePainter.DecodeCount();
-    std::vector<double> repaintTimes;
-    for (int i = 0; i < repaints; ++i) {
-        before = watcher.shown;
-        const qint64 start = watcher.Now();
-        dlg->update();
-        if (!WaitForPaint(watcher, before)) return 1;
-        repaintTimes.push_back(static_cast<double>(watcher.shownNs - start) / 1e6);
-    }
+    const RepaintFigures uncover = TimeUncovering(*dlg, watcher, repaints);
+    const RepaintFigures menuClosed = TimeMenuClosing(*dlg, watcher, services, repaints);
+    const RepaintFigures caption = TimeCaptionEdit(*dlg, watcher, services, repaints);
+    const RepaintFigures full = TimeFullRepaint(*dlg, watcher, repaints);
     std::printf("pictures %d\n", count);
     std::printf("step_mean_ms %.2f\nstep_median_ms %.2f\nstep_p90_ms %.2f\nstep_max_ms %.2f\n", Mean(steps),
                 Median(steps), Percentile(steps, 0.9), *std::max_element(steps.begin(), steps.end()));
     std::printf("key_to_paint_start_median_ms %.2f\n", Median(toPaint));
-    std::printf("repaint_median_ms %.2f\nrepaint_max_ms %.2f\n", Median(repaintTimes),
-                *std::max_element(repaintTimes.begin(), repaintTimes.end()));
-    std::printf("repaint_decodes %d\n", DecodesOfList(*dlg) + dlg->picturePainter.DecodeCount() - decodesBefore);
+    uncover.Print("uncover");
+    menuClosed.Print("menu");
+    caption.Print("caption");
+    full.Print("full_repaint");
     return 0;
 }
 
