@@ -342,7 +342,7 @@ void CPicturePainter::DrawStretchedRows(QPainter& painter, CPictureImage& slot, 
     QPaintDevice* device = painter.paintEngine() ? painter.paintEngine()->paintDevice() : nullptr;
     if (device && device->devType() == QInternal::Image) format = static_cast<QImage*>(device)->format();
     const qreal ratio = painter.device()->devicePixelRatio();
-    QImage scratch((QSizeF(client.right() + 1, client.bottom() + 1) * ratio).toSize(), format);
+    QImage scratch((QSizeF(client.x() + client.width(), client.y() + client.height()) * ratio).toSize(), format);
     if (scratch.isNull()) {
         DrawInto(painter, slot, r);
         return;
