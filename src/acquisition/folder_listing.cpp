@@ -1,5 +1,6 @@
 #include "acquisition/folder_listing.h"
 
+#include <QByteArray>
 #include <QFile>
 
 #include <dirent.h>
@@ -8,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <memory>
 
@@ -19,7 +21,16 @@ struct DirCloser {
     void operator()(DIR* dir) const { closedir(dir); }
 };
 
-bool IsDots(const char* name) { return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)); }
+// 0 for ".", 1 for "..", 2 for any other name.
+std::uint8_t DotsRank(const char* name) {
+    if (name[0] != '.') return 2;
+    if (name[1] == 0) return 0;
+    return name[1] == '.' && name[2] == 0 ? 1 : 2;
+}
+
+bool IsAscii(std::string_view bytes) {
+    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
 
 void SetFacts(FileFacts& facts, const struct stat& info) {
     facts.isDirectory = S_ISDIR(info.st_mode);
@@ -28,10 +39,25 @@ void SetFacts(FileFacts& facts, const struct stat& info) {
     facts.writeTime = info.st_mtime;
 }
 
+char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// The order of two names of ASCII characters alone: what comparing them as texts gives (case
+// folded first, then exactly), without making texts of them.
+bool AsciiNameBefore(std::string_view a, std::string_view b) {
+    const size_t common = std::min(a.size(), b.size());
+    for (size_t i = 0; i < common; ++i) {
+        const char fa = FoldAscii(a[i]), fb = FoldAscii(b[i]);
+        if (fa != fb) return fa < fb;
+    }
+    if (a.size() != b.size()) return a.size() < b.size();
+    return a < b;
+}
+
 }  // namespace
 
-bool FolderListing::Read(const QString& folder, const std::function<bool(QStringView)>& wantsFacts) {
+bool FolderListing::Read(const QString& folder, const std::function<bool(QStringView)>& wantsFacts, Names names) {
     entries.clear();
+    nameBytes.clear();
     const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat info {};
@@ -46,17 +72,34 @@ bool FolderListing::Read(const QString& folder, const std::function<bool(QString
         return false;
     }
 
-    std::vector<Entry> dots;
+    bool allAscii = true;
+    char16_t wide[NAME_MAX + 1];  // an ASCII name as text, for the caller's question
     while (const dirent* found = ::readdir(dir.get())) {
+        const std::string_view bytes(found->d_name);
         Entry entry;
-        entry.name = QFile::decodeName(found->d_name);
-        if (IsDots(found->d_name)) {
+        entry.nameAt = static_cast<std::uint32_t>(nameBytes.size());
+        entry.nameSize = static_cast<std::uint32_t>(bytes.size());
+        entry.rank = DotsRank(found->d_name);
+        if (entry.rank < 2) {
+            nameBytes.append(bytes);
+            entry.name = QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
             entry.facts.isDirectory = true;
-            dots.push_back(std::move(entry));
+            entries.push_back(std::move(entry));
             continue;
         }
+        const bool ascii = bytes.size() <= NAME_MAX && IsAscii(bytes);
+        QString decoded;
+        QStringView name;
+        if (ascii) {
+            std::copy(bytes.begin(), bytes.end(), wide);
+            name = QStringView(wide, static_cast<qsizetype>(bytes.size()));
+        } else {
+            allAscii = false;
+            decoded = QFile::decodeName(found->d_name);
+            name = decoded;
+        }
         const unsigned char type = found->d_type;
-        entry.wanted = type != DT_DIR && wantsFacts(entry.name);
+        entry.wanted = type != DT_DIR && wantsFacts(name);
         if (type == DT_UNKNOWN || type == DT_LNK || (type == DT_REG && entry.wanted)) {
             // Follows symbolic links, so a link to a folder is a folder.
             if (::fstatat(::dirfd(dir.get()), found->d_name, &info, 0) != 0) continue;
@@ -66,15 +109,30 @@ bool FolderListing::Read(const QString& folder, const std::function<bool(QString
             entry.facts.isDirectory = type == DT_DIR;
             entry.facts.isRegular = type == DT_REG;
         }
+        if (names == Names::All || entry.wanted || entry.facts.isDirectory || !ascii)
+            entry.name = ascii ? name.toString() : decoded;
+        nameBytes.append(bytes);
         entries.push_back(std::move(entry));
     }
 
-    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-        const int folded = a.name.compare(b.name, Qt::CaseInsensitive);
-        return folded != 0 ? folded < 0 : a.name < b.name;
-    });
-    std::sort(dots.begin(), dots.end(), [](const Entry& a, const Entry& b) { return a.name.size() < b.name.size(); });
-    entries.insert(entries.begin(), std::make_move_iterator(dots.begin()), std::make_move_iterator(dots.end()));
+    if (allAscii) {
+        std::sort(entries.begin(), entries.end(), [this](const Entry& a, const Entry& b) {
+            if (a.rank != b.rank) return a.rank < b.rank;
+            return AsciiNameBefore(Bytes(a), Bytes(b));
+        });
+    } else {
+        // Names beyond ASCII are ordered as texts (the system's case folding); all need one then.
+        for (Entry& entry : entries)
+            if (entry.name.isEmpty()) {
+                const std::string_view bytes = Bytes(entry);
+                entry.name = QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+            }
+        std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+            if (a.rank != b.rank) return a.rank < b.rank;
+            const int folded = a.name.compare(b.name, Qt::CaseInsensitive);
+            return folded != 0 ? folded < 0 : a.name < b.name;
+        });
+    }
     return true;
 }
 

@@ -36,6 +36,8 @@ public:
     bool IsRegular() const { return facts && facts->isRegular; }
     // "." or "..".
     bool IsDots() const;
+    // What was found; all empty when not found.
+    FileFacts Facts() const { return facts.value_or(FileFacts{}); }
     std::uint64_t GetLength() const { return facts ? facts->size : 0; }
     // Seconds since the epoch; 0 when the path was not found.
     std::time_t GetLastWriteTime() const { return facts ? facts->writeTime : 0; }

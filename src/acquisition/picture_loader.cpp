@@ -204,15 +204,15 @@ void CPictureLoader::DecodeIntoSlot(CPictureItem& item) {
     AddUsedMemory(item.image.metadataSize);
 }
 
-CPictureLoader::AddResult CPictureLoader::AddFoundFile(const CFoundFile& file, const QString& path,
+CPictureLoader::AddResult CPictureLoader::AddFoundFile(const QString& name, const QString& path, const FileFacts& facts,
                                                        const std::vector<std::string>* record) {
     auto item = std::make_unique<CPictureItem>();
     ResetPictureItem(item.get());
-    item->name = file.GetName();
+    item->name = name;
     item->path = path;
-    item->dateText = file.IsFound() ? DateTextOf(file.GetLastWriteTime()) : QString();
-    item->writeTime = WriteTimeValue(file.GetLastWriteTime());
-    item->sizeText = QString::number(file.GetLength());
+    item->dateText = DateTextOf(facts.writeTime);
+    item->writeTime = WriteTimeValue(facts.writeTime);
+    item->sizeText = QString::number(facts.size);
     item->rotation = 0;
     item->order = slideShow.pictures.Count();
     if (record) RestoreRecordFields(*record, *item);
@@ -243,33 +243,22 @@ bool CPictureLoader::ScanFolder(const QString& folder, CWaitDlg* wait) {
 bool CPictureLoader::ScanTree(const QString& folder, CWaitDlg* wait, VisitedFolders& visited) {
     const QString base = folder.endsWith(u'/') ? folder : folder + u'/';
     FolderListing listing;
-    if (!listing.Read(base, [this](QStringView name) { return IsWantedExtension(ExtensionWord(name)); })) return true;
+    const auto wanted = [this](QStringView name) { return IsWantedExtension(ExtensionWord(name)); };
+    if (!listing.Read(base, wanted, FolderListing::Names::Needed)) return true;
     if (!visited.ids.insert(listing.id).second) return true;
 
-    // The progress text changes only when a folder or a picture is counted; it is made anew then.
-    QString progress;
-    std::int32_t progressFolders = -1, progressMemKb = -1;
-    int progressPictures = -1;
     for (const FolderListing::Entry& entry : listing.entries) {
         if (wait) {
             if (wait->CheckCancel()) return false;
-            const int pictures = slideShow.pictures.Count();
-            if (folderCount != progressFolders || usedMemKb != progressMemKb || pictures != progressPictures) {
-                progress = ProgressText(folderCount, usedMemKb, pictures);
-                progressFolders = folderCount;
-                progressMemKb = usedMemKb;
-                progressPictures = pictures;
-            }
-            wait->SetStatus(progress);
+            wait->SetProgress(folderCount, usedMemKb, slideShow.pictures.Count());
         }
         host.PumpMessages();
-        const CFoundFile file(base, entry.name, entry.facts);
         if (entry.facts.isDirectory) {
-            if (file.IsDots()) continue;
+            if (entry.rank < 2) continue;  // "." and ".."
             ++folderCount;
-            if (settings.SeekSubDirs != 0 && !ScanTree(file.GetFilePath(), wait, visited)) return false;
+            if (settings.SeekSubDirs != 0 && !ScanTree(base + entry.name, wait, visited)) return false;
         } else if (entry.wanted && entry.facts.isRegular) {
-            if (AddFoundFile(file, file.GetFilePath(), nullptr) == AddResult::LowMemory) return false;
+            if (AddFoundFile(entry.name, base + entry.name, entry.facts, nullptr) == AddResult::LowMemory) return false;
         }
     }
     return true;
@@ -336,7 +325,7 @@ bool CPictureLoader::LoadPictureList(const QStringList& texts, bool recordMode) 
                 FlushCount();
                 return true;
             }
-            if (wait) wait->SetStatus(ProgressText(folderCount, usedMemKb, slideShow.pictures.Count()));
+            if (wait) wait->SetProgress(folderCount, usedMemKb, slideShow.pictures.Count());
             host.PumpMessages();
             settings.PreviewLoadDir = file.GetFolder();
             if (file.IsDirectory()) {
@@ -347,7 +336,8 @@ bool CPictureLoader::LoadPictureList(const QStringList& texts, bool recordMode) 
                 continue;
             }
             if (!file.IsRegular() || !IsWantedExtension(ExtensionWord(path))) continue;
-            if (AddFoundFile(file, path, recordMode ? &fields : nullptr) == AddResult::LowMemory) {
+            if (AddFoundFile(file.GetName(), path, file.Facts(), recordMode ? &fields : nullptr) ==
+                AddResult::LowMemory) {
                 FlushCount();
                 return true;
             }
@@ -443,7 +433,7 @@ bool CPictureLoader::LoadFoundPictures(FindPicturesDialog& dialog) {
         const CFoundFile file(path);
         // A file gone since the search, or not a plain file, is passed over.
         if (!file.IsRegular()) continue;
-        if (AddFoundFile(file, path, nullptr) == AddResult::LowMemory) {
+        if (AddFoundFile(file.GetName(), path, file.Facts(), nullptr) == AddResult::LowMemory) {
             complete = false;
             break;
         }

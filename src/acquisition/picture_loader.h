@@ -17,7 +17,7 @@ class QWidget;
 
 namespace vantrel {
 
-class CFoundFile;
+struct FileFacts;
 class CSlideShow;
 class CVantrelSettings;
 class CWaitDlg;
@@ -79,9 +79,10 @@ private:
     // be made.
     std::unique_ptr<CWaitDlg> OpenWaitDialog();
     bool ScanTree(const QString& folder, CWaitDlg* wait, VisitedFolders& visited);
-    // Fills a record for `file` under `path`, restores `record`'s fields when given, decodes it
-    // at load time when asked for, and appends it unless memory runs low.
-    AddResult AddFoundFile(const CFoundFile& file, const QString& path, const std::vector<std::string>* record);
+    // Fills a record for the file `name` found under `path`, restores `record`'s fields when given,
+    // decodes it at load time when asked for, and appends it unless memory runs low.
+    AddResult AddFoundFile(const QString& name, const QString& path, const FileFacts& facts,
+                           const std::vector<std::string>* record);
     // Decodes a record's picture into its slot and turns it by its rotation.
     void DecodeIntoSlot(CPictureItem& item);
     // Whether physical memory runs low. Loading records alone (modes 0 and 1) uses a few hundred

@@ -1,10 +1,10 @@
 #include "acquisition/wait_dlg.h"
 
+#include "acquisition/load_texts.h"
 #include "acquisition/resource_string.h"
 #include "platform/dialog_units.h"
 
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QProgressBar>
@@ -82,6 +82,31 @@ void CWaitDlg::Show(bool show) {
 
 void CWaitDlg::SetStatus(const QString& text) {
     status = text;
+    statusIsCounts = false;
+    countsPending = false;
+    ShowSoon();
+}
+
+void CWaitDlg::SetProgress(std::int32_t folderCount, std::int32_t usedMemKb, int pictureCount) {
+    const Counts newest{folderCount, usedMemKb, pictureCount};
+    const bool same = newest.folderCount == counts.folderCount && newest.usedMemKb == counts.usedMemKb &&
+                      newest.pictureCount == counts.pictureCount;
+    if (same && statusIsCounts) return;  // the text stays
+    counts = newest;
+    statusIsCounts = true;
+    countsPending = true;
+    ShowSoon();
+}
+
+const QString& CWaitDlg::Status() const {
+    if (countsPending) {
+        status = ProgressText(counts.folderCount, counts.usedMemKb, counts.pictureCount);
+        countsPending = false;
+    }
+    return status;
+}
+
+void CWaitDlg::ShowSoon() {
     if (!statusClock.isValid() || statusClock.elapsed() >= StatusRefreshMs) {
         ShowNewestStatus();
     } else if (!statusTimer.isActive()) {
@@ -91,15 +116,12 @@ void CWaitDlg::SetStatus(const QString& text) {
 
 void CWaitDlg::ShowNewestStatus() {
     statusTimer.stop();
-    statusLine->setText(status);
+    statusLine->setText(Status());
     statusClock.start();
 }
 
 bool CWaitDlg::CheckCancel() {
-    if (!pumpClock.isValid() || pumpClock.elapsed() >= PumpIntervalMs) {
-        QCoreApplication::processEvents();
-        pumpClock.start();
-    }
+    pump.Pump();
     const bool wasCancelled = cancelled;
     cancelled = false;
     return wasCancelled;

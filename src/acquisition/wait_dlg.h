@@ -1,10 +1,14 @@
 #pragma once
 
+#include "acquisition/event_pump.h"
+
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QString>
 #include <QTimer>
+
+#include <cstdint>
 
 class QLabel;
 class QProgressBar;
@@ -38,12 +42,15 @@ public:
     bool Create(QWidget* parent, bool show);
     void Show(bool show);
     void SetStatus(const QString& text);
-    const QString& Status() const { return status; }
-    // Dispatches the pending events (at most once every PumpIntervalMs: a scan asks for every
-    // file, and the window's own pump follows), then returns whether Cancel was pressed since the
-    // last call, and forgets it.
+    // The progress line of a load (ProgressText): a scan sets it before every directory entry, so
+    // it is made into text only when it is shown or asked for.
+    void SetProgress(std::int32_t folderCount, std::int32_t usedMemKb, int pictureCount);
+    // The newest text.
+    const QString& Status() const;
+    // Dispatches the pending events (at most once every EventPump::DefaultInterval: a scan asks
+    // for every entry), then returns whether Cancel was pressed since the last call, and forgets
+    // it.
     bool CheckCancel();
-    static constexpr int PumpIntervalMs = 10;
     // Enables the owner again when Create disabled it, and hides the window.
     void DestroyWindow();
 
@@ -57,6 +64,8 @@ protected:
 
 private:
     void ShowNewestStatus();
+    // Shows the newest status now, or once StatusRefreshMs have passed since the last change.
+    void ShowSoon();
 
     QLabel* statusLine = nullptr;
     QProgressBar* progress = nullptr;
@@ -65,10 +74,18 @@ private:
     bool ownerDisabled = false;
     bool created = false;
     bool cancelled = false;
-    QString status;
+    struct Counts {
+        std::int32_t folderCount = 0;
+        std::int32_t usedMemKb = 0;
+        int pictureCount = 0;
+    };
+    mutable QString status;
+    bool statusIsCounts = false;         // the status is the text of `counts`
+    mutable bool countsPending = false;  // ... not made yet
+    Counts counts;
     QElapsedTimer statusClock;  // since the status line last changed
-    QElapsedTimer pumpClock;    // since CheckCancel last dispatched events
-    QTimer statusTimer;         // shows a text that came too soon after the last one
+    EventPump pump;
+    QTimer statusTimer;  // shows a text that came too soon after the last one
 };
 
 }  // namespace vantrel

@@ -553,7 +553,7 @@ void CVantrelDlg::SetSpeedText(int seconds) {
     if (toolbar) toolbar->SetSpeedText(seconds);
 }
 void CVantrelDlg::InvalidatePicture() { update(); }
-void CVantrelDlg::PumpMessages() { QCoreApplication::processEvents(); }
+void CVantrelDlg::PumpMessages() { pump.Pump(); }
 bool CVantrelDlg::IsViewOff() { return toolbar && toolbar->viewOff; }
 void CVantrelDlg::ToggleView() {
     if (toolbar) toolbar->TogglePictureView();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "acquisition/event_pump.h"
 #include "acquisition/loader_host.h"
 #include "acquisition/picture_loader.h"
 #include "display/picture_image.h"
@@ -187,6 +188,9 @@ private:
     int cursorDisplayCount = 0;  // below 0: the pointer is hidden over the window
     QCursor pictureCursor;       // the pointer over the picture while it shows (the zoom cursor in zoom mode)
     int wheelRemainder = 0;      // fine wheel steps not yet adding up to one notch
+    // PumpMessages: loads call it at every directory entry, so it dispatches at most every few
+    // milliseconds (always at the first call of a piece of work).
+    EventPump pump;
     // Work that pumps events (start-up, commands, hand-offs) can be entered by a hand-off from
     // another launch; those wait here and run, newest last, once the work is over.
     int busyDepth = 0;

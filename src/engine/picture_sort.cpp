@@ -33,8 +33,19 @@ namespace {
 // number itself, or 0 for a time before 1970 (its text starts with a minus sign).
 std::uint32_t DateKey(std::int32_t writeTime) { return writeTime < 0 ? 0u : static_cast<std::uint32_t>(writeTime); }
 
-// The file name with extension: the bytes after the last separator.
-QByteArrayView NameOf(const QByteArray& path) { return QByteArrayView(path).sliced(path.lastIndexOf('/') + 1); }
+// Appends a text's 8-bit form (the file system's encoding, UTF-8) to `bytes`. ASCII text is copied
+// as it is; only other text goes through the encoder.
+void AppendEncoded(QStringView text, QByteArray& bytes) {
+    const bool ascii = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+    if (!ascii) {
+        bytes += QFile::encodeName(text.toString());
+        return;
+    }
+    const qsizetype at = bytes.size();
+    bytes.resize(at + text.size());
+    std::transform(text.begin(), text.end(), bytes.begin() + at,
+                   [](QChar c) { return static_cast<char>(c.unicode()); });
+}
 
 }  // namespace
 
@@ -53,14 +64,23 @@ std::vector<std::int32_t> SortPositions(const CPictureList& pictures, int sortTy
     };
     std::vector<SortKey> keys(n);
     const bool byText = sortType == sort_type::Path || sortType == sort_type::Name;
-    std::vector<QByteArray> paths;  // owns the bytes the text keys look at
+    QByteArray bytes;  // every key text, one after another
     std::vector<QByteArrayView> texts;
     if (byText) {
-        paths.reserve(n);
-        texts.reserve(n);
+        // The name is the text after the path's last separator; its bytes are those after the last
+        // separator of the encoded path, as "/" stands for itself in UTF-8.
+        std::vector<qsizetype> ends;
+        ends.reserve(n);
         for (int i = 0; i < count; ++i) {
-            paths.push_back(QFile::encodeName(pictures.At(i).path));
-            texts.push_back(sortType == sort_type::Path ? QByteArrayView(paths.back()) : NameOf(paths.back()));
+            const QStringView path = pictures.At(i).path;
+            AppendEncoded(sortType == sort_type::Path ? path : path.sliced(path.lastIndexOf(u'/') + 1), bytes);
+            ends.push_back(bytes.size());
+        }
+        texts.reserve(n);
+        qsizetype begin = 0;
+        for (const qsizetype end : ends) {
+            texts.push_back(QByteArrayView(bytes).sliced(begin, end - begin));
+            begin = end;
         }
         qsizetype shared = texts.empty() ? 0 : texts.front().size();
         for (const QByteArrayView text : texts) {

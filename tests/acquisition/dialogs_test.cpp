@@ -63,6 +63,15 @@ TEST(WaitDialog, StatusLineCatchesUpWithTheNewestText) {
     for (int i = 1; i <= 50; ++i) wait.SetStatus(QStringLiteral("entry %1").arg(i));
     EXPECT_EQ(wait.Status(), "entry 50");
     EXPECT_TRUE(test::WaitUntil([&] { return line->text() == "entry 50"; }, 2000));
+
+    // A load's counts become the progress text; the same counts again after another text bring
+    // the progress text back.
+    for (int i = 1; i <= 50; ++i) wait.SetProgress(3, 0, i);
+    EXPECT_EQ(wait.Status(), "Seeking 3 folders \nFetching 50 pictures... ");
+    wait.SetStatus(QStringLiteral("other"));
+    wait.SetProgress(3, 0, 50);
+    EXPECT_EQ(wait.Status(), "Seeking 3 folders \nFetching 50 pictures... ");
+    EXPECT_TRUE(test::WaitUntil([&] { return line->text() == wait.Status(); }, 2000));
 }
 
 TEST(FolderBrowser, OpensOnTheStartFolderAndItsStatusFollowsTheSelection) {
