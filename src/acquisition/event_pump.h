@@ -1,5 +1,7 @@
 #pragma once
 
+#include "acquisition/coarse_clock.h"
+
 #include <QMetaObject>
 
 #include <chrono>
@@ -8,14 +10,14 @@
 namespace vantrel {
 
 // The event pump of long work that runs on the GUI thread (a folder scan asks at every directory
-// entry): it dispatches the pending events at most once every `interval`, which keeps the windows
-// alive and a click seen within that time, without paying for a full round of the event
-// dispatcher at every call. It always dispatches at its first call, after Restart, and at the
-// first call after the event loop waited for events (the work is new then, and what the user did
-// before it should be seen at once).
+// entry): it dispatches the pending events at most once every `interval` (on the coarse monotonic
+// clock), which keeps the windows alive and a click seen within that time, without paying for a
+// full round of the event dispatcher at every call. It always dispatches at its first call, after
+// Restart, and at the first call after the event loop waited for events (the work is new then,
+// and what the user did before it should be seen at once).
 class EventPump {
 public:
-    using Clock = std::chrono::steady_clock;
+    using Clock = CoarseClock;
     // Ten milliseconds: below what a user notices, and about a hundred directory entries a scan.
     static constexpr std::chrono::milliseconds DefaultInterval{10};
 

@@ -23,15 +23,20 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <deque>
 #include <limits>
 #include <unordered_set>
 #include <utility>
 
 namespace vantrel {
 
-// Folders already walked by one scan, so a link back up the tree is not followed again.
-struct VisitedFolders {
-    std::unordered_set<FolderListing::FolderId, FolderListing::FolderIdHash> ids;
+// What one scan keeps while it walks a tree.
+struct ScanState {
+    // Folders already walked, so a link back up the tree is not followed again.
+    std::unordered_set<FolderListing::FolderId, FolderListing::FolderIdHash> visited;
+    // One listing per folder depth, used again by the next folder at that depth (its buffers stay).
+    std::deque<FolderListing> listings;
+    size_t depth = 0;
 };
 
 namespace {
@@ -103,11 +108,12 @@ bool CPictureLoader::IsWantedExtension(QStringView extension) const {
 void CPictureLoader::UpdateMemoryStatus() { memoryStatus = platform.memory.Query(); }
 
 bool CPictureLoader::IsLowMemory() {
-    const bool recent = memoryClock.isValid() && memoryClock.elapsed() < MemoryCheckMs;
+    const CoarseClock::time_point now = CoarseClock::now();
+    const bool recent = memoryCheckedAt && now - *memoryCheckedAt < MemoryCheck;
     const bool wasLow = memoryStatus.availPhys < LOW_MEMORY_LIMIT;
     if (recent && !wasLow && settings.LoadPicsToMem != 2) return false;
     UpdateMemoryStatus();
-    memoryClock.start();
+    memoryCheckedAt = now;
     // Physical memory alone: the address space of a 64-bit process never runs this low.
     return memoryStatus.availPhys < LOW_MEMORY_LIMIT;
 }
@@ -149,14 +155,14 @@ void CPictureLoader::ClearPictures() {
 }
 
 void CPictureLoader::RestartLoadClocks() {
-    memoryClock.invalidate();  // a new load asks the system afresh
-    countClock.invalidate();
+    memoryCheckedAt.reset();  // a new load asks the system afresh
+    countShownAt.reset();
     countPending = false;
     dateValid = false;
 }
 
 void CPictureLoader::ShowCount() {
-    if (countClock.isValid() && countClock.elapsed() < StatusIntervalMs) {
+    if (countShownAt && CoarseClock::now() - *countShownAt < StatusInterval) {
         countPending = true;
         return;
     }
@@ -168,7 +174,7 @@ void CPictureLoader::FlushCount() {
     if (!countPending) return;
     countPending = false;
     host.SetStatusText(FetchingStatusText(slideShow.pictures.Count(), usedMemKb));
-    countClock.start();
+    countShownAt = CoarseClock::now();
 }
 
 QString CPictureLoader::DateTextOf(std::time_t time) {
@@ -234,18 +240,19 @@ bool CPictureLoader::ScanFolder(const QString& folder, CWaitDlg* wait) {
     // One wait cursor for the whole tree: setting it again for every folder costs a round of
     // window-system requests each time.
     WaitCursor cursor;
-    VisitedFolders visited;
-    const bool complete = ScanTree(folder, wait, visited);
+    ScanState state;
+    const bool complete = ScanTree(folder, wait, state);
     FlushCount();
     return complete;
 }
 
-bool CPictureLoader::ScanTree(const QString& folder, CWaitDlg* wait, VisitedFolders& visited) {
+bool CPictureLoader::ScanTree(const QString& folder, CWaitDlg* wait, ScanState& state) {
     const QString base = folder.endsWith(u'/') ? folder : folder + u'/';
-    FolderListing listing;
+    if (state.listings.size() == state.depth) state.listings.emplace_back();
+    FolderListing& listing = state.listings[state.depth];
     const auto wanted = [this](QStringView name) { return IsWantedExtension(ExtensionWord(name)); };
     if (!listing.Read(base, wanted, FolderListing::Names::Needed)) return true;
-    if (!visited.ids.insert(listing.id).second) return true;
+    if (!state.visited.insert(listing.id).second) return true;
 
     for (const FolderListing::Entry& entry : listing.entries) {
         if (wait) {
@@ -256,7 +263,11 @@ bool CPictureLoader::ScanTree(const QString& folder, CWaitDlg* wait, VisitedFold
         if (entry.facts.isDirectory) {
             if (entry.rank < 2) continue;  // "." and ".."
             ++folderCount;
-            if (settings.SeekSubDirs != 0 && !ScanTree(base + entry.name, wait, visited)) return false;
+            if (settings.SeekSubDirs == 0) continue;
+            ++state.depth;
+            const bool complete = ScanTree(base + entry.name, wait, state);
+            --state.depth;
+            if (!complete) return false;
         } else if (entry.wanted && entry.facts.isRegular) {
             if (AddFoundFile(entry.name, base + entry.name, entry.facts, nullptr) == AddResult::LowMemory) return false;
         }

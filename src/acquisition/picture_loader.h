@@ -1,8 +1,8 @@
 #pragma once
 
+#include "acquisition/coarse_clock.h"
 #include "platform/memory_status.h"
 
-#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,7 @@ class FindPicturesDialog;
 class LoaderHost;
 struct CPictureItem;
 struct Platform;
-struct VisitedFolders;
+struct ScanState;
 
 // Fills the slide show's picture list: from a folder the user picks, from a list of paths or
 // slide show records, from dropped files and from the find dialog; and empties it. Loads run
@@ -78,7 +79,7 @@ private:
     // The wait dialog of a load, placed and showing "Fetching pictures..."; null when it could not
     // be made.
     std::unique_ptr<CWaitDlg> OpenWaitDialog();
-    bool ScanTree(const QString& folder, CWaitDlg* wait, VisitedFolders& visited);
+    bool ScanTree(const QString& folder, CWaitDlg* wait, ScanState& state);
     // Fills a record for the file `name` found under `path`, restores `record`'s fields when given,
     // decodes it at load time when asked for, and appends it unless memory runs low.
     AddResult AddFoundFile(const QString& name, const QString& path, const FileFacts& facts,
@@ -86,14 +87,14 @@ private:
     // Decodes a record's picture into its slot and turns it by its rotation.
     void DecodeIntoSlot(CPictureItem& item);
     // Whether physical memory runs low. Loading records alone (modes 0 and 1) uses a few hundred
-    // bytes a picture, so the system is asked at most every MemoryCheckMs then (and at every
+    // bytes a picture, so the system is asked at most every MemoryCheck then (and at every
     // picture once it ran low); a load that decodes (mode 2) asks at every picture.
     bool IsLowMemory();
-    static constexpr int MemoryCheckMs = 50;
+    static constexpr std::chrono::milliseconds MemoryCheck{50};
     void ShowLowMemoryMessage(QWidget* parent);
     void AddUsedMemory(std::uint32_t metadataBytes);
     // The picture count on the toolbar's status line during a load: shown at most every
-    // StatusIntervalMs (its repaint costs far more than a file), the newest one always when a
+    // StatusInterval (its repaint costs far more than a file), the newest one always when a
     // scan or a load loop ends (FlushCount).
     void ShowCount();
     void FlushCount();
@@ -101,16 +102,17 @@ private:
     // of a folder are often written within the same minute.
     QString DateTextOf(std::time_t time);
     void RestartLoadClocks();
-    static constexpr int StatusIntervalMs = 40;
+    static constexpr std::chrono::milliseconds StatusInterval{40};
 
     CSlideShow& slideShow;
     CVantrelSettings& settings;
     Platform& platform;
     LoaderHost& host;
     CWaitDlg* activeWait = nullptr;  // the wait dialog of the running load, for message boxes
-    QElapsedTimer memoryClock;       // since memoryStatus was read; invalid at the start of a load
-    QElapsedTimer countClock;        // since the count was last shown
-    bool countPending = false;       // a count not shown yet
+    // When memoryStatus was read (none at the start of a load) and the count last shown.
+    std::optional<CoarseClock::time_point> memoryCheckedAt;
+    std::optional<CoarseClock::time_point> countShownAt;
+    bool countPending = false;  // a count not shown yet
     bool dateValid = false;
     std::time_t dateMinuteStart = 0;  // the first second of the local minute dateText shows
     QString dateText;

@@ -107,11 +107,12 @@ const QString& CWaitDlg::Status() const {
 }
 
 void CWaitDlg::ShowSoon() {
-    if (!statusClock.isValid() || statusClock.elapsed() >= StatusRefreshMs) {
+    if (statusTimer.isActive()) return;  // it shows the newest text
+    const qint64 shownFor = statusClock.isValid() ? statusClock.elapsed() : StatusRefreshMs;
+    if (shownFor >= StatusRefreshMs)
         ShowNewestStatus();
-    } else if (!statusTimer.isActive()) {
-        statusTimer.start(static_cast<int>(StatusRefreshMs - statusClock.elapsed()));
-    }
+    else
+        statusTimer.start(static_cast<int>(StatusRefreshMs - shownFor));
 }
 
 void CWaitDlg::ShowNewestStatus() {

@@ -33,6 +33,13 @@ namespace {
 // number itself, or 0 for a time before 1970 (its text starts with a minus sign).
 std::uint32_t DateKey(std::int32_t writeTime) { return writeTime < 0 ? 0u : static_cast<std::uint32_t>(writeTime); }
 
+// The text after the last separator, looked for from the end (names are short, paths long).
+QStringView NameOf(QStringView path) {
+    qsizetype at = path.size();
+    while (at > 0 && path[at - 1] != u'/') --at;
+    return path.sliced(at);
+}
+
 // Appends a text's 8-bit form (the file system's encoding, UTF-8) to `bytes`. ASCII text is copied
 // as it is; only other text goes through the encoder.
 void AppendEncoded(QStringView text, QByteArray& bytes) {
@@ -73,7 +80,7 @@ std::vector<std::int32_t> SortPositions(const CPictureList& pictures, int sortTy
         ends.reserve(n);
         for (int i = 0; i < count; ++i) {
             const QStringView path = pictures.At(i).path;
-            AppendEncoded(sortType == sort_type::Path ? path : path.sliced(path.lastIndexOf(u'/') + 1), bytes);
+            AppendEncoded(sortType == sort_type::Path ? path : NameOf(path), bytes);
             ends.push_back(bytes.size());
         }
         texts.reserve(n);
