@@ -14,6 +14,10 @@
 //   bench_viewer scan <folder> [--runs N]
 //       memory mode 0: loads the folder with its sub-folders through the folder command, with the
 //       wait dialog on screen, sorted by name; reports the time and what the wait dialog showed.
+//   bench_viewer scan-cancel <folder> [--after-ms A] [--runs N]
+//       the same load; A ms after the folder is chosen a click on the wait dialog's Cancel arrives
+//       (queued from another thread, as the window system would); reports how long the load then
+//       takes to end.
 //   bench_viewer startup <file>
 //       the program's start with one picture on the command line; ends once it is painted (the
 //       caller times the whole process).
@@ -44,6 +48,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QPushButton>
 #include <QSet>
 #include <QTimer>
 #include <QWindow>
@@ -583,6 +588,53 @@ int Scan(const QStringList& args) {
     return 0;
 }
 
+int ScanCancel(const QStringList& args) {
+    const QString folder = args[2];
+    const int runs = IntOption(args, QStringLiteral("--runs"), 5);
+    const int afterMs = IntOption(args, QStringLiteral("--after-ms"), 100);
+    Services services;
+    StoreSettings(services.profile, 0, true, 2);
+    Watcher watcher;
+    const auto dlg = OpenViewer(services, watcher, {});
+    QObject gui;  // receives the click on the GUI thread
+    std::vector<double> latencies;
+    std::vector<double> found;
+    for (int run = 0; run < runs; ++run) {
+        QElapsedTimer clock;
+        std::thread user;
+        services.prompts.dialogHandlers.push_back([&](QDialog& dialog) {
+            qobject_cast<QFileDialog*>(&dialog)->selectFile(folder);
+            clock.start();
+            user = std::thread([&gui, afterMs] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(afterMs));
+                QMetaObject::invokeMethod(
+                    &gui,
+                    [] {
+                        for (QWidget* widget : QApplication::topLevelWidgets())
+                            if (auto* wait = qobject_cast<CWaitDlg*>(widget); wait && wait->isVisible())
+                                wait->findChild<QPushButton*>(QStringLiteral("cancel"))->click();
+                    },
+                    Qt::QueuedConnection);
+            });
+            return int(QDialog::Accepted);
+        });
+        dlg->loader.ClearPictures();
+        dlg->loader.LoadPicturesFromFolder();
+        const double total = Ms(clock);
+        user.join();
+        if (total < afterMs) {
+            std::fprintf(stderr, "the load ended before the click (%.1f ms)\n", total);
+            return 1;
+        }
+        latencies.push_back(total - afterMs);
+        found.push_back(dlg->slideShow.pictures.Count());
+        Settle(100);
+    }
+    std::printf("cancel_after_ms %d\ncancel_to_end_median_ms %.1f\ncancel_to_end_max_ms %.1f\npictures_median %.0f\n",
+                afterMs, Median(latencies), *std::max_element(latencies.begin(), latencies.end()), Median(found));
+    return 0;
+}
+
 // The same scan through the loader with a window of the bench's own whose pump dispatches events
 // at most every `pumpMs` (0: at every call, as the main window does): what the pump costs.
 class PumpHost final : public LoaderHost, public SlideShowHost {
@@ -723,6 +775,7 @@ int main(int argc, char** argv) {
     if (command == QLatin1String("scan")) return Scan(args);
     if (command == QLatin1String("startup")) return Startup(args);
     if (command == QLatin1String("scan-pump")) return ScanPump(args);
+    if (command == QLatin1String("scan-cancel")) return ScanCancel(args);
     if (command == QLatin1String("find")) return Find(args);
     std::fprintf(stderr, "unknown command %s\n", qPrintable(command));
     return 2;
