@@ -27,6 +27,8 @@ public:
         std::uint32_t nameAt = 0;
         std::uint32_t nameSize = 0;
         std::uint8_t rank = 2;
+
+        bool IsDots() const { return rank < 2; }
     };
     // Which entries get their name as text: every one, or only "." and "..", the folders and the
     // files asked for (the others keep their bytes, `Bytes`); a scan that skips most files then

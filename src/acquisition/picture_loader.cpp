@@ -261,7 +261,7 @@ bool CPictureLoader::ScanTree(const QString& folder, CWaitDlg* wait, ScanState& 
         }
         host.PumpMessages();
         if (entry.facts.isDirectory) {
-            if (entry.rank < 2) continue;  // "." and ".."
+            if (entry.IsDots()) continue;
             ++folderCount;
             if (settings.SeekSubDirs == 0) continue;
             ++state.depth;

@@ -20,7 +20,7 @@ TEST(ExtensionFilter, TakesTheWantedWordsOnly) {
     const Case cases[] = {
         {"all on: case ignored, TIFF and JPE are no words, a name without a dot is its own word",
          [](CVantrelSettings&) {},
-         {"a.JPG", "b.jpeg", "c.Jpe", "d.tiff", "e.exif", "f", "gif"},
+         {"a.JPG", "b.jpeg", "c.Jpe", "d.tiff", "e.exif", "f", "gif", "h.pñg"},
          {"a.JPG", "b.jpeg", "e.exif", "gif"}},
         {"JPG off: the extension decides, never the content",
          [](CVantrelSettings& s) { s.WantJPG = 0; },
