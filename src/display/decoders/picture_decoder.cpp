@@ -1,6 +1,7 @@
 #include "display/decoders/picture_decoder.h"
 
 #include "display/decoders/emf_decoder.h"
+#include "display/decoders/jpeg_decoder.h"
 #include "display/decoders/raster_decoder.h"
 #include "display/decoders/wmf_decoder.h"
 
@@ -8,7 +9,8 @@ namespace vantrel {
 
 const PictureDecoder* PictureDecoder::ForFormat(PictureFormat format) {
     // Stateless and immutable, so one instance of each serves every picture.
-    static const RasterDecoder bmp("bmp"), jpeg("jpeg"), gif("gif"), png("png"), ico("ico"), tiff("tiff");
+    static const RasterDecoder bmp("bmp"), gif("gif"), png("png"), ico("ico"), tiff("tiff");
+    static const JpegDecoder jpeg;
     static const WmfDecoder wmf;
     static const EmfDecoder emf;
     switch (format) {

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QByteArray>
+#include <QSize>
+#include <QtGlobal>
+
+#include <memory>
+
+namespace vantrel {
+
+// One libjpeg decompression over bytes that the caller keeps alive. libjpeg reports a fatal error
+// by jumping out of the call; every call into it sits in one of the small functions here, each with
+// its own jump target and no object with a destructor in its frame, so an error becomes a false
+// result and the reader is spent (every later call is false too). Warnings (a cut file, corrupt
+// entropy data) are not errors: libjpeg goes on, and the rows it has no data for come out grey.
+class JpegReader {
+public:
+    explicit JpegReader(const QByteArray& bytes);
+    ~JpegReader();
+    JpegReader(const JpegReader&) = delete;
+    JpegReader& operator=(const JpegReader&) = delete;
+
+    // Reads the markers up to the first scan; false when they are not a readable JPEG frame.
+    bool ReadHeader();
+    // The frame's size; valid after ReadHeader.
+    QSize NaturalSize() const;
+    // Starts the decode at 1/denominator (1, 2, 4 or 8) of the natural size. `fast` trades the
+    // accurate IDCT and smooth chroma upsampling for speed, for output that is reduced afterwards.
+    // Rows come out as QImage::Format_RGB32 (grayscale and RGB frames too), except CMYK and YCCK
+    // frames, whose rows come out as four bytes C, M, Y, K per pixel (see IsCmyk).
+    bool Start(int denominator, bool fast);
+    bool IsCmyk() const;
+    QSize OutputSize() const;
+    int RowsRead() const;
+    // Decodes rows until RowsRead() reaches `end`; `rows` points at every output row.
+    bool ReadRows(uchar* const* rows, int end);
+    // Reads what follows the last row up to the end marker, as a complete decode must.
+    bool Finish();
+
+    struct State;
+
+private:
+    std::unique_ptr<State> state;
+};
+
+}  // namespace vantrel

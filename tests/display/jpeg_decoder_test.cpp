@@ -1,0 +1,293 @@
+#include "display/decoders/jpeg_decoder.h"
+
+#include "picture_image_fixtures.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
+
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <jpeglib.h>
+
+namespace vantrel {
+namespace {
+
+using test::Encoded;
+
+// A photo-like picture: smooth gradients with two solid blocks whose places show whether a
+// reduced raster is where it should be.
+QImage Scene(int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, qRgb(x * 255 / width, y * 255 / height, 255 - (x + y) * 255 / (width + height)));
+    for (int y = height / 10; y < height * 3 / 10; ++y)
+        for (int x = width / 10; x < width * 3 / 10; ++x) image.setPixel(x, y, qRgb(220, 30, 30));
+    for (int y = height * 6 / 10; y < height * 9 / 10; ++y)
+        for (int x = width * 6 / 10; x < width * 9 / 10; ++x) image.setPixel(x, y, qRgb(20, 40, 200));
+    return image;
+}
+
+QByteArray Jpeg(const QImage& image, bool progressive) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(90);
+    writer.setProgressiveScanWrite(progressive);
+    EXPECT_TRUE(writer.write(image));
+    return bytes;
+}
+
+// A four-component JPEG (Qt writes none): every pixel c, m, y, k as given, stored as CMYK or YCCK,
+// with or without the Adobe marker.
+QByteArray CmykJpeg(int width, int height, const uchar cmyk[4], J_COLOR_SPACE stored, bool adobeMarker) {
+    jpeg_compress_struct info{};
+    jpeg_error_mgr error{};
+    info.err = jpeg_std_error(&error);
+    jpeg_create_compress(&info);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &out, &size);
+    info.image_width = static_cast<JDIMENSION>(width);
+    info.image_height = static_cast<JDIMENSION>(height);
+    info.input_components = 4;
+    info.in_color_space = JCS_CMYK;
+    jpeg_set_defaults(&info);
+    jpeg_set_colorspace(&info, stored);
+    info.write_Adobe_marker = adobeMarker;
+    jpeg_set_quality(&info, 95, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<uchar> row(static_cast<size_t>(width) * 4);
+    for (int x = 0; x < width; ++x)
+        for (int c = 0; c < 4; ++c) row[size_t(x) * 4 + c] = cmyk[c];
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    QByteArray bytes(reinterpret_cast<const char*>(out), static_cast<qsizetype>(size));
+    std::free(out);
+    return bytes;
+}
+
+// Qt's reader over the same bytes, whole or asked for a size; null when it fails.
+QImage QtDecoded(const QByteArray& bytes, QSize scaled = {}) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "jpeg");
+    reader.setAutoTransform(false);
+    if (scaled.isValid()) reader.setScaledSize(scaled);
+    QImage image;
+    if (!reader.read(&image)) return {};
+    return image.convertToFormat(QImage::Format_RGB32);
+}
+
+struct Difference {
+    int max = 0;
+    double mean = 0;
+};
+
+Difference Compare(const QImage& a, const QImage& b) {
+    Difference d;
+    if (a.size() != b.size()) return {255, 255};
+    qint64 total = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            for (int delta : {qRed(p) - qRed(q), qGreen(p) - qGreen(q), qBlue(p) - qBlue(q)}) {
+                d.max = std::max(d.max, std::abs(delta));
+                total += std::abs(delta);
+            }
+        }
+    }
+    d.mean = double(total) / (3.0 * a.width() * a.height());
+    return d;
+}
+
+QImage Render(const QByteArray& bytes, QSize target) {
+    const JpegDecoder decoder;
+    return decoder.Render(bytes, decoder.ReadSize(bytes), target);
+}
+
+struct Sample {
+    const char* name;
+    QByteArray bytes;
+};
+
+std::vector<Sample> Samples() {
+    const QImage scene = Scene(640, 480);
+    return {
+        {"baseline", Jpeg(scene, false)},
+        {"progressive", Jpeg(scene, true)},
+        {"grayscale", Jpeg(scene.convertToFormat(QImage::Format_Grayscale8), false)},
+        {"odd size", Jpeg(Scene(333, 251), false)},
+    };
+}
+
+TEST(JpegDecoderTest, MatchesQtsDecodingWholeAndReduced) {
+    for (const Sample& sample : Samples()) {
+        SCOPED_TRACE(sample.name);
+        const QImage whole = QtDecoded(sample.bytes);
+        ASSERT_FALSE(whole.isNull());
+        EXPECT_EQ(JpegDecoder().ReadSize(sample.bytes), whole.size());
+
+        // At the natural size: the accurate decode, as Qt's.
+        const QImage natural = Render(sample.bytes, whole.size());
+        ASSERT_EQ(natural.format(), QImage::Format_RGB32);
+        const Difference atNatural = Compare(natural, whole);
+        EXPECT_LE(atNatural.max, 2);
+
+        // Reduced: straight from a scale (no reduction), and between scales (reduced after).
+        for (const QSize target : {whole.size() / 2, QSize(whole.width() * 2 / 3, whole.height() * 2 / 3),
+                                   QSize(whole.width() / 5, whole.height() / 5)}) {
+            SCOPED_TRACE(QStringLiteral("%1 x %2").arg(target.width()).arg(target.height()).toStdString());
+            const QImage reduced = Render(sample.bytes, target);
+            ASSERT_EQ(reduced.size(), target);
+            const QImage smooth = whole.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            const Difference d = Compare(reduced, smooth);
+            EXPECT_LT(d.mean, 3);
+            // The blocks' middles: where they should be, in their colours.
+            for (const QPoint at : {QPoint(target.width() / 5, target.height() / 5),
+                                    QPoint(target.width() * 3 / 4, target.height() * 3 / 4)})
+                EXPECT_LE(Compare(reduced.copy(QRect(at, QSize(2, 2))), smooth.copy(QRect(at, QSize(2, 2)))).max, 6);
+        }
+    }
+}
+
+TEST(JpegDecoderTest, ScaledOutputHasExactlyTheAskedSizeNeverMoreThanNatural) {
+    const QByteArray bytes = Jpeg(Scene(801, 601), false);
+    const struct {
+        QSize target;
+        QSize expected;
+    } cases[] = {
+        {{801, 601}, {801, 601}},    // natural
+        {{2000, 1500}, {801, 601}},  // enlarging is the painter's
+        {{2000, 300}, {801, 300}},   // clamped per side
+        {{401, 301}, {401, 301}},    // exactly the 1/2 scale (rounded up)
+        {{400, 300}, {400, 300}},    // one less: reduced from 1/2
+        {{101, 76}, {101, 76}},      // exactly 1/8
+        {{102, 77}, {102, 77}},      // one more: reduced from 1/4
+        {{1, 1}, {1, 1}},           {{0, -5}, {1, 1}}, {{800, 1}, {800, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 x %2").arg(c.target.width()).arg(c.target.height()).toStdString());
+        const QImage image = Render(bytes, c.target);
+        EXPECT_EQ(image.size(), c.expected);
+        EXPECT_FALSE(image.hasAlphaChannel());
+        EXPECT_EQ(qAlpha(image.pixel(image.width() - 1, image.height() - 1)), 255);
+    }
+}
+
+TEST(JpegDecoderTest, CmykAndYcckReadAsQtReadsThem) {
+    const uchar cmyk[4] = {200, 100, 50, 180};
+    const struct {
+        const char* name;
+        J_COLOR_SPACE stored;
+        bool adobe;
+    } cases[] = {
+        {"cmyk, Adobe marker", JCS_CMYK, true}, {"cmyk, no marker", JCS_CMYK, false}, {"ycck", JCS_YCCK, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray bytes = CmykJpeg(64, 48, cmyk, c.stored, c.adobe);
+        const QImage qt = QtDecoded(bytes);
+        ASSERT_FALSE(qt.isNull());
+        // Stored inverted: red = k * c / 255 and so on.
+        const QRgb middle = qt.pixel(32, 24);
+        EXPECT_NEAR(qRed(middle), 180 * 200 / 255, 3);
+        EXPECT_NEAR(qBlue(middle), 180 * 50 / 255, 3);
+        EXPECT_LE(Compare(Render(bytes, {64, 48}), qt).max, 1);
+        const QImage reduced = Render(bytes, {21, 16});
+        ASSERT_EQ(reduced.size(), QSize(21, 16));
+        EXPECT_LE(Compare(reduced, qt.scaled(21, 16)).max, 2);
+    }
+}
+
+TEST(JpegDecoderTest, CutFileShowsWhatItHoldsAndGreyForTheRest) {
+    // Large enough that the reduced decode runs on several threads.
+    const QImage scene = Scene(1600, 1200);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"baseline cut in half", Jpeg(scene, false).left(Jpeg(scene, false).size() / 2)},
+        {"progressive cut in its first scans", Jpeg(scene, true).left(4000)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage qt = QtDecoded(c.bytes);
+        ASSERT_FALSE(qt.isNull()) << "Qt shows this file";
+        EXPECT_EQ(qt.pixel(800, 1190), qRgb(128, 128, 128));
+        const QImage whole = Render(c.bytes, scene.size());
+        EXPECT_LE(Compare(whole, qt).max, 2);
+        const QImage reduced = Render(c.bytes, {1000, 750});
+        ASSERT_EQ(reduced.size(), QSize(1000, 750));
+        EXPECT_EQ(reduced.pixel(500, 745), qRgb(128, 128, 128));
+        EXPECT_LT(Compare(reduced, qt.scaled(1000, 750, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)).mean, 2.5);
+    }
+}
+
+TEST(JpegDecoderTest, BrokenBytesGiveNoSizeOrANullImage) {
+    const QByteArray good = Jpeg(Scene(1600, 1200), false);
+    QByteArray noise(4096, '\0');
+    for (int i = 0; i < noise.size(); ++i) noise[i] = char((i * 7919 + 13) % 251);
+    // The frame header (SOF0) with its component count made impossible.
+    QByteArray badFrame = good;
+    const qsizetype sof = badFrame.indexOf(QByteArray("\xFF\xC0", 2));
+    ASSERT_GT(sof, 0);
+    badFrame[sof + 9] = char(7);
+    // A scan header of garbage in the middle of the entropy data: Qt's reader fails on it.
+    QByteArray badScan = good;
+    badScan.replace(good.size() / 2, 8, QByteArray("\xFF\xDA\x00\x02\x01\x02\x03\x04", 8));
+    // The frame claims 60000 x 60000 but holds nothing.
+    QByteArray huge = Jpeg(Scene(16, 16), true);
+    const qsizetype sof2 = huge.indexOf(QByteArray("\xFF\xC2", 2));
+    ASSERT_GT(sof2, 0);
+    for (int at : {5, 7}) {
+        huge[sof2 + at] = char(0xEA);
+        huge[sof2 + at + 1] = char(0x60);
+    }
+
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        bool sized;
+    } cases[] = {
+        {"empty", {}, false},
+        {"start marker only", QByteArray("\xFF\xD8\xFF\xE0", 4), false},
+        {"noise after a start marker", QByteArray("\xFF\xD8", 2) + noise, false},
+        {"header cut before the frame", good.left(100), false},
+        {"impossible frame", badFrame, false},
+        {"garbage scan header", badScan, true},
+        {"huge empty progressive frame", huge, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QSize size = JpegDecoder().ReadSize(c.bytes);
+        EXPECT_EQ(size.isValid(), c.sized);
+        EXPECT_TRUE(JpegDecoder().Render(c.bytes, size.isValid() ? size : QSize(100, 100), {1000, 750}).isNull());
+        EXPECT_TRUE(JpegDecoder().Render(c.bytes, size.isValid() ? size : QSize(100, 100), {160, 120}).isNull());
+    }
+    EXPECT_TRUE(QtDecoded(badScan).isNull());
+}
+
+TEST(JpegDecoderTest, RendersOnSeveralThreadsAtOnceAlike) {
+    const QByteArray bytes = Jpeg(Scene(1600, 1200), true);
+    const QImage expected = Render(bytes, {1100, 825});
+    ASSERT_FALSE(expected.isNull());
+    std::vector<QImage> results(4);
+    std::vector<std::thread> threads;
+    for (QImage& result : results) threads.emplace_back([&] { result = Render(bytes, {1100, 825}); });
+    for (std::thread& thread : threads) thread.join();
+    for (const QImage& result : results) EXPECT_EQ(result, expected);
+}
+
+}  // namespace
+}  // namespace vantrel
