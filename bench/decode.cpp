@@ -1,9 +1,11 @@
 // Times the picture layer without a display: for each JPEG of a folder, the load (file read and
 // header) and the first draw fitted into a 1920 x 1080 raster (the decode at the drawn size), beside
-// Qt's own scaled decode of the same bytes.
+// Qt's own scaled decode of the same bytes and the JPEG decoder alone, decoding from the top on one
+// thread and in bands on several (wall time, and the process's CPU time for the same call).
 //
 //   bench_decode <folder> [--runs N] [--width W] [--height H]
 
+#include "display/decoders/jpeg_decoder.h"
 #include "display/picture_image.h"
 #include "display/picture_layout.h"
 
@@ -18,6 +20,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 using namespace vantrel;
@@ -38,6 +41,24 @@ double Mean(const std::vector<double>& values) {
 }
 
 double Ms(const QElapsedTimer& clock) { return static_cast<double>(clock.nsecsElapsed()) / 1e6; }
+
+double CpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// One JPEG render: wall and CPU milliseconds; false when it gave no picture.
+bool TimeRender(const JpegDecoder& decoder, const QByteArray& bytes, QSize natural, QSize target,
+                std::vector<double>& wall, std::vector<double>& cpu) {
+    QElapsedTimer clock;
+    const double cpuStart = CpuMs();
+    clock.start();
+    const QImage image = decoder.Render(bytes, natural, target);
+    wall.push_back(Ms(clock));
+    cpu.push_back(CpuMs() - cpuStart);
+    return image.size() == target;
+}
 
 int IntOption(const QStringList& args, const QString& name, int fallback) {
     const qsizetype at = args.indexOf(name);
@@ -61,7 +82,8 @@ int main(int argc, char** argv) {
     if (files.isEmpty()) return 1;
 
     QImage target(screen.Width(), screen.Height(), QImage::Format_RGB32);
-    std::vector<double> loads, draws, totals, qtScaled;
+    std::vector<double> loads, draws, totals, qtScaled, topWall, topCpu, bandWall, bandCpu;
+    const JpegDecoder fromTop(1), inBands;
     for (int run = 0; run < runs; ++run) {
         for (const QString& name : files) {
             const QString path = folder.filePath(name);
@@ -94,12 +116,18 @@ int main(int argc, char** argv) {
             const QImage image = reader.read();
             qtScaled.push_back(Ms(clock));
             if (image.isNull()) return 1;
+
+            const QSize natural(static_cast<int>(picture.width), static_cast<int>(picture.height));
+            const QSize fitted(layout.rect.Width(), layout.rect.Height());
+            if (!TimeRender(fromTop, bytes, natural, fitted, topWall, topCpu) ||
+                !TimeRender(inBands, bytes, natural, fitted, bandWall, bandCpu))
+                return 1;
         }
     }
     std::printf(
         "pictures %lld\nload_median_ms %.2f\ndraw_median_ms %.2f\ntotal_mean_ms %.2f\ntotal_median_ms %.2f\n"
-        "qt_scaled_median_ms %.2f\n",
+        "qt_scaled_median_ms %.2f\njpeg_one_thread_median_ms %.2f (cpu %.2f)\njpeg_bands_median_ms %.2f (cpu %.2f)\n",
         static_cast<long long>(files.size()), Median(loads), Median(draws), Mean(totals), Median(totals),
-        Median(qtScaled));
+        Median(qtScaled), Median(topWall), Median(topCpu), Median(bandWall), Median(bandCpu));
     return 0;
 }

@@ -32,8 +32,9 @@ QImage Reduced(const QImage& source, QSize target) {
     std::vector<quint32> scratch;
     // In two uneven bands, as the decoder's threads make them.
     const int split = target.height() / 3;
-    reducer.Reduce(source, out, split, target.height(), scratch);
-    reducer.Reduce(source, out, 0, split, scratch);
+    reducer.Reduce(source.constBits(), source.bytesPerLine(), out.bits(), out.bytesPerLine(), split, target.height(),
+                   scratch);
+    reducer.Reduce(source.constBits(), source.bytesPerLine(), out.bits(), out.bytesPerLine(), 0, split, scratch);
     return out;
 }
 
@@ -75,6 +76,9 @@ TEST(AreaReducerTest, SourceRowsForTellsTheRowsABandReads) {
     EXPECT_EQ(reducer.SourceRowsFor(1), 3);
     EXPECT_EQ(reducer.SourceRowsFor(2), 5);
     EXPECT_EQ(reducer.SourceRowsFor(4), 10);
+    EXPECT_EQ(reducer.FirstSourceRow(0), 0);
+    EXPECT_EQ(reducer.FirstSourceRow(1), 2);
+    EXPECT_EQ(reducer.FirstSourceRow(3), 7);
 }
 
 }  // namespace

@@ -278,6 +278,33 @@ TEST(JpegDecoderTest, BrokenBytesGiveNoSizeOrANullImage) {
     EXPECT_TRUE(QtDecoded(badScan).isNull());
 }
 
+TEST(JpegDecoderTest, BandsOnSeveralThreadsMakeExactlyTheDecodeFromTheTop) {
+    const uchar cmyk[4] = {10, 120, 200, 40};
+    const QByteArray baseline = Jpeg(Scene(1203, 905), false);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"baseline", baseline},
+        {"grayscale", Jpeg(Scene(1000, 700).convertToFormat(QImage::Format_Grayscale8), false)},
+        {"cmyk", CmykJpeg(900, 700, cmyk, JCS_CMYK, true)},
+        {"cut", baseline.left(baseline.size() * 2 / 3)},
+    };
+    const JpegDecoder fromTop(1), threeBands(3), sevenBands(7);
+    for (const auto& c : cases) {
+        const QSize natural = fromTop.ReadSize(c.bytes);
+        // Accurate at 1/1; reduced from 1/1, from 1/2 and from 1/4.
+        for (const QSize target : {natural, natural - QSize(3, 2), natural / 2 - QSize(1, 1), natural / 3}) {
+            SCOPED_TRACE(
+                QStringLiteral("%1 at %2 x %3").arg(c.name).arg(target.width()).arg(target.height()).toStdString());
+            const QImage expected = fromTop.Render(c.bytes, natural, target);
+            ASSERT_EQ(expected.size(), target);
+            EXPECT_EQ(threeBands.Render(c.bytes, natural, target), expected);
+            EXPECT_EQ(sevenBands.Render(c.bytes, natural, target), expected);
+        }
+    }
+}
+
 TEST(JpegDecoderTest, RendersOnSeveralThreadsAtOnceAlike) {
     const QByteArray bytes = Jpeg(Scene(1600, 1200), true);
     const QImage expected = Render(bytes, {1100, 825});

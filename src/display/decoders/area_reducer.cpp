@@ -1,18 +1,40 @@
 #include "display/decoders/area_reducer.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace vantrel {
 
 namespace {
 
-// Weights are fixed point with 16 fraction bits. A row pass sums bytes times weights into 32 bits
-// (at most 255 x 2^16), keeps 8 fraction bits of the result (at most 65280) and the column pass
-// sums those times weights again, which stays below 2^32 before the final rounding shift.
-constexpr int kWeightBits = 16;
+// Weights are fixed point with 15 fraction bits, so that a byte times a weight is a product of two
+// 16-bit numbers (which vectorises well). A row pass sums those into 32 bits (at most 255 x 2^15),
+// keeps 8 fraction bits of the result (at most 65280) and the column pass sums those times weights
+// again, which stays below 2^31 before the final rounding shift.
+constexpr int kWeightBits = 15;
 constexpr quint32 kUnit = 1u << kWeightBits;
 constexpr int kKeptBits = 8;
+
+// The four byte lanes of one pixel, widened for the sums (at the 4-byte alignment of the sums
+// they are read from).
+using Lanes = quint32 __attribute__((vector_size(16), aligned(4)));
+
+// sum[i] (+)= the weighted sum of lane i of `Count` rows from `in` on.
+template <int Count, bool Add = false>
+void SumRows(const uchar* in, qsizetype bytesPerLine, const quint32* weight, size_t lanes, quint32* sum) {
+    std::array<const uchar*, Count> row;
+    std::array<quint16, Count> w;
+    for (int k = 0; k < Count; ++k) {
+        row[k] = in + k * bytesPerLine;
+        w[k] = static_cast<quint16>(weight[k]);
+    }
+    for (size_t i = 0; i < lanes; ++i) {
+        quint32 total = Add ? sum[i] : 0;
+        for (int k = 0; k < Count; ++k) total += quint32(quint16(row[k][i]) * w[k]);
+        sum[i] = total;
+    }
+}
 
 }  // namespace
 
@@ -51,49 +73,55 @@ AreaReducer::Axis AreaReducer::Weights(int from, int to) {
 }
 
 AreaReducer::AreaReducer(QSize source, QSize target)
-    : columns(Weights(source.width(), target.width())), rows(Weights(source.height(), target.height())) {}
+    : sourceSize(source),
+      targetSize(target),
+      columns(Weights(source.width(), target.width())),
+      rows(Weights(source.height(), target.height())) {}
 
-int AreaReducer::SourceRowsFor(int targetRowEnd) const {
-    if (targetRowEnd <= 0) return 0;
-    const int last = targetRowEnd - 1;
+int AreaReducer::FirstSourceRow(int firstRow) const {
+    return firstRow < targetSize.height() ? rows.first[firstRow] : sourceSize.height();
+}
+
+int AreaReducer::SourceRowsFor(int endRow) const {
+    if (endRow <= 0) return 0;
+    const int last = endRow - 1;
     return rows.first[last] + rows.count[last];
 }
 
-void AreaReducer::Reduce(const QImage& source, QImage& target, int firstRow, int endRow,
-                         std::vector<quint32>& scratch) const {
-    const size_t lanes = size_t(source.width()) * 4;
+void AreaReducer::Reduce(const uchar* sourceBits, qsizetype sourceBytesPerLine, uchar* targetBits,
+                         qsizetype targetBytesPerLine, int firstRow, int endRow, std::vector<quint32>& scratch) const {
+    const size_t lanes = size_t(sourceSize.width()) * 4;
     scratch.resize(lanes);
     quint32* const sum = scratch.data();
-    const int targetWidth = target.width();
+    const int targetWidth = targetSize.width();
     for (int y = firstRow; y < endRow; ++y) {
         // Down the rows: the weighted sum of the source rows this target row covers, per lane.
-        std::memset(sum, 0, lanes * sizeof(quint32));
         const quint32* rowWeight = rows.weights.data() + rows.offset[y];
-        for (int k = 0; k < rows.count[y]; ++k) {
-            const uchar* in = source.constScanLine(rows.first[y] + k);
-            const quint32 w = rowWeight[k];
-            for (size_t i = 0; i < lanes; ++i) sum[i] += in[i] * w;
+        const uchar* in = sourceBits + rows.first[y] * sourceBytesPerLine;
+        switch (rows.count[y]) {  // the usual counts in one pass each
+            case 1: SumRows<1>(in, sourceBytesPerLine, rowWeight, lanes, sum); break;
+            case 2: SumRows<2>(in, sourceBytesPerLine, rowWeight, lanes, sum); break;
+            case 3: SumRows<3>(in, sourceBytesPerLine, rowWeight, lanes, sum); break;
+            default:
+                SumRows<3>(in, sourceBytesPerLine, rowWeight, lanes, sum);
+                for (int k = 3; k < rows.count[y]; ++k)
+                    SumRows<1, true>(in + k * sourceBytesPerLine, sourceBytesPerLine, rowWeight + k, lanes, sum);
+                break;
         }
-        for (size_t i = 0; i < lanes; ++i)
-            sum[i] = (sum[i] + (1u << (kWeightBits - kKeptBits - 1))) >> (kWeightBits - kKeptBits);
+        constexpr int rowShift = kWeightBits - kKeptBits;
+        for (size_t i = 0; i < lanes; ++i) sum[i] = (sum[i] + (1u << (rowShift - 1))) >> rowShift;
 
-        // Across: the weighted sum of the columns each target pixel covers.
-        uchar* out = target.scanLine(y);
-        for (int x = 0; x < targetWidth; ++x) {
+        // Across: the weighted sum of the columns each target pixel covers, four lanes at once.
+        uchar* out = targetBits + y * targetBytesPerLine;
+        const Lanes* const column = reinterpret_cast<const Lanes*>(sum);
+        for (int x = 0; x < targetWidth; ++x, out += 4) {
             const quint32* columnWeight = columns.weights.data() + columns.offset[x];
-            const quint32* in = sum + size_t(columns.first[x]) * 4;
-            quint32 lane[4] = {0, 0, 0, 0};
-            for (int k = 0; k < columns.count[x]; ++k, in += 4) {
-                const quint32 w = columnWeight[k];
-                lane[0] += in[0] * w;
-                lane[1] += in[1] * w;
-                lane[2] += in[2] * w;
-                lane[3] += in[3] * w;
-            }
+            const Lanes* in = column + columns.first[x];
+            Lanes lane = in[0] * columnWeight[0];
+            for (int k = 1; k < columns.count[x]; ++k) lane += in[k] * columnWeight[k];
             constexpr int shift = kWeightBits + kKeptBits;
-            constexpr quint32 half = 1u << (shift - 1);
-            for (int c = 0; c < 4; ++c) out[c] = static_cast<uchar>((lane[c] + half) >> shift);
-            out += 4;
+            const Lanes value = (lane + (1u << (shift - 1))) >> shift;  // each at most 255
+            for (int c = 0; c < 4; ++c) out[c] = static_cast<uchar>(value[c]);
         }
     }
 }

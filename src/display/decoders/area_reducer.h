@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QImage>
 #include <QSize>
+#include <QtGlobal>
 
 #include <vector>
 
@@ -16,13 +16,16 @@ public:
     // `target` is at most `source` on each side; both are non-empty.
     AreaReducer(QSize source, QSize target);
 
-    // The source rows that target rows [0, targetRowEnd) read: rows [0, result).
-    int SourceRowsFor(int targetRowEnd) const;
-    // Makes target rows [firstRow, endRow) from `source` (source size, 4 bytes a pixel) into
-    // `target` (target size, 4 bytes a pixel). Each byte lane is averaged on its own, so the byte
-    // order does not matter and an opaque alpha lane stays opaque. `scratch` is the caller's, one
-    // per thread.
-    void Reduce(const QImage& source, QImage& target, int firstRow, int endRow, std::vector<quint32>& scratch) const;
+    // The source rows that target rows [firstRow, endRow) read: rows [FirstSourceRow(firstRow),
+    // SourceRowsFor(endRow)).
+    int FirstSourceRow(int firstRow) const;
+    int SourceRowsFor(int endRow) const;
+    // Makes target rows [firstRow, endRow) from the source rows into the target rows, both 4 bytes
+    // a pixel and given as their first byte and bytes per line (raw memory, so that several threads
+    // can fill one image). Each byte lane is averaged on its own, so the byte order does not matter
+    // and an opaque alpha lane stays opaque. `scratch` is the caller's, one per thread.
+    void Reduce(const uchar* source, qsizetype sourceBytesPerLine, uchar* target, qsizetype targetBytesPerLine,
+                int firstRow, int endRow, std::vector<quint32>& scratch) const;
 
 private:
     // For each target index: the first source index it covers, how many, and where their weights
@@ -35,6 +38,8 @@ private:
     };
     static Axis Weights(int from, int to);
 
+    QSize sourceSize;
+    QSize targetSize;
     Axis columns;
     Axis rows;
 };

@@ -7,7 +7,10 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -19,8 +22,13 @@ namespace {
 // Rows decoded between two hand-overs to the reducing threads, and target rows per reducing task.
 constexpr int kDecodeChunkRows = 16;
 constexpr int kBandRows = 16;
-// Threads that reduce beside the decoding one, and the target size (pixels) from which they pay
-// for their start: below it the decoding thread reduces alone, after the decode.
+// Pictures below this many decoded pixels are decoded from the top on the calling thread alone:
+// for them a thread costs more than it saves.
+constexpr qint64 kBandedPixels = 256 * 1024;
+// Each band is this much the height of the one above it: passing over a row costs about half of
+// decoding it, so with this ratio all bands take about equally long.
+constexpr double kBandRatio = 0.5;
+// Threads that reduce beside a decode from the top, for targets of at least kHelpedPixels.
 constexpr int kReducingHelpers = 2;
 constexpr qint64 kHelpedPixels = 256 * 1024;
 
@@ -29,8 +37,8 @@ QSize ScaledSize(QSize natural, int denominator) {
     return {(natural.width() + denominator - 1) / denominator, (natural.height() + denominator - 1) / denominator};
 }
 
-// The largest denominator whose output still covers `wanted`; when none that libjpeg may allocate
-// does, the one with the largest output that it may.
+// The largest denominator whose output still covers `wanted`; when none that may be allocated
+// does, the one with the largest output that may.
 int ChooseDenominator(QSize natural, QSize wanted) {
     constexpr std::array<int, 4> kDenominators = {8, 4, 2, 1};
     int fallback = 0;
@@ -43,8 +51,8 @@ int ChooseDenominator(QSize natural, QSize wanted) {
     return fallback;
 }
 
-// Rows of CMYK as stored by Adobe's writers (inverted), to RGB32 in place; the same arithmetic as
-// Qt's reader, with or without the Adobe marker.
+// CMYK as Adobe's writers store it (inverted), to RGB32 in place; the same arithmetic as Qt's
+// reader, with or without the Adobe marker.
 void CmykToRgb32(uchar* row, int width) {
     for (int x = 0; x < width; ++x, row += 4) {
         const int c = row[0], m = row[1], y = row[2], k = row[3];
@@ -53,76 +61,151 @@ void CmykToRgb32(uchar* row, int width) {
     }
 }
 
-// Decodes rows [RowsRead(), end) into `image`, turning CMYK rows into RGB32.
-bool DecodeRows(JpegReader& reader, uchar* const* rows, int end, bool cmyk, int width) {
-    const int from = reader.RowsRead();
-    if (!reader.ReadRows(rows, end)) return false;
-    if (cmyk)
-        for (int y = from; y < end; ++y) CmykToRgb32(rows[y], width);
-    return true;
+// Band starts for `bands` bands over `height` rows, on whole row groups: bands + 1 values from 0
+// to height, each band non-empty.
+std::vector<int> BandStarts(int height, int group, int bands) {
+    const int groups = (height + group - 1) / group;
+    bands = std::clamp(bands, 1, groups);
+    double total = 0;
+    for (int k = 0; k < bands; ++k) total += std::pow(kBandRatio, k);
+    std::vector<int> starts{0};
+    double share = 0;
+    for (int k = 1; k < bands; ++k) {
+        share += std::pow(kBandRatio, k - 1) / total;
+        const int at =
+            std::clamp(static_cast<int>(std::lround(share * groups)), starts.back() / group + 1, groups - (bands - k));
+        starts.push_back(at * group);
+    }
+    starts.push_back(height);
+    return starts;
 }
 
-std::vector<uchar*> RowPointers(QImage& image) {
-    std::vector<uchar*> rows(static_cast<size_t>(image.height()));
-    for (int y = 0; y < image.height(); ++y) rows[static_cast<size_t>(y)] = image.scanLine(y);
-    return rows;
-}
-
-// Decodes the whole of `decoded` and reduces it into `reduced` as it comes: each band of target
-// rows is made as soon as the source rows it covers are decoded, by whichever thread takes it.
-bool DecodeAndReduce(JpegReader& reader, QImage& decoded, QImage& reduced) {
-    const AreaReducer reducer(decoded.size(), reduced.size());
-    const std::vector<uchar*> rows = RowPointers(decoded);
-    const bool cmyk = reader.IsCmyk();
-    const int height = decoded.height();
-    const int bands = (reduced.height() + kBandRows - 1) / kBandRows;
-    std::atomic<int> ready{0};  // rows of `decoded` finished; -1 once the decode has failed
-    std::atomic<int> nextBand{0};
-
-    auto reduce = [&] {
-        std::vector<quint32> scratch;
-        for (int band; (band = nextBand.fetch_add(1)) < bands;) {
-            const int first = band * kBandRows;
-            const int end = std::min(reduced.height(), first + kBandRows);
-            const int needed = reducer.SourceRowsFor(end);
-            int have = ready.load(std::memory_order_acquire);
-            while (have >= 0 && have < needed) {
-                ready.wait(have, std::memory_order_acquire);
-                have = ready.load(std::memory_order_acquire);
-            }
-            if (have < 0) return;
-            reducer.Reduce(decoded, reduced, first, end, scratch);
+// One decode into `decoded` (at the scale the first reader was started at) in bands, each band
+// on its own thread with its own reader, and, when `reduced` is given, its reduction as the rows
+// come: a band of target rows is made as soon as the source rows it covers are there, by whichever
+// thread is free.
+class BandedDecode {
+public:
+    BandedDecode(const QByteArray& bytes, int denominator, bool fast, QImage& decoded, QImage* reduced)
+        : bytes(bytes), denominator(denominator), fast(fast), width(decoded.width()) {
+        rows.resize(static_cast<size_t>(decoded.height()));
+        for (int y = 0; y < decoded.height(); ++y) rows[static_cast<size_t>(y)] = decoded.scanLine(y);
+        if (reduced) {
+            reducer.emplace(decoded.size(), reduced->size());
+            source = decoded.constBits();
+            sourceStride = decoded.bytesPerLine();
+            target = reduced->bits();
+            targetStride = reduced->bytesPerLine();
+            targetBands = (reduced->height() + kBandRows - 1) / kBandRows;
+            targetHeight = reduced->height();
         }
-    };
+    }
 
-    std::vector<std::thread> helpers;
-    if (qint64(reduced.width()) * reduced.height() >= kHelpedPixels) {
-        for (int i = 0; i < kReducingHelpers; ++i) {
+    // `first` is started at the scale and decodes the top band on this thread.
+    bool Run(JpegReader& first, int bands, int helpers) {
+        starts = BandStarts(static_cast<int>(rows.size()), std::max(1, first.RowsPerGroup()), bands);
+        bands = static_cast<int>(starts.size()) - 1;
+        progress = std::make_unique<std::atomic<int>[]>(static_cast<size_t>(bands));
+        for (int k = 0; k < bands; ++k) progress[k].store(starts[k], std::memory_order_relaxed);
+
+        std::vector<std::thread> threads;
+        for (int k = 1; k < bands + helpers; ++k) {
             try {
-                helpers.emplace_back(reduce);
+                threads.emplace_back([this, k, bands] {
+                    if (k < bands) DecodeOwnBand(k, bands);
+                    Reduce();
+                });
             } catch (const std::system_error&) {
-                break;  // no thread to be had: the decoding thread reduces alone
+                // No thread to be had: its band cannot be decoded, its reduction is left to others.
+                if (k < bands) Fail();
             }
         }
+        DecodeBand(first, 0, bands);
+        Reduce();
+        for (std::thread& thread : threads) thread.join();
+        return !failed.load();
     }
-    bool ok = true;
-    while (ok && reader.RowsRead() < height) {
-        ok = DecodeRows(reader, rows.data(), std::min(height, reader.RowsRead() + kDecodeChunkRows), cmyk,
-                        decoded.width());
-        if (ok) {
-            ready.store(reader.RowsRead(), std::memory_order_release);
-            ready.notify_all();
+
+private:
+    void DecodeOwnBand(int band, int bands) {
+        JpegReader reader(bytes);
+        if (!reader.ReadHeader() || !reader.Start(denominator, fast) ||
+            reader.OutputSize() != QSize(width, static_cast<int>(rows.size())) || !reader.SkipRows(starts[band])) {
+            Fail();
+            return;
+        }
+        DecodeBand(reader, band, bands);
+    }
+
+    void DecodeBand(JpegReader& reader, int band, int bands) {
+        const int end = starts[band + 1];
+        while (!failed.load(std::memory_order_relaxed) && reader.RowsRead() < end) {
+            const int from = reader.RowsRead();
+            if (!reader.ReadRows(rows.data(), std::min(end, from + kDecodeChunkRows))) return Fail();
+            if (reader.IsCmyk())
+                for (int y = from; y < reader.RowsRead(); ++y) CmykToRgb32(rows[static_cast<size_t>(y)], width);
+            progress[band].store(reader.RowsRead(), std::memory_order_release);
+            Publish();
+        }
+        // Only the bottom band reads on to the end marker, as a complete decode does.
+        if (band == bands - 1 && !failed.load() && !reader.Finish()) Fail();
+    }
+
+    void Fail() {
+        failed.store(true);
+        Publish();
+    }
+
+    void Publish() {
+        generation.fetch_add(1, std::memory_order_release);
+        generation.notify_all();
+    }
+
+    // Whether source rows [from, end) are decoded.
+    bool Decoded(int from, int end) const {
+        for (size_t k = 0; k + 1 < starts.size(); ++k) {
+            if (from >= starts[k + 1] || end <= starts[k]) continue;
+            if (progress[k].load(std::memory_order_acquire) < std::min(end, starts[k + 1])) return false;
+        }
+        return true;
+    }
+
+    void Reduce() {
+        if (!reducer) return;
+        std::vector<quint32> scratch;
+        for (int band; (band = nextTargetBand.fetch_add(1)) < targetBands;) {
+            const int first = band * kBandRows;
+            const int end = std::min(targetHeight, first + kBandRows);
+            const int from = reducer->FirstSourceRow(first), to = reducer->SourceRowsFor(end);
+            for (;;) {
+                const int seen = generation.load(std::memory_order_acquire);
+                if (failed.load()) return;
+                if (Decoded(from, to)) break;
+                generation.wait(seen, std::memory_order_acquire);
+            }
+            reducer->Reduce(source, sourceStride, target, targetStride, first, end, scratch);
         }
     }
-    ok = ok && reader.Finish();
-    if (!ok) {
-        ready.store(-1, std::memory_order_release);
-        ready.notify_all();
-    }
-    reduce();
-    for (std::thread& helper : helpers) helper.join();
-    return ok;
-}
+
+    const QByteArray& bytes;
+    const int denominator;
+    const bool fast;
+    const int width;
+    std::vector<uchar*> rows;                      // every row of the decoded image
+    std::vector<int> starts;                       // band k is rows [starts[k], starts[k + 1])
+    std::unique_ptr<std::atomic<int>[]> progress;  // per band: the rows above this one are decoded
+    std::atomic<int> generation{0};                // moves on at each band's progress and at failure
+    std::atomic<bool> failed{false};
+
+    std::optional<AreaReducer> reducer;
+    const uchar* source = nullptr;
+    qsizetype sourceStride = 0;
+    uchar* target = nullptr;
+    qsizetype targetStride = 0;
+    int targetBands = 0;
+    int targetHeight = 0;
+    std::atomic<int> nextTargetBand{0};
+};
 
 }  // namespace
 
@@ -150,15 +233,19 @@ QImage JpegDecoder::Render(const QByteArray& bytes, QSize natural, QSize target)
 
     QImage decoded(scaled, QImage::Format_RGB32);
     if (decoded.isNull()) return {};
-    if (!reduce) {
-        const std::vector<uchar*> rows = RowPointers(decoded);
-        if (!DecodeRows(reader, rows.data(), scaled.height(), reader.IsCmyk(), scaled.width()) || !reader.Finish())
-            return {};
-        return decoded;
+    QImage reduced;
+    if (reduce) {
+        reduced = QImage(wanted, QImage::Format_RGB32);
+        if (reduced.isNull()) return {};
     }
-    QImage reduced(wanted, QImage::Format_RGB32);
-    if (reduced.isNull() || !DecodeAndReduce(reader, decoded, reduced)) return {};
-    return reduced;
+    const bool large = qint64(scaled.width()) * scaled.height() >= kBandedPixels;
+    const int bands = large && reader.IsSingleScan() ? decodingThreads : 1;
+    // A decode from the top gets helpers for a large reduction instead.
+    const int helpers =
+        bands == 1 && reduce && qint64(wanted.width()) * wanted.height() >= kHelpedPixels ? kReducingHelpers : 0;
+    BandedDecode decode(bytes, denominator, reduce, decoded, reduce ? &reduced : nullptr);
+    if (!decode.Run(reader, bands, helpers)) return {};
+    return reduce ? reduced : decoded;
 }
 
 }  // namespace vantrel

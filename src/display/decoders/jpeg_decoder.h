@@ -6,18 +6,31 @@ namespace vantrel {
 
 // JPEG straight through libjpeg. The size comes from the header alone. A draw decodes at the
 // smallest of the DCT's fast scales (1/8, 1/4, 1/2, 1/1) that still covers the target and, when
-// that is larger than the target, reduces it by area averaging while the decode goes on (on two
-// more threads for screen-sized output). A decode that is the final picture (no reduction) keeps
-// the accurate IDCT and smooth chroma upsampling. Grayscale, RGB, CMYK and YCCK frames, baseline and
-// progressive; Exif orientation is not applied (the stored pixels as they are).
+// that is larger than the target, reduces it by area averaging as the rows come. A decode that is
+// the final picture (no reduction) keeps the accurate IDCT and smooth chroma upsampling. Grayscale,
+// RGB, CMYK and YCCK frames, baseline and progressive; Exif orientation is not applied (the stored
+// pixels as they are).
+//
+// A large single-scan picture is decoded in bands of rows on several threads: each thread has its
+// own decompressor and passes over the rows above its band by entropy decoding alone (about half
+// the cost of decoding them), so the bands come out exactly as one decode from the top would make
+// them. The upper bands are taller, as the lower ones have more to pass over.
 class JpegDecoder final : public PictureDecoder {
 public:
+    static constexpr int kDecodingThreads = 3;
+
+    // `decodingThreads`: at most this many bands, 1 for one decode from the top.
+    explicit JpegDecoder(int decodingThreads = kDecodingThreads) : decodingThreads(decodingThreads) {}
+
     QSize ReadSize(const QByteArray& bytes) const override;
     // At `target` clamped to `natural` per side (and to the render limits); a null image when
     // libjpeg fails anywhere, as Qt's reader did. A cut file shows what it holds, the rest grey.
     QImage Render(const QByteArray& bytes, QSize natural, QSize target) const override;
-    // Each call has its own decompressor; the threads it starts are joined before it returns.
+    // Each call has its own decompressors; the threads it starts are joined before it returns.
     bool IsReentrant() const override { return true; }
+
+private:
+    int decodingThreads;
 };
 
 }  // namespace vantrel

@@ -112,6 +112,13 @@ bool JpegReader::Start(int denominator, bool fast) {
     return true;
 }
 
+bool JpegReader::IsSingleScan() const {
+    // As libjpeg decides it: a progressive frame, or a first scan without every component, means
+    // more scans follow.
+    const jpeg_decompress_struct& info = state->info;
+    return state->headerRead && !info.progressive_mode && info.comps_in_scan == info.num_components;
+}
+
 QSize JpegReader::OutputSize() const {
     if (!state->started) return {};
     return {static_cast<int>(state->info.output_width), static_cast<int>(state->info.output_height)};
@@ -129,6 +136,19 @@ bool JpegReader::ReadRows(uchar* const* rows, int end) {
         if (jpeg_read_scanlines(&s.info, const_cast<JSAMPARRAY>(rows + at), static_cast<JDIMENSION>(end) - at) == 0)
             return s.Fail();
     }
+    return true;
+}
+
+int JpegReader::RowsPerGroup() const {
+    return state->started ? state->info.max_v_samp_factor * state->info.min_DCT_scaled_size : 0;
+}
+
+bool JpegReader::SkipRows(int end) {
+    State& s = *state;
+    if (s.failed || !s.started || end > static_cast<int>(s.info.output_height)) return false;
+    if (setjmp(s.error.jump)) return s.Fail();
+    const int at = static_cast<int>(s.info.output_scanline);
+    if (end > at) jpeg_skip_scanlines(&s.info, static_cast<JDIMENSION>(end - at));
     return true;
 }
 

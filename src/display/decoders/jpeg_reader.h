@@ -30,10 +30,18 @@ public:
     // frames, whose rows come out as four bytes C, M, Y, K per pixel (see IsCmyk).
     bool Start(int denominator, bool fast);
     bool IsCmyk() const;
+    // Whether the frame's data come in one scan (baseline and sequential files), so that rows can
+    // be skipped by entropy decoding alone; valid after ReadHeader.
+    bool IsSingleScan() const;
     QSize OutputSize() const;
+    // Output rows per row of MCUs, the unit in which libjpeg decodes; valid after Start.
+    int RowsPerGroup() const;
     int RowsRead() const;
     // Decodes rows until RowsRead() reaches `end`; `rows` points at every output row.
     bool ReadRows(uchar* const* rows, int end);
+    // Passes over rows until RowsRead() reaches `end` without making their pixels; the rows after
+    // come out exactly as in a decode from the top.
+    bool SkipRows(int end);
     // Reads what follows the last row up to the end marker, as a complete decode must.
     bool Finish();
 
