@@ -29,7 +29,7 @@ double ReferenceLane(const QImage& source, QSize target, int x, int y, int lane)
 QImage Reduced(const QImage& source, QSize target) {
     const AreaReducer reducer(source.size(), target);
     QImage out(target, QImage::Format_RGB32);
-    std::vector<quint32> scratch;
+    std::vector<float> scratch;
     // In two uneven bands, as the decoder's threads make them.
     const int split = target.height() / 3;
     reducer.Reduce(source.constBits(), source.bytesPerLine(), out.bits(), out.bytesPerLine(), split, target.height(),

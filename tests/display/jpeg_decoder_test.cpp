@@ -293,8 +293,9 @@ TEST(JpegDecoderTest, BandsOnSeveralThreadsMakeExactlyTheDecodeFromTheTop) {
     const JpegDecoder fromTop(1), threeBands(3), sevenBands(7);
     for (const auto& c : cases) {
         const QSize natural = fromTop.ReadSize(c.bytes);
-        // Accurate at 1/1; reduced from 1/1, from 1/2 and from 1/4.
-        for (const QSize target : {natural, natural - QSize(3, 2), natural / 2 - QSize(1, 1), natural / 3}) {
+        // Accurate at 1/1; reduced a little from 1/1 (accurate) and much (fast), from 1/2 and 1/4.
+        for (const QSize target :
+             {natural, natural - QSize(3, 2), natural * 3 / 5, natural / 2 - QSize(1, 1), natural / 3}) {
             SCOPED_TRACE(
                 QStringLiteral("%1 at %2 x %3").arg(c.name).arg(target.width()).arg(target.height()).toStdString());
             const QImage expected = fromTop.Render(c.bytes, natural, target);

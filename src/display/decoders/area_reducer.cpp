@@ -4,34 +4,29 @@
 #include <array>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace vantrel {
 
 namespace {
 
-// Weights are fixed point with 15 fraction bits, so that a byte times a weight is a product of two
-// 16-bit numbers (which vectorises well). A row pass sums those into 32 bits (at most 255 x 2^15),
-// keeps 8 fraction bits of the result (at most 65280) and the column pass sums those times weights
-// again, which stays below 2^31 before the final rounding shift.
+// Weights are whole numbers in units of 2^-15. Sums are floats: a row sum is at most 255 x 2^15
+// (exact in a float), a pixel at most 255 x 2^30, so the rounding error stays far below the
+// half unit that the final rounding allows.
 constexpr int kWeightBits = 15;
-constexpr quint32 kUnit = 1u << kWeightBits;
-constexpr int kKeptBits = 8;
-
-// The four byte lanes of one pixel, widened for the sums (at the 4-byte alignment of the sums
-// they are read from).
-using Lanes = quint32 __attribute__((vector_size(16), aligned(4)));
+constexpr qint64 kUnit = qint64(1) << kWeightBits;
+constexpr float kScale = 1.0f / float(kUnit * kUnit);
 
 // sum[i] (+)= the weighted sum of lane i of `Count` rows from `in` on.
 template <int Count, bool Add = false>
-void SumRows(const uchar* in, qsizetype bytesPerLine, const quint32* weight, size_t lanes, quint32* sum) {
+void SumRows(const uchar* in, qsizetype bytesPerLine, const float* weight, size_t lanes, float* sum) {
     std::array<const uchar*, Count> row;
-    std::array<quint16, Count> w;
-    for (int k = 0; k < Count; ++k) {
-        row[k] = in + k * bytesPerLine;
-        w[k] = static_cast<quint16>(weight[k]);
-    }
+    for (int k = 0; k < Count; ++k) row[k] = in + k * bytesPerLine;
     for (size_t i = 0; i < lanes; ++i) {
-        quint32 total = Add ? sum[i] : 0;
-        for (int k = 0; k < Count; ++k) total += quint32(quint16(row[k][i]) * w[k]);
+        float total = Add ? sum[i] : 0.0f;
+        for (int k = 0; k < Count; ++k) total += float(row[k][i]) * weight[k];
         sum[i] = total;
     }
 }
@@ -45,6 +40,7 @@ AreaReducer::Axis AreaReducer::Weights(int from, int to) {
     axis.first.resize(to);
     axis.count.resize(to);
     axis.offset.resize(to);
+    std::vector<qint64> weights;
     for (int o = 0; o < to; ++o) {
         const qint64 lo = qint64(o) * from;
         const qint64 hi = lo + from;
@@ -52,22 +48,33 @@ AreaReducer::Axis AreaReducer::Weights(int from, int to) {
         const int last = static_cast<int>((hi - 1) / to);
         axis.first[o] = first;
         axis.count[o] = last - first + 1;
-        axis.offset[o] = static_cast<int>(axis.weights.size());
-        quint32 sum = 0;
-        quint32 heaviest = 0;
-        size_t largest = axis.weights.size();
+        axis.offset[o] = static_cast<int>(weights.size());
+        qint64 sum = 0;
+        qint64 heaviest = 0;
+        size_t largest = weights.size();
         for (int i = first; i <= last; ++i) {
             const qint64 overlap = std::min(hi, qint64(i + 1) * to) - std::max(lo, qint64(i) * to);
-            const auto weight = static_cast<quint32>(overlap * kUnit / from);
+            const qint64 weight = overlap * kUnit / from;
             if (weight >= heaviest) {
                 heaviest = weight;
-                largest = axis.weights.size();
+                largest = weights.size();
             }
-            axis.weights.push_back(weight);
+            weights.push_back(weight);
             sum += weight;
         }
-        // The rounding left over goes to the heaviest weight, so a flat area stays exactly flat.
-        axis.weights[largest] += kUnit - sum;
+        // The rounding left over goes to the heaviest weight, so the weights add up exactly.
+        weights[largest] += kUnit - sum;
+    }
+    axis.weights.assign(weights.begin(), weights.end());
+    axis.taps = *std::max_element(axis.count.begin(), axis.count.end());
+    axis.start.resize(to);
+    axis.padded.assign(size_t(to) * axis.taps, 0.0f);
+    for (int o = 0; o < to; ++o) {
+        // Moved left where the window would run past the last source index.
+        axis.start[o] = std::min(axis.first[o], from - axis.taps);
+        const int shift = axis.first[o] - axis.start[o];
+        for (int k = 0; k < axis.count[o]; ++k)
+            axis.padded[size_t(o) * axis.taps + shift + k] = axis.weights[axis.offset[o] + k];
     }
     return axis;
 }
@@ -89,14 +96,14 @@ int AreaReducer::SourceRowsFor(int endRow) const {
 }
 
 void AreaReducer::Reduce(const uchar* sourceBits, qsizetype sourceBytesPerLine, uchar* targetBits,
-                         qsizetype targetBytesPerLine, int firstRow, int endRow, std::vector<quint32>& scratch) const {
+                         qsizetype targetBytesPerLine, int firstRow, int endRow, std::vector<float>& scratch) const {
     const size_t lanes = size_t(sourceSize.width()) * 4;
     scratch.resize(lanes);
-    quint32* const sum = scratch.data();
+    float* const sum = scratch.data();
     const int targetWidth = targetSize.width();
     for (int y = firstRow; y < endRow; ++y) {
         // Down the rows: the weighted sum of the source rows this target row covers, per lane.
-        const quint32* rowWeight = rows.weights.data() + rows.offset[y];
+        const float* rowWeight = rows.weights.data() + rows.offset[y];
         const uchar* in = sourceBits + rows.first[y] * sourceBytesPerLine;
         switch (rows.count[y]) {  // the usual counts in one pass each
             case 1: SumRows<1>(in, sourceBytesPerLine, rowWeight, lanes, sum); break;
@@ -108,21 +115,38 @@ void AreaReducer::Reduce(const uchar* sourceBits, qsizetype sourceBytesPerLine, 
                     SumRows<1, true>(in + k * sourceBytesPerLine, sourceBytesPerLine, rowWeight + k, lanes, sum);
                 break;
         }
-        constexpr int rowShift = kWeightBits - kKeptBits;
-        for (size_t i = 0; i < lanes; ++i) sum[i] = (sum[i] + (1u << (rowShift - 1))) >> rowShift;
 
         // Across: the weighted sum of the columns each target pixel covers, four lanes at once.
         uchar* out = targetBits + y * targetBytesPerLine;
-        const Lanes* const column = reinterpret_cast<const Lanes*>(sum);
-        for (int x = 0; x < targetWidth; ++x, out += 4) {
-            const quint32* columnWeight = columns.weights.data() + columns.offset[x];
-            const Lanes* in = column + columns.first[x];
-            Lanes lane = in[0] * columnWeight[0];
-            for (int k = 1; k < columns.count[x]; ++k) lane += in[k] * columnWeight[k];
-            constexpr int shift = kWeightBits + kKeptBits;
-            const Lanes value = (lane + (1u << (shift - 1))) >> shift;  // each at most 255
-            for (int c = 0; c < 4; ++c) out[c] = static_cast<uchar>(value[c]);
+        const Lanes* column = reinterpret_cast<const Lanes*>(sum);
+        switch (columns.taps) {
+            case 1: SumColumns<1>(column, columns, targetWidth, out); break;
+            case 2: SumColumns<2>(column, columns, targetWidth, out); break;
+            case 3: SumColumns<3>(column, columns, targetWidth, out); break;
+            case 4: SumColumns<4>(column, columns, targetWidth, out); break;
+            default: SumColumns<0>(column, columns, targetWidth, out); break;
         }
+    }
+}
+
+template <int Taps>
+void AreaReducer::SumColumns(const Lanes* column, const Axis& columns, int width, uchar* out) {
+    const int taps = Taps ? Taps : columns.taps;
+    const float* weight = columns.padded.data();
+    for (int x = 0; x < width; ++x, out += 4, weight += taps) {
+        const Lanes* in = column + columns.start[x];
+        Lanes lane = in[0] * weight[0];
+        for (int k = 1; k < taps; ++k) lane += in[k] * weight[k];
+        // Rounded to the nearest; each lane is at most 255 (plus a rounding error), held to it.
+        lane = lane * kScale + 0.5f;
+#ifdef __SSE2__
+        __m128i value = _mm_cvttps_epi32(reinterpret_cast<__m128>(lane));
+        value = _mm_packus_epi16(_mm_packs_epi32(value, value), value);
+        const qint32 pixel = _mm_cvtsi128_si32(value);
+        std::memcpy(out, &pixel, sizeof pixel);
+#else
+        for (int c = 0; c < 4; ++c) out[c] = static_cast<uchar>(std::min(static_cast<int>(lane[c]), 255));
+#endif
     }
 }
 

@@ -25,18 +25,31 @@ public:
     // can fill one image). Each byte lane is averaged on its own, so the byte order does not matter
     // and an opaque alpha lane stays opaque. `scratch` is the caller's, one per thread.
     void Reduce(const uchar* source, qsizetype sourceBytesPerLine, uchar* target, qsizetype targetBytesPerLine,
-                int firstRow, int endRow, std::vector<quint32>& scratch) const;
+                int firstRow, int endRow, std::vector<float>& scratch) const;
 
 private:
     // For each target index: the first source index it covers, how many, and where their weights
-    // start in `weights`. The weights of one target index add up to exactly kUnit.
+    // start in `weights`. The weights of one target index are whole numbers that add up to exactly
+    // 2^15 (held as floats, which are exact for them), so a flat area stays exactly flat.
     struct Axis {
         std::vector<int> first;
         std::vector<int> count;
         std::vector<int> offset;
-        std::vector<quint32> weights;
+        std::vector<float> weights;
+        // The same weights as `taps` (the largest count) per target index from `start` on, padded
+        // with zeros: a loop of one fixed length.
+        int taps = 0;
+        std::vector<int> start;
+        std::vector<float> padded;
     };
     static Axis Weights(int from, int to);
+
+    // The four byte lanes of one pixel as floats (at the 4-byte alignment of the sums they are
+    // read from).
+    using Lanes = float __attribute__((vector_size(16), aligned(4)));
+    // One target row from the row sums: Taps taps per pixel (0: columns.taps, not known ahead).
+    template <int Taps>
+    static void SumColumns(const Lanes* column, const Axis& columns, int width, uchar* out);
 
     QSize sourceSize;
     QSize targetSize;

@@ -19,6 +19,8 @@ namespace vantrel {
 
 namespace {
 
+// Reductions by at least 3/2 on both sides decode with the fast IDCT and plain chroma.
+constexpr int kFastRatioNumerator = 3, kFastRatioDenominator = 2;
 // Rows decoded between two hand-overs to the reducing threads, and target rows per reducing task.
 constexpr int kDecodeChunkRows = 16;
 constexpr int kBandRows = 16;
@@ -172,7 +174,7 @@ private:
 
     void Reduce() {
         if (!reducer) return;
-        std::vector<quint32> scratch;
+        std::vector<float> scratch;
         for (int band; (band = nextTargetBand.fetch_add(1)) < targetBands;) {
             const int first = band * kBandRows;
             const int end = std::min(targetHeight, first + kBandRows);
@@ -229,7 +231,11 @@ QImage JpegDecoder::Render(const QByteArray& bytes, QSize natural, QSize target)
     const QSize scaled = ScaledSize(natural, denominator);
     wanted = wanted.boundedTo(scaled);
     const bool reduce = scaled != wanted;
-    if (!reader.Start(denominator, reduce) || reader.OutputSize() != scaled) return {};
+    // The fast IDCT and plain chroma only where the reduction averages their errors away; a
+    // picture shrunk a little is all but the decode itself.
+    const bool fast = reduce && scaled.width() * kFastRatioDenominator >= wanted.width() * kFastRatioNumerator &&
+                      scaled.height() * kFastRatioDenominator >= wanted.height() * kFastRatioNumerator;
+    if (!reader.Start(denominator, fast) || reader.OutputSize() != scaled) return {};
 
     QImage decoded(scaled, QImage::Format_RGB32);
     if (decoded.isNull()) return {};
@@ -243,7 +249,7 @@ QImage JpegDecoder::Render(const QByteArray& bytes, QSize natural, QSize target)
     // A decode from the top gets helpers for a large reduction instead.
     const int helpers =
         bands == 1 && reduce && qint64(wanted.width()) * wanted.height() >= kHelpedPixels ? kReducingHelpers : 0;
-    BandedDecode decode(bytes, denominator, reduce, decoded, reduce ? &reduced : nullptr);
+    BandedDecode decode(bytes, denominator, fast, decoded, reduce ? &reduced : nullptr);
     if (!decode.Run(reader, bands, helpers)) return {};
     return reduce ? reduced : decoded;
 }

@@ -6,8 +6,9 @@ namespace vantrel {
 
 // JPEG straight through libjpeg. The size comes from the header alone. A draw decodes at the
 // smallest of the DCT's fast scales (1/8, 1/4, 1/2, 1/1) that still covers the target and, when
-// that is larger than the target, reduces it by area averaging as the rows come. A decode that is
-// the final picture (no reduction) keeps the accurate IDCT and smooth chroma upsampling. Grayscale,
+// that is larger than the target, reduces it by area averaging as the rows come. The accurate IDCT
+// and smooth chroma upsampling give way to the fast ones only for a reduction by 3/2 or more, which
+// averages their errors away. Grayscale,
 // RGB, CMYK and YCCK frames, baseline and progressive; Exif orientation is not applied (the stored
 // pixels as they are).
 //
