@@ -8,9 +8,9 @@
 
 namespace vantrel {
 
-// BMP, JPEG, GIF, PNG, ICO and TIFF through Qt's image readers. The reader is told the format, so
-// no other reader gets to guess at the bytes. JPEG decodes straight to a reduced size (the DCT's
-// scaled decode); the other formats decode whole and are scaled down smoothly.
+// BMP, GIF, PNG, ICO and TIFF through Qt's image readers (JPEG has its own decoder). The reader is
+// told the format, so no other reader gets to guess at the bytes. The pictures decode whole and are
+// scaled down smoothly.
 class RasterDecoder final : public PictureDecoder {
 public:
     explicit RasterDecoder(QByteArray qtFormat) : qtFormat(std::move(qtFormat)) {}
