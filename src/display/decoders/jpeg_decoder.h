@@ -8,9 +8,8 @@ namespace vantrel {
 // smallest of the DCT's fast scales (1/8, 1/4, 1/2, 1/1) that still covers the target and, when
 // that is larger than the target, reduces it by area averaging as the rows come. The accurate IDCT
 // and smooth chroma upsampling give way to the fast ones only for a reduction by 3/2 or more, which
-// averages their errors away. Grayscale,
-// RGB, CMYK and YCCK frames, baseline and progressive; Exif orientation is not applied (the stored
-// pixels as they are).
+// averages their errors away. Grayscale, RGB, CMYK and YCCK frames, baseline and progressive; Exif
+// orientation is not applied (the stored pixels as they are).
 //
 // A large single-scan picture is decoded in bands of rows on several threads: each thread has its
 // own decompressor and passes over the rows above its band by entropy decoding alone (about half
