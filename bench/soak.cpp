@@ -18,6 +18,7 @@
 
 #include "app/vantrel_dlg.h"
 #include "platform/idle_inhibitor.h"
+#include "platform/large_block_allocation.h"
 #include "platform/local_instance_channel.h"
 #include "platform/memory_profile_store.h"
 #include "platform/memory_status.h"
@@ -40,6 +41,7 @@
 #include <QRadialGradient>
 #include <QTimer>
 
+#include <malloc.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -338,6 +340,19 @@ long StatusKb(const char* key) {
     return -1;
 }
 
+// The allocator's view: bytes handed out and not freed (in use), and bytes it holds from the
+// system (in use or kept for reuse), over all arenas and mmap'd blocks. Resident memory growing
+// while "in use" stays flat is memory the allocator keeps, not memory the program holds.
+struct HeapFigures {
+    double inUseMiB;
+    double heldMiB;
+};
+HeapFigures Heap() {
+    const struct mallinfo2 info = mallinfo2();
+    return {static_cast<double>(info.uordblks + info.hblkhd) / 1048576.0,
+            static_cast<double>(info.arena + info.hblkhd) / 1048576.0};
+}
+
 int IntOption(const QStringList& args, const QString& name, int fallback) {
     const qsizetype at = args.indexOf(name);
     return at >= 0 && at + 1 < args.size() ? args[at + 1].toInt() : fallback;
@@ -375,7 +390,9 @@ int Run(const QStringList& args) {
 
     std::printf("mode %d\npictures %d\nheld_after_load %d\ndecoded_after_load %d\nload_ms %.0f\n", mode, count, held,
                 decoded, loadMs);
-    std::printf("| advances | VmRSS MiB | VmHWM MiB | seconds |\n|---:|---:|---:|---:|\n");
+    std::printf(
+        "| advances | VmRSS MiB | VmHWM MiB | heap in use MiB | heap held MiB | seconds |\n"
+        "|---:|---:|---:|---:|---:|---:|\n");
     std::fflush(stdout);
 
     QElapsedTimer clock;
@@ -408,8 +425,9 @@ int Run(const QStringList& args) {
             const long rssKb = StatusKb("VmRSS:");
             if (firstMarkKb < 0) firstMarkKb = rssKb;
             worstGrowthKb = std::max(worstGrowthKb, rssKb - firstMarkKb);
-            std::printf("| %d | %.1f | %.1f | %.1f |\n", n, rssKb / 1024.0, StatusKb("VmHWM:") / 1024.0,
-                        static_cast<double>(clock.nsecsElapsed()) / 1e9);
+            const HeapFigures heap = Heap();
+            std::printf("| %d | %.1f | %.1f | %.1f | %.1f | %.1f |\n", n, rssKb / 1024.0, StatusKb("VmHWM:") / 1024.0,
+                        heap.inUseMiB, heap.heldMiB, static_cast<double>(clock.nsecsElapsed()) / 1e9);
             std::fflush(stdout);
         }
     }
@@ -441,6 +459,9 @@ int main(int argc, char** argv) {
         return Make(given);
     }
     if (given.size() >= 3 && given[1] == QStringLiteral("run")) {
+        // As the program's main() does (SOAK_DEFAULT_ALLOCATOR=1 leaves the allocator as it is, for
+        // comparison).
+        if (qEnvironmentVariableIntValue("SOAK_DEFAULT_ALLOCATOR") != 1) MapLargeBlocksSeparately();
         QApplication app(argc, argv);
         QApplication::setQuitOnLastWindowClosed(false);
         return Run(given);

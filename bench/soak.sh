@@ -11,7 +11,8 @@
 #              fails on any error or leak report. No memory check (the sanitizer's quarantine and
 #              shadow memory make the resident size meaningless).
 #
-# The pictures are made once under $SOAK_DATA (default /tmp/vantrel-soak) and kept.
+# The pictures are made once under $SOAK_DATA (default /tmp/vantrel-soak) and kept; the standard
+# error of each mode's run is kept there too (logs/<release|asan>-mode<M>.err).
 # Long: run it in the background, e.g.
 #   nohup bench/soak.sh --asan > /tmp/soak-asan.log 2>&1 &
 set -euo pipefail
@@ -77,13 +78,16 @@ else
   growth_args=(--max-growth-kb "$allow_kb")
 fi
 
+logs="$data/logs"
+mkdir -p "$logs"
+kind=$([ "$asan" -eq 1 ] && echo asan || echo release)
 cpu=$(awk -F': ' '/model name/ { print $2; exit }' /proc/cpuinfo)
 echo "Soak, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, $cpu, $([ "$asan" -eq 1 ] && echo ASan+LSan || echo Release), $advances advances per mode"
 failed=0
 for mode in $modes; do
   echo
   echo "== memory mode $mode"
-  log="$scratch/mode$mode.err"
+  log="$logs/$kind-mode$mode.err"
   start=$(date +%s)
   if ! "$bin" run "$data/pictures" --mode "$mode" --advances "$advances" --every "$every" "${growth_args[@]}" 2>"$log"; then
     echo "FAILED: memory mode $mode"
@@ -96,7 +100,7 @@ for mode in $modes; do
     grep -vE '^qt\.|^QFont|^This plugin' "$log" | head -200
     failed=1
   fi
-  [ -s "$log" ] && echo "(stderr: $(wc -l <"$log") lines; first: $(head -1 "$log"))"
+  [ -s "$log" ] && echo "(stderr: $(wc -l <"$log") lines in $log)"
 done
 echo
 if [ "$failed" -eq 0 ]; then echo "soak passed"; else echo "soak FAILED"; fi

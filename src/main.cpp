@@ -2,6 +2,7 @@
 #include "app/usage.h"
 #include "app/vantrel_app.h"
 #include "platform/dialog_prompts.h"
+#include "platform/large_block_allocation.h"
 #include "platform/local_instance_channel.h"
 #include "platform/memory_status.h"
 #include "platform/session_desktop.h"
@@ -15,6 +16,7 @@
 #include <cstdio>
 
 int main(int argc, char** argv) {
+    vantrel::MapLargeBlocksSeparately();
     // --help and --version answer without a display.
     QStringList given;
     for (int i = 1; i < argc; ++i) given << QString::fromLocal8Bit(argv[i]);
