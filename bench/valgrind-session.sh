@@ -3,9 +3,11 @@
 # xdotool as a user would:
 #   1. vantrel <folder of 12 mixed pictures>   (the show starts by itself, interval 3 s)
 #   2. Return (stop), Right, Right, Left, z, z, x, r, r (step, zoom, rotate)
-#   3. s: the save dialog; the path of a new .vtl typed in, Return; waits until the file is there
+#   3. s: the save dialog; the path of a new .vtl typed in, Return; waits until the file is there;
+#      r (one more turn, which the show loaded next must undo)
 #   4. a second launch, also under valgrind: vantrel <the .vtl>, which hands it to the running
-#      window and ends; the window loads the show; Right
+#      window and ends; the window loads the show; Right, Right; the show saved again, and its
+#      turns compared with the first file's (the hand-off took effect)
 #   5. Alt+F4: "Do you realy want to exit?" answered Yes (Return); the program ends
 # Both processes must end with "ERROR SUMMARY: 0 errors" (valgrind --error-exitcode=1); the
 # definite-leak summaries are printed.
@@ -43,7 +45,7 @@ if grep -q 'fsanitize' "$build/build.ninja" 2>/dev/null; then
 fi
 
 out=${VG_OUT:-/tmp/vantrel-valgrind}
-rm -rf "$out/config" "$out/run" "$out/data" "$out"/*.log "$out/show.vtl"
+rm -rf "$out/config" "$out/run" "$out/data" "$out"/*.log "$out"/*.vtl
 mkdir -p "$out"
 "$build/bench/bench_soak" make "$out/pictures" --count 12
 show="$out/show.vtl"
@@ -134,19 +136,29 @@ sleep 20
 say "stop, step, zoom, rotate"
 key "$main" Return Right Right Left z z x r r
 
+# save_show PATH: the save command, the path typed into the save dialog; waits for the file.
+save_show() {
+  key "$main" s
+  wait_for 120 window_named "^Save VTL -Slide Show file" || { say "no save dialog"; return 1; }
+  local dialog
+  dialog=$(window_named "^Save VTL -Slide Show file")
+  sleep 5
+  xdotool windowfocus --sync "$dialog" 2>/dev/null || true
+  xdotool key --clearmodifiers ctrl+a
+  xdotool type --delay 30 "$1"
+  sleep 2
+  xdotool key --clearmodifiers Return
+  wait_for 120 test -s "$1" || { say "the slide show $1 was not written"; return 1; }
+  say "written: $1, $(wc -l <"$1") records"
+}
+# The quarter turns of each record (the second field), in file order.
+turns_of() { cut -d@ -f2 "$1" | tr '\n' ' '; }
+
 say "save show"
-key "$main" s
-wait_for 120 window_named "^Save VTL -Slide Show file" || { say "no save dialog"; exit 1; }
-dialog=$(window_named "^Save VTL -Slide Show file")
-sleep 5
-xdotool windowfocus --sync "$dialog" 2>/dev/null || true
-xdotool key --clearmodifiers ctrl+a
-xdotool type --delay 30 "$show"
-sleep 2
-xdotool key --clearmodifiers Return
-wait_for 120 test -s "$show" || { say "the slide show was not written"; exit 1; }
+save_show "$show" || exit 1
 records=$(wc -l <"$show")
-say "written: $show, $records records"
+# One more turn of the picture on screen: the handed-over show must bring back the saved turns.
+key "$main" r
 
 say "second launch: vantrel $show (valgrind log: $out/second.log)"
 "${memcheck[@]}" --log-file="$out/second.log" "$build/vantrel" "$show" >"$out/second.out" 2>&1 &
@@ -157,8 +169,9 @@ second_pid=""
 say "second launch ended with $second_status"
 sleep 30 # the running window loads the handed-over show
 
-say "step in the loaded show, then exit"
+say "step in the loaded show, save it again, then exit"
 key "$main" Right Right
+save_show "$out/show-after-handoff.vtl" || exit 1
 xdotool windowfocus --sync "$main" 2>/dev/null || true
 # The question is a new window titled with the program's name; the windows shown before are not it.
 shown_before=$(xdotool search --onlyvisible --name '.' 2>/dev/null | tr '\n' ' ')
@@ -187,6 +200,13 @@ for name in first second; do
 done
 [ "$first_status" -eq 0 ] && [ "$second_status" -eq 0 ] || status=1
 [ "$records" -eq 12 ] || { echo "the saved show has $records records, 12 expected"; status=1; }
+saved_turns=$(turns_of "$show")
+case " $saved_turns " in *" 2 "*) ;; *) echo "no picture of the saved show is turned twice: $saved_turns"; status=1 ;; esac
+after_turns=$(turns_of "$out/show-after-handoff.vtl")
+if [ "$after_turns" != "$saved_turns" ]; then
+  echo "the handed-over show was not loaded: turns $after_turns, saved $saved_turns"
+  status=1
+fi
 echo
 if [ "$status" -eq 0 ]; then echo "valgrind session passed"; else echo "valgrind session FAILED"; fi
 exit "$status"
