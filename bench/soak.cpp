@@ -432,8 +432,9 @@ int Run(const QStringList& args) {
         }
     }
     const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
-    std::printf("advances %d\ntimer_advances %ld\nseconds %.1f\nadvances_per_second %.1f\n", advances, timerAdvances,
-                seconds, advances / seconds);
+    // advances_per_second counts the bench's own advances, the timer's are on top.
+    std::printf("advances %d\ntimer_advances %ld\ntotal_advances %ld\nseconds %.1f\nadvances_per_second %.1f\n",
+                advances, timerAdvances, advances + timerAdvances, seconds, advances / seconds);
     std::printf("growth_after_first_mark_kb %ld\nmessages %zu\nidle_pokes %ld\n", worstGrowthKb,
                 services.prompts.messages.size(), services.idle.pokes);
     for (const auto& shown : services.prompts.messages) std::fprintf(stderr, "message: %s\n", qPrintable(shown.text));
