@@ -29,6 +29,7 @@
 #include "app/vantrel_dlg.h"
 #include "find/file_find_dlg.h"
 #include "options/picture_text_dlg.h"
+#include "platform/large_block_allocation.h"
 #include "platform/local_instance_channel.h"
 #include "platform/memory_profile_store.h"
 #include "platform/memory_status.h"
@@ -761,6 +762,7 @@ int Startup(const QStringList& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    MapLargeBlocksSeparately();  // as the program's own start does
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     const QStringList args = QApplication::arguments();

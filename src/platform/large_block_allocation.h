@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 namespace vantrel {
 
 // Has the C library's allocator map every block of LargeBlockBytes or more from the system on its
@@ -11,5 +13,10 @@ namespace vantrel {
 void MapLargeBlocksSeparately();
 
 inline constexpr int LargeBlockBytes = 1 << 20;
+
+// Asks the kernel to back the whole 2 MiB pages inside a block that is about to be written for the
+// first time (a fresh raster) with huge pages: a screen-sized raster then costs a few page faults
+// instead of thousands. Only a hint; without transparent huge pages it does nothing.
+void PreferHugePages(void* block, std::size_t bytes);
 
 }  // namespace vantrel

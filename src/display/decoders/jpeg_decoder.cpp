@@ -3,6 +3,7 @@
 #include "display/decoders/area_reducer.h"
 #include "display/decoders/jpeg_reader.h"
 #include "display/decoders/render_limits.h"
+#include "platform/large_block_allocation.h"
 
 #include <algorithm>
 #include <array>
@@ -239,10 +240,12 @@ QImage JpegDecoder::Render(const QByteArray& bytes, QSize natural, QSize target)
 
     QImage decoded(scaled, QImage::Format_RGB32);
     if (decoded.isNull()) return {};
+    PreferHugePages(decoded.bits(), static_cast<std::size_t>(decoded.sizeInBytes()));
     QImage reduced;
     if (reduce) {
         reduced = QImage(wanted, QImage::Format_RGB32);
         if (reduced.isNull()) return {};
+        PreferHugePages(reduced.bits(), static_cast<std::size_t>(reduced.sizeInBytes()));
     }
     const bool large = qint64(scaled.width()) * scaled.height() >= kBandedPixels;
     const int bands = large && reader.IsSingleScan() ? decodingThreads : 1;
