@@ -6,6 +6,8 @@
 //
 //   bench_make_data <folder> [--count24 N] [--count12 N] [--count2 N] [--folders N] [--files N]
 
+#include "bench_support.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -24,67 +26,8 @@
 
 namespace {
 
-// A small, fast generator; each picture has its own seed, so the sets are the same on every run.
-struct XorShift {
-    std::uint64_t state;
-    explicit XorShift(std::uint64_t seed) : state(seed * 0x9E3779B97F4A7C15ull + 1) {}
-    std::uint64_t Next() {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        return state;
-    }
-    int Range(int lo, int hi) { return lo + static_cast<int>(Next() % static_cast<std::uint64_t>(hi - lo + 1)); }
-    QColor Colour() { return QColor(Range(0, 255), Range(0, 255), Range(0, 255)); }
-};
-
-QImage MakePicture(int width, int height, std::uint64_t seed) {
-    XorShift rng(seed);
-    QImage image(width, height, QImage::Format_RGB32);
-    {
-        QPainter p(&image);
-        QLinearGradient sky(0, 0, width * 0.3, height);
-        sky.setColorAt(0, rng.Colour());
-        sky.setColorAt(0.5, rng.Colour());
-        sky.setColorAt(1, rng.Colour());
-        p.fillRect(image.rect(), sky);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        const int shapes = 60;
-        for (int i = 0; i < shapes; ++i) {
-            const int w = rng.Range(width / 40, width / 4);
-            const int h = rng.Range(height / 40, height / 4);
-            const QRect r(rng.Range(-w / 2, width - w / 2), rng.Range(-h / 2, height - h / 2), w, h);
-            QRadialGradient g(r.center(), std::max(w, h) * 0.6);
-            QColor c = rng.Colour();
-            g.setColorAt(0, c);
-            c.setAlpha(rng.Range(60, 200));
-            g.setColorAt(1, c);
-            p.setBrush(g);
-            if (i % 3 == 0)
-                p.drawRect(r);
-            else
-                p.drawEllipse(r);
-        }
-    }
-    // Sensor noise: strongest in luminance, some in colour, with a fine texture that varies over
-    // the picture, as foliage and fabric do.
-    for (int y = 0; y < height; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        const int band = ((y / 97) % 5) + 5;
-        for (int x = 0; x < width; ++x) {
-            const std::uint64_t r = rng.Next();
-            const int amplitude = band + ((x / 131) % 4) * 3;
-            const int luma = static_cast<int>(r & 0xFF) % (2 * amplitude + 1) - amplitude;
-            const int cr = static_cast<int>((r >> 8) & 0x7) - 3;
-            const int cb = static_cast<int>((r >> 11) & 0x7) - 3;
-            const QRgb px = line[x];
-            const auto clamp = [](int v) { return std::clamp(v, 0, 255); };
-            line[x] = qRgb(clamp(qRed(px) + luma + cr), clamp(qGreen(px) + luma), clamp(qBlue(px) + luma + cb));
-        }
-    }
-    return image;
-}
+using vantrel::bench::IntOption;
+using vantrel::bench::MakePicture;
 
 struct PictureSet {
     const char* folder;
@@ -150,11 +93,6 @@ bool MakeTree(const QString& root, int folders, int filesPerFolder) {
     }
     MarkComplete(folder, stamp);
     return true;
-}
-
-int IntOption(const QStringList& args, const QString& name, int fallback) {
-    const qsizetype at = args.indexOf(name);
-    return at >= 0 && at + 1 < args.size() ? args[at + 1].toInt() : fallback;
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 // it makes are counted on their own.
 
 #include "app/vantrel_dlg.h"
+#include "bench_support.h"
 #include "platform/idle_inhibitor.h"
 #include "platform/large_block_allocation.h"
 #include "platform/local_instance_channel.h"
@@ -55,61 +56,12 @@
 #include <vector>
 
 using namespace vantrel;
+using namespace vantrel::bench;
 
 namespace {
 
 // ---------------------------------------------------------------------------------------------
 // The pictures.
-
-struct XorShift {
-    std::uint64_t state;
-    explicit XorShift(std::uint64_t seed) : state(seed * 0x9E3779B97F4A7C15ull + 1) {}
-    std::uint64_t Next() {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        return state;
-    }
-    int Range(int lo, int hi) { return lo + static_cast<int>(Next() % static_cast<std::uint64_t>(hi - lo + 1)); }
-    QColor Colour() { return QColor(Range(0, 255), Range(0, 255), Range(0, 255)); }
-};
-
-// Gradients and soft shapes with a little noise, so the encoders see something photographic.
-QImage MakePicture(int width, int height, std::uint64_t seed) {
-    XorShift rng(seed);
-    QImage image(width, height, QImage::Format_RGB32);
-    {
-        QPainter p(&image);
-        QLinearGradient sky(0, 0, width * 0.3, height);
-        sky.setColorAt(0, rng.Colour());
-        sky.setColorAt(1, rng.Colour());
-        p.fillRect(image.rect(), sky);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        for (int i = 0; i < 25; ++i) {
-            const int w = rng.Range(width / 20, width / 3);
-            const int h = rng.Range(height / 20, height / 3);
-            const QRect r(rng.Range(-w / 2, width - w / 2), rng.Range(-h / 2, height - h / 2), w, h);
-            QRadialGradient g(r.center(), std::max(w, h) * 0.6);
-            QColor c = rng.Colour();
-            g.setColorAt(0, c);
-            c.setAlpha(rng.Range(60, 200));
-            g.setColorAt(1, c);
-            p.setBrush(g);
-            p.drawEllipse(r);
-        }
-    }
-    for (int y = 0; y < height; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < width; ++x) {
-            const int n = static_cast<int>(rng.Next() % 9) - 4;
-            const QRgb px = line[x];
-            const auto clamp = [](int v) { return std::clamp(v, 0, 255); };
-            line[x] = qRgb(clamp(qRed(px) + n), clamp(qGreen(px) + n), clamp(qBlue(px) + n));
-        }
-    }
-    return image;
-}
 
 // GIF89a with a fixed 256-colour palette (a 6 x 6 x 6 cube and 40 greys). Qt reads GIF but does
 // not write it. The LZW stream sends a clear code every 200 pixels, so every code stays 9 bits
@@ -290,13 +242,6 @@ void StoreSettings(ProfileStore& profile, int mode) {
     settings.WriteSettings(profile);
 }
 
-void SyncWithServer() {
-    if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
-        xcb_connection_t* connection = x11->connection();
-        free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
-    }
-}
-
 // Counts the paints of the main window that are on screen: a marker posted as a paint starts runs
 // once the paint and its flush are over.
 class PaintWatcher : public QObject {
@@ -316,30 +261,6 @@ public:
     long shown = 0;
 };
 
-void Settle(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-bool WaitForPaint(const PaintWatcher& watcher, long shownBefore, int timeoutMs = 60000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (watcher.shown == shownBefore) {
-        if (clock.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-    }
-    return true;
-}
-
-long StatusKb(const char* key) {
-    QFile file(QStringLiteral("/proc/self/status"));
-    if (!file.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& line : file.readAll().split('\n'))
-        if (line.startsWith(key)) return std::strtol(line.constData() + std::strlen(key), nullptr, 10);
-    return -1;
-}
-
 // The allocator's view: bytes handed out and not freed (in use), and bytes it holds from the
 // system (in use or kept for reuse), over all arenas and mmap'd blocks. Resident memory growing
 // while "in use" stays flat is memory the allocator keeps, not memory the program holds.
@@ -351,11 +272,6 @@ HeapFigures Heap() {
     const struct mallinfo2 info = mallinfo2();
     return {static_cast<double>(info.uordblks + info.hblkhd) / 1048576.0,
             static_cast<double>(info.arena + info.hblkhd) / 1048576.0};
-}
-
-int IntOption(const QStringList& args, const QString& name, int fallback) {
-    const qsizetype at = args.indexOf(name);
-    return at >= 0 && at + 1 < args.size() ? args[at + 1].toInt() : fallback;
 }
 
 int Run(const QStringList& args) {
@@ -414,7 +330,7 @@ int Run(const QStringList& args) {
         }
         timerAdvances += moved - 1;
         expected = show.current;
-        if (!WaitForPaint(watcher, shownBefore)) {
+        if (!WaitForPaint(watcher, shownBefore, 60000)) {
             std::fprintf(stderr, "advance %d: no paint\n", n);
             return 1;
         }

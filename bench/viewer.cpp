@@ -27,6 +27,7 @@
 #include "acquisition/wait_dlg.h"
 #include "app/vantrel_app.h"
 #include "app/vantrel_dlg.h"
+#include "bench_support.h"
 #include "find/file_find_dlg.h"
 #include "options/picture_text_dlg.h"
 #include "platform/large_block_allocation.h"
@@ -68,6 +69,7 @@
 #include <vector>
 
 using namespace vantrel;
+using namespace vantrel::bench;
 
 namespace {
 
@@ -95,14 +97,6 @@ void StoreSettings(ProfileStore& profile, int mode, bool subFolders, int sortTyp
     settings.SeekSubDirs = subFolders ? 1 : 0;
     settings.SortType = sortType;
     settings.WriteSettings(profile);
-}
-
-// A round trip to the X server: everything sent before (the painted picture) has been handled.
-void SyncWithServer() {
-    if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
-        xcb_connection_t* connection = x11->connection();
-        free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
-    }
 }
 
 // Counts the paints and key presses that reach the main window, and notes when each paint is on
@@ -140,23 +134,6 @@ public:
     int keys = 0;
 };
 
-void Settle(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-// Processes events until one more paint is on screen (false after `timeoutMs`).
-bool WaitForPaint(const Watcher& watcher, int shownBefore, int timeoutMs = 20000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (watcher.shown == shownBefore) {
-        if (clock.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-    }
-    return true;
-}
-
 void PressRight(QWidget& window) {
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_Right, Qt::NoModifier);
@@ -186,19 +163,6 @@ double Mean(const std::vector<double>& values) {
 }
 
 double Ms(const QElapsedTimer& clock) { return static_cast<double>(clock.nsecsElapsed()) / 1e6; }
-
-int IntOption(const QStringList& args, const QString& name, int fallback) {
-    const qsizetype at = args.indexOf(name);
-    return at >= 0 && at + 1 < args.size() ? args[at + 1].toInt() : fallback;
-}
-
-long StatusKb(const char* key) {
-    QFile file(QStringLiteral("/proc/self/status"));
-    if (!file.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& line : file.readAll().split('\n'))
-        if (line.startsWith(key)) return std::strtol(line.constData() + std::strlen(key), nullptr, 10);
-    return -1;
-}
 
 int DecodesOfList(CVantrelDlg& dlg) {
     int decodes = 0;
