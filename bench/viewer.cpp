@@ -24,6 +24,7 @@
 //
 // Each command prints "key value" lines for bench/run.sh.
 
+#include "acquisition/event_pump.h"
 #include "acquisition/wait_dlg.h"
 #include "app/vantrel_app.h"
 #include "app/vantrel_dlg.h"
@@ -601,10 +602,10 @@ int ScanCancel(const QStringList& args) {
 }
 
 // The same scan through the loader with a window of the bench's own whose pump dispatches events
-// at most every `pumpMs` (0: at every call, as the main window does): what the pump costs.
+// at most every `pumpMs` (0: at every call) through the program's own EventPump: what the pump costs.
 class PumpHost final : public LoaderHost, public SlideShowHost {
 public:
-    explicit PumpHost(int pumpMs) : pumpMs(pumpMs) {
+    explicit PumpHost(int pumpMs) : pump(std::chrono::milliseconds(pumpMs)) {
         owner.setGeometry(0, 0, 800, 600);
         status.setParent(&owner);
         status.setGeometry(0, 0, 800, 20);
@@ -615,11 +616,7 @@ public:
         status.setText(append ? status.text() + text : text);
     }
     void InvalidatePicture() override { owner.update(); }
-    void PumpMessages() override {
-        if (pumpMs > 0 && clock.isValid() && clock.elapsed() < pumpMs) return;
-        QCoreApplication::processEvents();
-        clock.start();
-    }
+    void PumpMessages() override { pump.Pump(); }
     void SetPainting(bool) override {}
     void SetRunState(bool) override {}
     void SetProgressRange(int) override {}
@@ -630,8 +627,7 @@ public:
     void LoadPicturesFromFolder() override {}
 
 private:
-    int pumpMs;
-    QElapsedTimer clock;
+    EventPump pump;
     QWidget owner;
     QLabel status;
 };
