@@ -36,6 +36,11 @@ bool PeerIsSameUser(qintptr descriptor) {
 #endif
 }
 
+// The socket file is missing, or no server listens on it. A full queue or a time-out is neither.
+bool NobodyListens(QLocalSocket::LocalSocketError error) {
+    return error == QLocalSocket::ServerNotFoundError || error == QLocalSocket::ConnectionRefusedError;
+}
+
 }  // namespace
 
 LocalInstanceChannel::LocalInstanceChannel(const QString& name) : path(RuntimeFolder() + QLatin1Char('/') + name) {}
@@ -67,8 +72,7 @@ bool LocalInstanceChannel::ConnectToRunning(QLocalSocket& socket) const {
         if (socket.waitForConnected(ConnectTimeoutMs)) return true;
         // No socket, or nobody behind it: no instance runs. Anything else (a full queue, a time-out)
         // means one runs but is busy.
-        const QLocalSocket::LocalSocketError error = socket.error();
-        if (error == QLocalSocket::ServerNotFoundError || error == QLocalSocket::ConnectionRefusedError) return false;
+        if (NobodyListens(socket.error())) return false;
         socket.abort();
         if (deadline.hasExpired()) return false;
         QThread::msleep(50);
@@ -96,14 +100,17 @@ bool LocalInstanceChannel::Listen(HandOffHandler onHandOff) {
     server = std::make_unique<QLocalServer>();
     server->setSocketOptions(QLocalServer::UserAccessOption);
     server->setMaxPendingConnections(MaxPendingConnections);
-    if (!server->listen(path)) {
-        // A socket file left by a program that was killed: nobody answers it, so take it over.
+    server->setListenBacklogSize(ListenBacklog);
+    // Qt's listen replaces a socket file that is there, so look first. A running instance keeps its
+    // socket, even one whose queue is full and that answers nobody for a while: taking it over would
+    // cut it off from every later launch. A socket left by a killed program is removed.
+    {
         QLocalSocket probe;
         probe.connectToServer(path);
-        if (probe.waitForConnected(ConnectTimeoutMs)) return false;  // someone does answer
-        QLocalServer::removeServer(path);
-        if (!server->listen(path)) return false;
+        if (probe.waitForConnected(ConnectTimeoutMs) || !NobodyListens(probe.error())) return false;
     }
+    QLocalServer::removeServer(path);
+    if (!server->listen(path)) return false;
     QObject::connect(server.get(), &QLocalServer::newConnection, server.get(), [this] { OnNewConnection(); });
     return true;
 }

@@ -20,6 +20,9 @@ public:
     // keeps trying rather than starting a second window.
     static constexpr int BusyInstanceWaitMs = 15000;
     static constexpr int MaxPendingConnections = 256;
+    // Connections the kernel queues before the window accepts them: each launch makes two, and a
+    // full queue makes launches wait. Far above Qt's default of 50.
+    static constexpr int ListenBacklog = 1024;
 
     // name: the socket's file name; placed in XDG_RUNTIME_DIR (or the temp folder).
     explicit LocalInstanceChannel(const QString& name = QStringLiteral("Vantrel.instance"));

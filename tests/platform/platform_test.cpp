@@ -5,12 +5,19 @@
 
 #include "support/fixtures.h"
 
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cstring>
 #include <thread>
 
 namespace vantrel {
@@ -35,6 +42,68 @@ TEST(SettingsProfileStore, KeepsEachKindAndGivesDefaultsForMissingOrForeignValue
     EXPECT_EQ(store.GetProfileInt("Config", "Text", 5), 5);
     EXPECT_FALSE(store.GetProfileBinary("Config", "Text").has_value());
     EXPECT_EQ(store.GetProfileString("Config", "Bytes", "d"), "d");
+}
+
+ino_t InodeOf(const QString& path) {
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
+}
+
+// A socket file with nobody listening, as a killed program leaves it.
+bool LeaveDeadSocket(const QString& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(path);
+    if (name.size() >= static_cast<qsizetype>(sizeof address.sun_path)) return false;
+    std::memcpy(address.sun_path, name.constData(), static_cast<size_t>(name.size()));
+    const int descriptor = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    const bool bound = ::bind(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(descriptor);
+    return bound;
+}
+
+TEST(LocalInstanceChannel, QueuesManyLaunchesAndTakesOverOnlyASocketNobodyListensOn) {
+    QTemporaryDir runtime;
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+    const QString name = QStringLiteral("queue.instance");
+    {
+        // The window does not get to accept (no events run here): the kernel's queue holds them.
+        LocalInstanceChannel receiver(name);
+        ASSERT_TRUE(receiver.Listen([](const QString&) {}));
+        std::vector<std::unique_ptr<QLocalSocket>> waiting;
+        for (int i = 0; i < 300; ++i) {
+            waiting.push_back(std::make_unique<QLocalSocket>());
+            waiting.back()->connectToServer(receiver.socketPath());
+            ASSERT_TRUE(waiting.back()->waitForConnected(1000)) << "connection " << i;
+        }
+        EXPECT_FALSE(LocalInstanceChannel(name).Listen([](const QString&) {}));  // it answers
+        EXPECT_TRUE(QFileInfo::exists(receiver.socketPath()));
+    }
+
+    // A running instance whose queue is full answers nobody for a while; a new window must leave
+    // its socket alone rather than cut it off from every later launch.
+    const QString path = runtime.filePath(name);
+    QLocalServer busy;
+    busy.setListenBacklogSize(1);
+    ASSERT_TRUE(busy.listen(path));
+    std::vector<std::unique_ptr<QLocalSocket>> queued;
+    do {
+        queued.push_back(std::make_unique<QLocalSocket>());
+        queued.back()->connectToServer(path);
+    } while (queued.back()->waitForConnected(100) && queued.size() < 10);
+    ASSERT_LT(queued.size(), 10u);
+    const ino_t busySocket = InodeOf(path);
+    LocalInstanceChannel late(name);
+    EXPECT_FALSE(late.Listen([](const QString&) {}));
+    EXPECT_EQ(InodeOf(path), busySocket);
+    busy.close();
+    queued.clear();
+
+    // A socket left by a killed program is taken over.
+    ASSERT_TRUE(LeaveDeadSocket(path));
+    LocalInstanceChannel next(name);
+    EXPECT_TRUE(next.Listen([](const QString&) {}));
+    EXPECT_TRUE(LocalInstanceChannel(name).IsRunning());
 }
 
 TEST(LocalInstanceChannel, DeliversAHandOffAndRejectsMalformedMessages) {
