@@ -1,6 +1,15 @@
 #pragma once
-// What the benchmark programs share: the made pictures, options, memory figures and waiting for
-// the window on the X server. Header-only: each bench_*.cpp is a program of its own.
+// What the benchmark programs share: the made pictures, options, memory figures, the services a
+// window runs with and waiting for the window on the X server. Header-only: each bench_*.cpp is a
+// program of its own.
+
+#include "platform/idle_inhibitor.h"
+#include "platform/memory_profile_store.h"
+#include "platform/memory_status.h"
+#include "platform/platform.h"
+#include "platform/recording_desktop.h"
+#include "platform/scripted_prompts.h"
+#include "platform/sound_player.h"
 
 #include <QtGui/qguiapplication_platform.h>
 #include <QCoreApplication>
@@ -85,6 +94,46 @@ inline QImage MakePicture(int width, int height, std::uint64_t seed) {
     }
     return image;
 }
+
+// Plays nothing and keeps nothing (the benches run without a slide sound anyway).
+class SilentSoundPlayer final : public SoundPlayer {
+public:
+    void PlayResource(int) override {}
+    void PlayFile(const QString&) override {}
+};
+
+// Counts the pokes instead of recording each one, so a long run does not grow by them.
+class CountingIdleInhibitor final : public IdleInhibitor {
+public:
+    void Inhibit(const QString&) override { inhibited = true; }
+    void Release() override { inhibited = false; }
+    void Poke() override { ++pokes; }
+    bool inhibited = false;
+    long pokes = 0;
+};
+
+// Whether the window gets an idle inhibitor: none (as on a desktop that offers no inhibition) or
+// the counting one.
+enum class IdleInhibition { None, Counted };
+
+// The services a bench's window runs with: settings in memory, scripted answers, no other
+// instance, a desktop that only records, the real memory figures, no sound.
+struct Services {
+    explicit Services(IdleInhibition inhibition = IdleInhibition::None) {
+        if (inhibition == IdleInhibition::Counted) platform.idle = &idle;
+    }
+    Services(const Services&) = delete;  // `platform` refers to the members
+    Services& operator=(const Services&) = delete;
+
+    MemoryProfileStore profile;
+    ScriptedPrompts prompts;
+    LoopbackInstanceChannel instance;
+    RecordingDesktop desktop;
+    ProcMemoryStatus memory;
+    SilentSoundPlayer sound;
+    CountingIdleInhibitor idle;
+    Platform platform{profile, prompts, instance, desktop, memory, sound};
+};
 
 inline int IntOption(const QStringList& args, const QString& name, int fallback) {
     const qsizetype at = args.indexOf(name);

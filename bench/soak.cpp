@@ -18,14 +18,7 @@
 
 #include "app/vantrel_dlg.h"
 #include "bench_support.h"
-#include "platform/idle_inhibitor.h"
 #include "platform/large_block_allocation.h"
-#include "platform/local_instance_channel.h"
-#include "platform/memory_profile_store.h"
-#include "platform/memory_status.h"
-#include "platform/recording_desktop.h"
-#include "platform/scripted_prompts.h"
-#include "platform/sound_player.h"
 
 #include <QtGui/qguiapplication_platform.h>
 #include <QApplication>
@@ -201,34 +194,6 @@ int Make(const QStringList& args) {
 // ---------------------------------------------------------------------------------------------
 // The run.
 
-// Counts the pokes instead of recording each one, so the bench itself does not grow.
-class CountingIdleInhibitor final : public IdleInhibitor {
-public:
-    void Inhibit(const QString&) override { inhibited = true; }
-    void Release() override { inhibited = false; }
-    void Poke() override { ++pokes; }
-    bool inhibited = false;
-    long pokes = 0;
-};
-
-// Plays nothing and keeps nothing (the show runs without a slide sound anyway).
-class SilentSoundPlayer final : public SoundPlayer {
-public:
-    void PlayResource(int) override {}
-    void PlayFile(const QString&) override {}
-};
-
-struct Services {
-    MemoryProfileStore profile;
-    ScriptedPrompts prompts;
-    LoopbackInstanceChannel instance;
-    RecordingDesktop desktop;
-    ProcMemoryStatus memory;
-    SilentSoundPlayer sound;
-    CountingIdleInhibitor idle;
-    Platform platform{profile, prompts, instance, desktop, memory, sound, &idle};
-};
-
 void StoreSettings(ProfileStore& profile, int mode) {
     CVantrelSettings settings;
     settings.LoadPicsToMem = mode;
@@ -283,7 +248,7 @@ int Run(const QStringList& args) {
 
     QElapsedTimer total;
     total.start();
-    Services services;
+    Services services(IdleInhibition::Counted);
     StoreSettings(services.profile, mode);
     PaintWatcher watcher;
     auto dlg = std::make_unique<CVantrelDlg>(services.platform, QStringList{folder});

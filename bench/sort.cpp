@@ -4,8 +4,10 @@
 //
 //   bench_sort [--records N] [--runs N]
 
+#include "bench_support.h"
 #include "engine/slide_show.h"
 #include "persistence/vantrel_settings.h"
+#include "support/quiet_slide_show_host.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -17,22 +19,9 @@
 #include <vector>
 
 using namespace vantrel;
+using vantrel::bench::IntOption;
 
 namespace {
-
-class QuietHost final : public SlideShowHost {
-public:
-    void SetRunState(bool) override {}
-    void SetProgressRange(int) override {}
-    void StepProgress() override {}
-    void SetStatusText(const QString&, bool) override {}
-    void SetSpeedText(int) override {}
-    void InvalidatePicture() override {}
-    void PumpMessages() override {}
-    bool IsViewOff() override { return false; }
-    void ToggleView() override {}
-    void LoadPicturesFromFolder() override {}
-};
 
 struct Lcg {
     std::uint64_t state = 12345;
@@ -41,11 +30,6 @@ struct Lcg {
         return static_cast<std::uint32_t>(state >> 33);
     }
 };
-
-int IntOption(const QStringList& args, const QString& name, int fallback) {
-    const qsizetype at = args.indexOf(name);
-    return at >= 0 && at + 1 < args.size() ? args[at + 1].toInt() : fallback;
-}
 
 }  // namespace
 
@@ -56,7 +40,7 @@ int main(int argc, char** argv) {
     const int runs = IntOption(args, QStringLiteral("--runs"), 3);
 
     CVantrelSettings settings;
-    QuietHost host;
+    test::QuietSlideShowHost host;
     CSlideShow show(settings, host);
     Lcg rng;
     for (int i = 0; i < records; ++i) {

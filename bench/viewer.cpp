@@ -74,16 +74,6 @@ using namespace vantrel::bench;
 
 namespace {
 
-struct Services {
-    MemoryProfileStore profile;
-    ScriptedPrompts prompts;
-    LoopbackInstanceChannel instance;
-    RecordingDesktop desktop;
-    ProcMemoryStatus memory;
-    RecordingSoundPlayer sound;
-    Platform platform{profile, prompts, instance, desktop, memory, sound};
-};
-
 // The settings a bench runs with: the show never advances by itself, nothing asks questions.
 void StoreSettings(ProfileStore& profile, int mode, bool subFolders, int sortType) {
     CVantrelSettings settings;

@@ -15,6 +15,7 @@
 #include "platform/recording_desktop.h"
 #include "platform/scripted_prompts.h"
 #include "platform/sound_player.h"
+#include "support/quiet_slide_show_host.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,20 +31,15 @@ using vantrel::fuzz::Expect;
 
 namespace {
 
-class Host final : public LoaderHost, public SlideShowHost {
+// The quiet slide show host, and the loader's share of the same window (the status text, the
+// repaint and the pump serve both).
+class Host final : public LoaderHost, public test::QuietSlideShowHost {
 public:
     QWidget* OwnerWindow() override { return &owner; }
     void SetStatusText(const QString&, bool) override {}
     void InvalidatePicture() override {}
     void PumpMessages() override {}
     void SetPainting(bool) override {}
-    void SetRunState(bool) override {}
-    void SetProgressRange(int) override {}
-    void StepProgress() override {}
-    void SetSpeedText(int) override {}
-    bool IsViewOff() override { return false; }
-    void ToggleView() override {}
-    void LoadPicturesFromFolder() override {}
 
     QWidget owner;
 };
