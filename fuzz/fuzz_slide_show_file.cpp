@@ -10,12 +10,8 @@
 #include "persistence/slide_show_file.h"
 #include "persistence/split_fields.h"
 #include "persistence/vantrel_settings.h"
-#include "platform/memory_profile_store.h"
-#include "platform/platform.h"
-#include "platform/recording_desktop.h"
-#include "platform/scripted_prompts.h"
-#include "platform/sound_player.h"
 #include "support/quiet_slide_show_host.h"
+#include "support/test_platform.h"
 
 #include <QDir>
 #include <QFile>
@@ -44,16 +40,6 @@ public:
     QWidget owner;
 };
 
-struct Services {
-    MemoryProfileStore profile;
-    ScriptedPrompts prompts;
-    LoopbackInstanceChannel instance;
-    RecordingDesktop desktop;
-    FixedMemoryStatus memory;
-    RecordingSoundPlayer sound;
-    Platform platform{profile, prompts, instance, desktop, memory, sound};
-};
-
 // The values a record restores, in a comparable form.
 std::string Values(const CPictureItem& item) {
     return std::to_string(item.rotation) + ' ' + std::to_string(item.zoom) + ' ' + std::to_string(item.panValid) + ' ' +
@@ -63,7 +49,7 @@ std::string Values(const CPictureItem& item) {
 }
 
 std::vector<std::string> LoadRecords(const QStringList& lines, CVantrelSettings& settings) {
-    Services services;
+    test::TestPlatform services;
     Host host;
     CSlideShow show(settings, host);
     show.running = 0;
