@@ -12,6 +12,14 @@
 
 namespace vantrel {
 
+namespace {
+
+// A kept raster may be this much larger than the one on screen (a full-scale decode reduced a
+// little): a big picture's full-scale raster is not held between pictures.
+constexpr qsizetype KeptBytesFor(qsizetype shown) { return shown + shown / 4; }
+
+}  // namespace
+
 struct CPictureImage::Decoded {
     QByteArray bytes;  // the encoded picture, as read
     const PictureDecoder* decoder = nullptr;
@@ -30,6 +38,12 @@ CPictureImage::CPictureImage() = default;
 CPictureImage::~CPictureImage() { Free(); }
 
 void CPictureImage::Free() {
+    Release();
+    rasters.Clear();
+}
+
+void CPictureImage::Release() {
+    if (decoded) rasters.Recycle(std::move(decoded->raster));
     decoded.reset();
     height = width = metadataSize = 0;
 }
@@ -52,20 +66,22 @@ bool CPictureImage::Hold(QByteArray bytes) {
 }
 
 bool CPictureImage::LoadFromFile(const QString& path) {
-    Free();
+    Release();
     sourcePath = path;
     QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) return false;
     // Anything that is not one of our formats is turned away before the whole file is read.
-    if (DetectPictureFormat(file.peek(kFormatSniffBytes)) == PictureFormat::None) return false;
-    return Hold(file.readAll());
+    const bool held = !path.isEmpty() && file.open(QIODevice::ReadOnly) &&
+                      DetectPictureFormat(file.peek(kFormatSniffBytes)) != PictureFormat::None && Hold(file.readAll());
+    if (!held) rasters.Clear();  // nothing to draw: nothing to keep rasters for
+    return held;
 }
 
 bool CPictureImage::LoadFromStream(QIODevice& stream) {
-    Free();
+    Release();
     sourcePath.clear();
-    if (!stream.isReadable()) return false;
-    return Hold(stream.readAll());
+    const bool held = stream.isReadable() && Hold(stream.readAll());
+    if (!held) rasters.Clear();
+    return held;
 }
 
 bool CPictureImage::LoadFromResource(int id, const QString& type) {
@@ -95,8 +111,13 @@ std::optional<CPictureImage::RasterRequest> CPictureImage::RequestRaster(QSize d
 }
 
 QImage CPictureImage::RenderRaster(const RasterRequest& request) {
+    RasterPool pool;
+    return RenderRaster(request, pool);
+}
+
+QImage CPictureImage::RenderRaster(const RasterRequest& request, RasterPool& pool) {
     const QSize unturned = request.turns % 2 ? request.drawSize.transposed() : request.drawSize;
-    QImage image = request.decoder->Render(request.bytes, request.natural, unturned);
+    QImage image = request.decoder->RenderPooled(request.bytes, request.natural, unturned, pool);
     if (!image.isNull() && request.turns) image = image.transformed(QTransform().rotate(90.0 * request.turns));
     return image;
 }
@@ -115,6 +136,7 @@ bool CPictureImage::AdoptRaster(const RasterRequest& request, QImage raster) {
 }
 
 void CPictureImage::DropRaster() {
+    rasters.Clear();
     if (!decoded) return;
     decoded->raster = QImage();
     decoded->rasterValid = false;
@@ -129,8 +151,10 @@ bool CPictureImage::DrawsOpaque(QSize drawSize) {
 const QImage& CPictureImage::RasterFor(QSize drawSize) {
     Decoded& d = *decoded;
     if (HasRasterFor(drawSize)) return d.raster;
-    d.raster = QImage();  // release the old raster before the new one is made
-    d.raster = RenderRaster({d.bytes, d.decoder, d.natural, d.turns, drawSize});
+    rasters.Recycle(std::move(d.raster));  // the old raster's memory may take the new one
+    d.raster = QImage();
+    d.raster = RenderRaster({d.bytes, d.decoder, d.natural, d.turns, drawSize}, rasters);
+    rasters.DropLargerThan(KeptBytesFor(d.raster.sizeInBytes()));
     ++decodes;
     d.rasterValid = true;
     d.rasterSize = drawSize;

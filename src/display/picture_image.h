@@ -1,5 +1,7 @@
 #pragma once
 
+#include "display/decoders/raster_pool.h"
+
 #include <QByteArray>
 #include <QSize>
 #include <QString>
@@ -8,7 +10,6 @@
 #include <memory>
 #include <optional>
 
-class QImage;
 class QIODevice;
 class QPainter;
 
@@ -43,7 +44,7 @@ public:
     bool LoadFromStream(QIODevice& stream);
     // One of the program's resources, by id and type (e.g. 171, "JPG"); false when it is missing.
     bool LoadFromResource(int id, const QString& type);
-    // Releases the picture; the sizes become 0, sourcePath stays.
+    // Releases the picture and every raster; the sizes become 0, sourcePath stays.
     void Free();
     // Turns the held picture (nothing when none is held). Callers swap width and height afterwards.
     void RotateFlip(RotateFlipType type);
@@ -69,6 +70,8 @@ public:
     std::optional<RasterRequest> RequestRaster(QSize drawSize) const;
     // Decodes and turns a request's raster; safe on any thread.
     static QImage RenderRaster(const RasterRequest& request);
+    // The same with its rasters from `pool` (see PictureDecoder::RenderPooled).
+    static QImage RenderRaster(const RasterRequest& request, RasterPool& pool);
     // Takes a raster made for a request as this picture's cache, if the request is still this
     // picture's at its present turn (counted as a decode). False when it no longer fits.
     bool AdoptRaster(const RasterRequest& request, QImage raster);
@@ -77,11 +80,14 @@ public:
     // Decodes (when needed) for drawSize and tells whether that raster covers its rectangle
     // completely: no transparency, and decoded at all.
     bool DrawsOpaque(QSize drawSize);
-    // Releases the cached raster and keeps the picture; the next draw decodes again.
+    // Releases the cached raster (and the kept ones) and keeps the picture; the next draw decodes
+    // again.
     void DropRaster();
     // How many times pixels were decoded over this object's life (a repaint at an unchanged size
     // and turn must not add one).
     int DecodeCount() const { return decodes; }
+    // The rasters kept for the next decode (see `rasters`).
+    const RasterPool& KeptRasters() const { return rasters; }
 
     // As stored right after the last load; not refreshed by a turn.
     std::uint32_t height = 0;
@@ -93,6 +99,8 @@ public:
     struct Decoded;
 
 private:
+    // Releases the picture; its raster goes to `rasters` for the next decode.
+    void Release();
     // Keeps `bytes` as the picture when their format is known and their header readable.
     bool Hold(QByteArray bytes);
     // The picture decoded and turned for a target of `drawSize`, from the cache when it matches;
@@ -100,6 +108,10 @@ private:
     const QImage& RasterFor(QSize drawSize);
 
     std::unique_ptr<Decoded> decoded;
+    // Rasters let go of by this picture, for its next decode: a reload (memory mode 0 loads every
+    // picture shown into one object) or a redraw at a new size then writes into memory already
+    // mapped. Kept only while a picture is held, and none much larger than the raster on screen.
+    RasterPool rasters;
     int decodes = 0;
 };
 

@@ -1,5 +1,7 @@
 #include "display/decoders/jpeg_decoder.h"
 
+#include "display/decoders/raster_pool.h"
+
 #include "picture_image_fixtures.h"
 
 #include <QBuffer>
@@ -8,6 +10,7 @@
 #include <QImageWriter>
 
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -302,6 +305,72 @@ TEST(JpegDecoderTest, BandsOnSeveralThreadsMakeExactlyTheDecodeFromTheTop) {
             ASSERT_EQ(expected.size(), target);
             EXPECT_EQ(threeBands.Render(c.bytes, natural, target), expected);
             EXPECT_EQ(sevenBands.Render(c.bytes, natural, target), expected);
+        }
+    }
+}
+
+// Every byte alike, the unused fourth byte of each pixel included.
+bool SameBytes(const QImage& a, const QImage& b) {
+    if (a.size() != b.size() || a.format() != b.format()) return false;
+    for (int y = 0; y < a.height(); ++y)
+        if (std::memcmp(a.constScanLine(y), b.constScanLine(y), size_t(a.width()) * 4) != 0) return false;
+    return true;
+}
+
+// The size decoded before any reduction: the smallest of 1/8, 1/4, 1/2, 1/1 that covers `target`.
+QSize DecodedSizeFor(QSize natural, QSize target) {
+    for (int denominator : {8, 4, 2}) {
+        const QSize scaled((natural.width() + denominator - 1) / denominator,
+                           (natural.height() + denominator - 1) / denominator);
+        if (scaled.width() >= target.width() && scaled.height() >= target.height()) return scaled;
+    }
+    return natural;
+}
+
+TEST(JpegDecoderTest, RastersFromAPoolGiveExactlyTheFreshDecode) {
+    const uchar cmyk[4] = {10, 120, 200, 40};
+    const QByteArray baseline = Jpeg(Scene(1203, 905), false);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"baseline", baseline},
+        {"progressive", Jpeg(Scene(800, 600), true)},
+        {"cmyk", CmykJpeg(900, 700, cmyk, JCS_CMYK, true)},
+        {"cut", baseline.left(baseline.size() / 2)},  // its lower rows come out grey
+    };
+    const JpegDecoder decoder;
+    for (const auto& c : cases) {
+        const QSize natural = decoder.ReadSize(c.bytes);
+        // Whole, reduced a little and much from 1/1, exactly 1/2.
+        for (const QSize target :
+             {natural, natural - QSize(3, 2), natural * 3 / 5, DecodedSizeFor(natural, natural / 2)}) {
+            SCOPED_TRACE(
+                QStringLiteral("%1 at %2 x %3").arg(c.name).arg(target.width()).arg(target.height()).toStdString());
+            const QImage fresh = decoder.Render(c.bytes, natural, target);
+            ASSERT_EQ(fresh.size(), target);
+
+            // Rasters of the very sizes the decode takes, full of what an earlier picture left.
+            const QSize decoded = DecodedSizeFor(natural, target);
+            const bool reduced = decoded != target;
+            RasterPool pool;
+            QImage old(decoded, QImage::Format_RGB32);
+            old.fill(0x12345678u);
+            const uchar* oldBits = old.constBits();
+            pool.Recycle(std::move(old));
+            QImage oldShown(target, QImage::Format_RGB32);
+            oldShown.fill(0x9abcdef0u);
+            const uchar* oldShownBits = oldShown.constBits();
+            if (reduced) pool.Recycle(std::move(oldShown));
+
+            const QImage pooled = decoder.RenderPooled(c.bytes, natural, target, pool);
+            EXPECT_EQ(pooled.constBits(), reduced ? oldShownBits : oldBits) << "the kept memory is written";
+            EXPECT_TRUE(SameBytes(pooled, fresh));
+            // A reduction gives its full-scale raster back for the next picture.
+            EXPECT_EQ(pool.Count(), reduced ? 1 : 0);
+            if (reduced) {
+                EXPECT_EQ(pool.Take(decoded, QImage::Format_RGB32).constBits(), oldBits);
+            }
         }
     }
 }

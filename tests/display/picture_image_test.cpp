@@ -336,5 +336,65 @@ TEST_F(PictureImageTest, JpegCutInsideItsPixelsLoadsAndDrawsWithoutCrashing) {
     EXPECT_TRUE(Near(canvas.pixel(10, 10), gradient.pixel(10, 10), 40));
 }
 
+// A photo-like picture whose colours depend on `seed`, so two of them differ everywhere.
+QImage Photo(int width, int height, int seed) {
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(
+                x, y,
+                qRgb((x * 255 / width + seed) % 256, (y * 255 / height + 2 * seed) % 256, ((x + y) * 3 + seed) % 256));
+    return image;
+}
+
+// Memory mode 0 loads every picture shown into one object: each decode writes into the rasters the
+// one before let go of, and must draw exactly what a picture object of its own draws.
+TEST_F(PictureImageTest, OneObjectReloadedDrawsExactlyAsANewOneAndKeepsAtMostOneRaster) {
+    const QSize canvas(700, 500);
+    const QRect slight(5, 5, 637, 478);  // 640 x 480 reduced a little: the full-scale raster is kept
+    const QRect much(5, 5, 300, 225);    // 1200 x 900 at a quarter of the area: nothing kept beside it
+    const struct {
+        const char* name;
+        QString path;
+        QRect rect;
+        int turns;
+        qsizetype keptBytes;  // the full-scale raster kept after the draw
+    } steps[] = {
+        {"first", Write("a.jpg", Encoded(Photo(640, 480, 0), "jpeg")), slight, 0, 640 * 480 * 4},
+        {"same size, other pixels", Write("b.jpg", Encoded(Photo(640, 480, 90), "jpeg")), slight, 0, 640 * 480 * 4},
+        {"turned", Write("c.jpg", Encoded(Photo(480, 640, 40), "jpeg")), slight, 1, 640 * 480 * 4},
+        {"large, reduced much", Write("d.jpg", Encoded(Photo(1200, 900, 170), "jpeg")), much, 0, 0},
+        {"same size again", Write("e.jpg", Encoded(Photo(640, 480, 200), "jpeg")), slight, 0, 640 * 480 * 4},
+        {"png, through Qt's reader", Write("f.png", Encoded(Photo(640, 480, 30), "png")), slight, 0, 0},
+    };
+    CPictureImage reused;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        ASSERT_TRUE(reused.LoadFromFile(step.path));
+        CPictureImage fresh;
+        ASSERT_TRUE(fresh.LoadFromFile(step.path));
+        for (int k = 0; k < step.turns; ++k) {
+            reused.RotateFlip(Rotate90FlipNone);
+            fresh.RotateFlip(Rotate90FlipNone);
+        }
+        const QRect& r = step.rect;
+        const QImage drawn = DrawnOn(reused, canvas, r.left(), r.top(), r.right() + 1, r.bottom() + 1);
+        EXPECT_EQ(drawn, DrawnOn(fresh, canvas, r.left(), r.top(), r.right() + 1, r.bottom() + 1));
+        EXPECT_EQ(reused.KeptRasters().Bytes(), step.keptBytes);
+        EXPECT_LE(reused.KeptRasters().Count(), 1);
+    }
+
+    // Nothing is kept once nothing is held, or the raster is let go of.
+    EXPECT_FALSE(reused.LoadFromFile(Write("broken.jpg", QByteArray("\xFF\xD8\xFF", 3))));
+    EXPECT_EQ(reused.KeptRasters().Count(), 0);
+    ASSERT_TRUE(reused.LoadFromFile(steps[0].path));
+    DrawnOn(reused, canvas, slight.left(), slight.top(), slight.right() + 1, slight.bottom() + 1);
+    reused.DropRaster();
+    EXPECT_EQ(reused.KeptRasters().Count(), 0);
+    DrawnOn(reused, canvas, slight.left(), slight.top(), slight.right() + 1, slight.bottom() + 1);
+    reused.Free();
+    EXPECT_EQ(reused.KeptRasters().Count(), 0);
+}
+
 }  // namespace
 }  // namespace vantrel

@@ -2,8 +2,8 @@
 
 #include "display/decoders/area_reducer.h"
 #include "display/decoders/jpeg_reader.h"
+#include "display/decoders/raster_pool.h"
 #include "display/decoders/render_limits.h"
-#include "platform/large_block_allocation.h"
 
 #include <algorithm>
 #include <array>
@@ -220,6 +220,11 @@ QSize JpegDecoder::ReadSize(const QByteArray& bytes) const {
 }
 
 QImage JpegDecoder::Render(const QByteArray& bytes, QSize natural, QSize target) const {
+    RasterPool pool;
+    return RenderPooled(bytes, natural, target, pool);
+}
+
+QImage JpegDecoder::RenderPooled(const QByteArray& bytes, QSize natural, QSize target, RasterPool& pool) const {
     JpegReader reader(bytes);
     if (!reader.ReadHeader()) return {};
     natural = reader.NaturalSize();  // the header is the authority on its own frame
@@ -238,15 +243,15 @@ QImage JpegDecoder::Render(const QByteArray& bytes, QSize natural, QSize target)
                       scaled.height() * kFastRatioDenominator >= wanted.height() * kFastRatioNumerator;
     if (!reader.Start(denominator, fast) || reader.OutputSize() != scaled) return {};
 
-    QImage decoded(scaled, QImage::Format_RGB32);
+    // Every pixel of both is written below: the decode fills each row, the reduction each target row.
+    QImage decoded = pool.Take(scaled, QImage::Format_RGB32);
     if (decoded.isNull()) return {};
-    PreferHugePages(decoded.bits(), static_cast<std::size_t>(decoded.sizeInBytes()));
     QImage reduced;
     if (reduce) {
-        reduced = QImage(wanted, QImage::Format_RGB32);
+        reduced = pool.Take(wanted, QImage::Format_RGB32);
         if (reduced.isNull()) return {};
-        PreferHugePages(reduced.bits(), static_cast<std::size_t>(reduced.sizeInBytes()));
     }
+    pool.Clear();  // what an earlier picture left and this one does not use
     const bool large = qint64(scaled.width()) * scaled.height() >= kBandedPixels;
     const int bands = large && reader.IsSingleScan() ? decodingThreads : 1;
     // A decode from the top gets helpers for a large reduction instead.
@@ -254,7 +259,9 @@ QImage JpegDecoder::Render(const QByteArray& bytes, QSize natural, QSize target)
         bands == 1 && reduce && qint64(wanted.width()) * wanted.height() >= kHelpedPixels ? kReducingHelpers : 0;
     BandedDecode decode(bytes, denominator, fast, decoded, reduce ? &reduced : nullptr);
     if (!decode.Run(reader, bands, helpers)) return {};
-    return reduce ? reduced : decoded;
+    if (!reduce) return decoded;
+    pool.Recycle(std::move(decoded));
+    return reduced;
 }
 
 }  // namespace vantrel

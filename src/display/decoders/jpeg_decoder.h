@@ -26,6 +26,9 @@ public:
     // At `target` clamped to `natural` per side (and to the render limits); a null image when
     // libjpeg fails anywhere, as Qt's reader did. A cut file shows what it holds, the rest grey.
     QImage Render(const QByteArray& bytes, QSize natural, QSize target) const override;
+    // The raster drawn and the full-scale one a reduction reads come from `pool`; the full-scale one
+    // goes back to it after the reduction.
+    QImage RenderPooled(const QByteArray& bytes, QSize natural, QSize target, RasterPool& pool) const override;
     // Each call has its own decompressors; the threads it starts are joined before it returns.
     bool IsReentrant() const override { return true; }
 

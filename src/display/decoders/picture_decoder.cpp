@@ -3,9 +3,15 @@
 #include "display/decoders/emf_decoder.h"
 #include "display/decoders/jpeg_decoder.h"
 #include "display/decoders/raster_decoder.h"
+#include "display/decoders/raster_pool.h"
 #include "display/decoders/wmf_decoder.h"
 
 namespace vantrel {
+
+QImage PictureDecoder::RenderPooled(const QByteArray& bytes, QSize natural, QSize target, RasterPool& pool) const {
+    pool.Clear();
+    return Render(bytes, natural, target);
+}
 
 const PictureDecoder* PictureDecoder::ForFormat(PictureFormat format) {
     // Stateless and immutable, so one instance of each serves every picture.

@@ -8,6 +8,8 @@
 
 namespace vantrel {
 
+class RasterPool;
+
 // Reads one picture format from encoded bytes held in memory. Decoders keep no state: the bytes
 // are the picture, so one shared instance per format serves every picture.
 class PictureDecoder {
@@ -21,6 +23,11 @@ public:
     // The picture decoded to (about) `target`, unturned; never larger than `target`, and never
     // larger than the natural size for raster formats. A null image when decoding fails.
     virtual QImage Render(const QByteArray& bytes, QSize natural, QSize target) const = 0;
+
+    // As Render, with the rasters it writes taken from `pool`: it lets go of the kept rasters it
+    // does not take before it decodes, and gives back the ones it no longer needs. The formats
+    // read through Qt's readers allocate their own.
+    virtual QImage RenderPooled(const QByteArray& bytes, QSize natural, QSize target, RasterPool& pool) const;
 
     // Render may run on a worker thread, several at once (it touches no library state shared
     // between calls).
