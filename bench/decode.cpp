@@ -1,5 +1,7 @@
 // Times the picture layer without a display: for each JPEG of a folder, the load (file read and
-// header) and the first draw fitted into a 1920 x 1080 raster (the decode at the drawn size), beside
+// header) and the first draw fitted into a 1920 x 1080 raster (the decode at the drawn size), in a
+// new picture object each time and in one object reloaded for every picture (as memory mode 0 does,
+// its rasters kept for the next decode), beside
 // Qt's own scaled decode of the same bytes and the JPEG decoder alone, decoding from the top on one
 // thread and in bands on several (wall time, and the process's CPU time for the same call).
 //
@@ -8,6 +10,7 @@
 #include "display/decoders/jpeg_decoder.h"
 #include "display/picture_image.h"
 #include "display/picture_layout.h"
+#include "platform/large_block_allocation.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -65,9 +68,28 @@ int IntOption(const QStringList& args, const QString& name, int fallback) {
     return at >= 0 && at + 1 < args.size() ? args[at + 1].toInt() : fallback;
 }
 
+// Loads and draws `path` into `target` through `picture`, fitted; the milliseconds of the load and
+// of the whole.
+void LoadAndDraw(CPictureImage& picture, const QString& path, QImage& target, const Rect& screen, double& load,
+                 double& total) {
+    QElapsedTimer clock;
+    clock.start();
+    picture.LoadFromFile(path);
+    load = Ms(clock);
+    const PictureLayout layout =
+        LayoutPicture(static_cast<int>(picture.width), static_cast<int>(picture.height), screen, true);
+    {
+        QPainter painter(&target);
+        const Rect& r = layout.rect;
+        picture.Draw(painter, r.left, r.top, r.right, r.bottom);
+    }
+    total = Ms(clock);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    MapLargeBlocksSeparately();  // as the program's own start does
     QGuiApplication app(argc, argv);
     const QStringList args = QGuiApplication::arguments();
     if (args.size() < 2) {
@@ -82,27 +104,25 @@ int main(int argc, char** argv) {
     if (files.isEmpty()) return 1;
 
     QImage target(screen.Width(), screen.Height(), QImage::Format_RGB32);
-    std::vector<double> loads, draws, totals, qtScaled, topWall, topCpu, bandWall, bandCpu;
+    std::vector<double> loads, draws, totals, reusedDraws, qtScaled, topWall, topCpu, bandWall, bandCpu;
     const JpegDecoder fromTop(1), inBands;
+    CPictureImage reused;
     for (int run = 0; run < runs; ++run) {
         for (const QString& name : files) {
             const QString path = folder.filePath(name);
-            QElapsedTimer clock;
-            clock.start();
-            CPictureImage picture;
-            picture.LoadFromFile(path);
-            const double load = Ms(clock);
-            const PictureLayout layout =
-                LayoutPicture(static_cast<int>(picture.width), static_cast<int>(picture.height), screen, true);
+            double load = 0, total = 0;
             {
-                QPainter painter(&target);
-                const Rect& r = layout.rect;
-                picture.Draw(painter, r.left, r.top, r.right, r.bottom);
+                CPictureImage picture;
+                LoadAndDraw(picture, path, target, screen, load, total);
             }
-            const double total = Ms(clock);
             loads.push_back(load);
             draws.push_back(total - load);
             totals.push_back(total);
+            LoadAndDraw(reused, path, target, screen, load, total);
+            reusedDraws.push_back(total - load);
+            const PictureLayout layout =
+                LayoutPicture(static_cast<int>(reused.width), static_cast<int>(reused.height), screen, true);
+            QElapsedTimer clock;
 
             // Qt's reader alone, asked for the same size.
             QFile file(path);
@@ -117,7 +137,7 @@ int main(int argc, char** argv) {
             qtScaled.push_back(Ms(clock));
             if (image.isNull()) return 1;
 
-            const QSize natural(static_cast<int>(picture.width), static_cast<int>(picture.height));
+            const QSize natural(static_cast<int>(reused.width), static_cast<int>(reused.height));
             const QSize fitted(layout.rect.Width(), layout.rect.Height());
             if (!TimeRender(fromTop, bytes, natural, fitted, topWall, topCpu) ||
                 !TimeRender(inBands, bytes, natural, fitted, bandWall, bandCpu))
@@ -126,8 +146,9 @@ int main(int argc, char** argv) {
     }
     std::printf(
         "pictures %lld\nload_median_ms %.2f\ndraw_median_ms %.2f\ntotal_mean_ms %.2f\ntotal_median_ms %.2f\n"
-        "qt_scaled_median_ms %.2f\njpeg_one_thread_median_ms %.2f (cpu %.2f)\njpeg_bands_median_ms %.2f (cpu %.2f)\n",
+        "reused_draw_median_ms %.2f\nqt_scaled_median_ms %.2f\njpeg_one_thread_median_ms %.2f (cpu "
+        "%.2f)\njpeg_bands_median_ms %.2f (cpu %.2f)\n",
         static_cast<long long>(files.size()), Median(loads), Median(draws), Mean(totals), Median(totals),
-        Median(qtScaled), Median(topWall), Median(topCpu), Median(bandWall), Median(bandCpu));
+        Median(reusedDraws), Median(qtScaled), Median(topWall), Median(topCpu), Median(bandWall), Median(bandCpu));
     return 0;
 }

@@ -133,21 +133,36 @@ template <int Taps>
 void AreaReducer::SumColumns(const Lanes* column, const Axis& columns, int width, uchar* out) {
     const int taps = Taps ? Taps : columns.taps;
     const float* weight = columns.padded.data();
-    for (int x = 0; x < width; ++x, out += 4, weight += taps) {
+    // One target pixel's four lanes, rounded to the nearest (each lane is at most 255 plus a
+    // rounding error; the packing below holds it to 255).
+    const auto pixel = [&](int x) {
         const Lanes* in = column + columns.start[x];
-        Lanes lane = in[0] * weight[0];
-        for (int k = 1; k < taps; ++k) lane += in[k] * weight[k];
-        // Rounded to the nearest; each lane is at most 255 (plus a rounding error), held to it.
-        lane = lane * kScale + 0.5f;
+        const float* w = weight + size_t(x) * taps;
+        Lanes lane = in[0] * w[0];
+        for (int k = 1; k < taps; ++k) lane += in[k] * w[k];
+        return lane * kScale + 0.5f;
+    };
+    int x = 0;
 #ifdef __SSE2__
-        __m128i value = _mm_cvttps_epi32(reinterpret_cast<__m128>(lane));
-        value = _mm_packus_epi16(_mm_packs_epi32(value, value), value);
-        const qint32 pixel = _mm_cvtsi128_si32(value);
-        std::memcpy(out, &pixel, sizeof pixel);
-#else
-        for (int c = 0; c < 4; ++c) out[c] = static_cast<uchar>(std::min(static_cast<int>(lane[c]), 255));
-#endif
+    // Four pixels to one store: the same arithmetic per lane, the conversions and packings batched.
+    const auto whole = [](Lanes lane) { return _mm_cvttps_epi32(reinterpret_cast<__m128>(lane)); };
+    for (; x + 4 <= width; x += 4, out += 16) {
+        const __m128i low = _mm_packs_epi32(whole(pixel(x)), whole(pixel(x + 1)));
+        const __m128i high = _mm_packs_epi32(whole(pixel(x + 2)), whole(pixel(x + 3)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(low, high));
     }
+    for (; x < width; ++x, out += 4) {
+        __m128i value = whole(pixel(x));
+        value = _mm_packus_epi16(_mm_packs_epi32(value, value), value);
+        const qint32 packed = _mm_cvtsi128_si32(value);
+        std::memcpy(out, &packed, sizeof packed);
+    }
+#else
+    for (; x < width; ++x, out += 4) {
+        const Lanes lane = pixel(x);
+        for (int c = 0; c < 4; ++c) out[c] = static_cast<uchar>(std::min(static_cast<int>(lane[c]), 255));
+    }
+#endif
 }
 
 }  // namespace vantrel
