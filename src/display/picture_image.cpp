@@ -12,14 +12,6 @@
 
 namespace vantrel {
 
-namespace {
-
-// A kept raster may be this much larger than the one on screen (a full-scale decode reduced a
-// little): a big picture's full-scale raster is not held between pictures.
-constexpr qsizetype KeptBytesFor(qsizetype shown) { return shown + shown / 4; }
-
-}  // namespace
-
 struct CPictureImage::Decoded {
     QByteArray bytes;  // the encoded picture, as read
     const PictureDecoder* decoder = nullptr;
@@ -154,7 +146,9 @@ const QImage& CPictureImage::RasterFor(QSize drawSize) {
     rasters.Recycle(std::move(d.raster));  // the old raster's memory may take the new one
     d.raster = QImage();
     d.raster = RenderRaster({d.bytes, d.decoder, d.natural, d.turns, drawSize}, rasters);
-    rasters.DropLargerThan(KeptBytesFor(d.raster.sizeInBytes()));
+    // Nothing larger than the raster on screen stays beside it (a reduction's full-scale raster), so
+    // that between pictures no more is held than the picture shown.
+    rasters.DropLargerThan(d.raster.sizeInBytes());
     ++decodes;
     d.rasterValid = true;
     d.rasterSize = drawSize;

@@ -110,7 +110,7 @@ private:
     std::unique_ptr<Decoded> decoded;
     // Rasters let go of by this picture, for its next decode: a reload (memory mode 0 loads every
     // picture shown into one object) or a redraw at a new size then writes into memory already
-    // mapped. Kept only while a picture is held, and none much larger than the raster on screen.
+    // mapped. Kept only while a picture is held, and none larger than the raster on screen.
     RasterPool rasters;
     int decodes = 0;
 };

@@ -347,30 +347,33 @@ QImage Photo(int width, int height, int seed) {
     return image;
 }
 
-// Memory mode 0 loads every picture shown into one object: each decode writes into the rasters the
-// one before let go of, and must draw exactly what a picture object of its own draws.
-TEST_F(PictureImageTest, OneObjectReloadedDrawsExactlyAsANewOneAndKeepsAtMostOneRaster) {
+// Memory mode 0 loads every picture shown into one object: each decode writes into the raster the
+// one before let go of, and must draw exactly what a picture object of its own draws. Between
+// pictures nothing is held beside the raster shown.
+TEST_F(PictureImageTest, OneObjectReloadedDrawsExactlyAsANewOneAndHoldsOnlyTheRasterShown) {
     const QSize canvas(700, 500);
-    const QRect slight(5, 5, 637, 478);  // 640 x 480 reduced a little: the full-scale raster is kept
-    const QRect much(5, 5, 300, 225);    // 1200 x 900 at a quarter of the area: nothing kept beside it
+    const QRect slight(5, 5, 637, 478);  // 640 x 480 reduced a little, from a full-scale raster
+    const QRect much(5, 5, 300, 225);    // 1200 x 900 at a quarter of the area
     const struct {
         const char* name;
         QString path;
         QRect rect;
         int turns;
-        qsizetype keptBytes;  // the full-scale raster kept after the draw
     } steps[] = {
-        {"first", Write("a.jpg", Encoded(Photo(640, 480, 0), "jpeg")), slight, 0, 640 * 480 * 4},
-        {"same size, other pixels", Write("b.jpg", Encoded(Photo(640, 480, 90), "jpeg")), slight, 0, 640 * 480 * 4},
-        {"turned", Write("c.jpg", Encoded(Photo(480, 640, 40), "jpeg")), slight, 1, 640 * 480 * 4},
-        {"large, reduced much", Write("d.jpg", Encoded(Photo(1200, 900, 170), "jpeg")), much, 0, 0},
-        {"same size again", Write("e.jpg", Encoded(Photo(640, 480, 200), "jpeg")), slight, 0, 640 * 480 * 4},
-        {"png, through Qt's reader", Write("f.png", Encoded(Photo(640, 480, 30), "png")), slight, 0, 0},
+        {"first", Write("a.jpg", Encoded(Photo(640, 480, 0), "jpeg")), slight, 0},
+        {"same size, other pixels", Write("b.jpg", Encoded(Photo(640, 480, 90), "jpeg")), slight, 0},
+        {"turned", Write("c.jpg", Encoded(Photo(480, 640, 40), "jpeg")), slight, 1},
+        {"large, reduced much", Write("d.jpg", Encoded(Photo(1200, 900, 170), "jpeg")), much, 0},
+        {"same size again", Write("e.jpg", Encoded(Photo(640, 480, 200), "jpeg")), slight, 0},
+        {"png, through Qt's reader", Write("f.png", Encoded(Photo(640, 480, 30), "png")), slight, 0},
     };
     CPictureImage reused;
+    bool first = true;
     for (const auto& step : steps) {
         SCOPED_TRACE(step.name);
         ASSERT_TRUE(reused.LoadFromFile(step.path));
+        EXPECT_EQ(reused.KeptRasters().Count(), first ? 0 : 1) << "the raster shown before, for this decode";
+        first = false;
         CPictureImage fresh;
         ASSERT_TRUE(fresh.LoadFromFile(step.path));
         for (int k = 0; k < step.turns; ++k) {
@@ -380,8 +383,7 @@ TEST_F(PictureImageTest, OneObjectReloadedDrawsExactlyAsANewOneAndKeepsAtMostOne
         const QRect& r = step.rect;
         const QImage drawn = DrawnOn(reused, canvas, r.left(), r.top(), r.right() + 1, r.bottom() + 1);
         EXPECT_EQ(drawn, DrawnOn(fresh, canvas, r.left(), r.top(), r.right() + 1, r.bottom() + 1));
-        EXPECT_EQ(reused.KeptRasters().Bytes(), step.keptBytes);
-        EXPECT_LE(reused.KeptRasters().Count(), 1);
+        EXPECT_EQ(reused.KeptRasters().Count(), 0);
     }
 
     // Nothing is kept once nothing is held, or the raster is let go of.
