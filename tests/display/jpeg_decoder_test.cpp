@@ -368,9 +368,18 @@ TEST(JpegDecoderTest, RastersFromAPoolGiveExactlyTheFreshDecode) {
             EXPECT_TRUE(SameBytes(pooled, fresh));
             // A reduction gives its full-scale raster back for the next picture.
             EXPECT_EQ(pool.Count(), reduced ? 1 : 0);
-            if (reduced) {
-                EXPECT_EQ(pool.Take(decoded, QImage::Format_RGB32).constBits(), oldBits);
-            }
+            if (!reduced) continue;
+            EXPECT_EQ(pool.Take(decoded, QImage::Format_RGB32).constBits(), oldBits);
+
+            // Between two pictures only the raster drawn is kept: the reduction still writes into it.
+            RasterPool onlyShown;
+            QImage shown(target, QImage::Format_RGB32);
+            shown.fill(0x9abcdef0u);
+            const uchar* shownBits = shown.constBits();
+            onlyShown.Recycle(std::move(shown));
+            const QImage again = decoder.RenderPooled(c.bytes, natural, target, onlyShown);
+            EXPECT_EQ(again.constBits(), shownBits);
+            EXPECT_TRUE(SameBytes(again, fresh));
         }
     }
 }

@@ -244,13 +244,15 @@ QImage JpegDecoder::RenderPooled(const QByteArray& bytes, QSize natural, QSize t
     if (!reader.Start(denominator, fast) || reader.OutputSize() != scaled) return {};
 
     // Every pixel of both is written below: the decode fills each row, the reduction each target row.
-    QImage decoded = pool.Take(scaled, QImage::Format_RGB32);
-    if (decoded.isNull()) return {};
+    // The raster drawn is taken first, as a miss lets go of the oldest kept raster and the one kept
+    // most often is the last picture's raster drawn.
     QImage reduced;
     if (reduce) {
         reduced = pool.Take(wanted, QImage::Format_RGB32);
         if (reduced.isNull()) return {};
     }
+    QImage decoded = pool.Take(scaled, QImage::Format_RGB32);
+    if (decoded.isNull()) return {};
     pool.Clear();  // what an earlier picture left and this one does not use
     const bool large = qint64(scaled.width()) * scaled.height() >= kBandedPixels;
     const int bands = large && reader.IsSingleScan() ? decodingThreads : 1;
