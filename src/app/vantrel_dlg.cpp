@@ -478,18 +478,23 @@ void CVantrelDlg::OnTimer(int id) {
     if (slideShow.current != shown && platform.idle) platform.idle->Poke();
 }
 
-void CVantrelDlg::paintEvent(QPaintEvent* event) {
-    QPainter painter(this);
+PaintFrame CVantrelDlg::CurrentFrame() const {
     PaintFrame frame;
     frame.client = {0, 0, width(), height()};
     frame.clientRect = {0, 0, clientRect.width(), clientRect.height()};
     frame.dpiX = logicalDpiX();
     frame.dpiY = logicalDpiY();
     frame.visible = isVisible();
-    frame.region = event->region();
     frame.dragging = dragging;
     frame.dragStart = dragStart;
     frame.dragPoint = dragPoint;
+    return frame;
+}
+
+void CVantrelDlg::paintEvent(QPaintEvent* event) {
+    QPainter painter(this);
+    PaintFrame frame = CurrentFrame();
+    frame.region = event->region();
     picturePainter.OnPaint(painter, frame);
 }
 
@@ -552,7 +557,14 @@ void CVantrelDlg::RestoreStatusText() {
 void CVantrelDlg::SetSpeedText(int seconds) {
     if (toolbar) toolbar->SetSpeedText(seconds);
 }
-void CVantrelDlg::InvalidatePicture() { update(); }
+// A move to another picture repaints the old and the new picture and caption only, where the
+// background around them stays as it is; anything else repaints the whole window.
+void CVantrelDlg::InvalidatePicture() {
+    if (const std::optional<QRegion> region = picturePainter.StepRegion(CurrentFrame(), this))
+        update(*region);
+    else
+        update();
+}
 void CVantrelDlg::PumpMessages() { pump.Pump(); }
 bool CVantrelDlg::IsViewOff() { return toolbar && toolbar->viewOff; }
 void CVantrelDlg::ToggleView() {

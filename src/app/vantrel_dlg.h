@@ -174,6 +174,9 @@ private:
     bool ZoomMode() const;
     void ShowAboutBox();
 
+    // The window as the next paint sees it, without the paint's region.
+    PaintFrame CurrentFrame() const;
+
     void ShowPointer() override;
     void CheckPointerHide();
     int ShowCursor(bool show);

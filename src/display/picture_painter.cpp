@@ -168,8 +168,8 @@ void CPicturePainter::OnPaint(QPainter& painter, const PaintFrame& frame) {
 
 void CPicturePainter::Paint(QPainter& painter, const PaintFrame& frame) {
     Rect k = frame.client;
-    paintedIndex = -1;
-    paintedItem = nullptr;
+    const PaintedPicture before = std::exchange(painted, PaintedPicture());
+    const bool checkStep = std::exchange(stepAnnounced, false);
     // Every fill and picture below is clipped to the area; what lies wholly outside it is skipped.
     const QRect client = ToQRect(frame.client);
     const QRegion area = frame.region.isEmpty() ? QRegion(client) : frame.region.intersected(client);
@@ -202,31 +202,95 @@ void CPicturePainter::Paint(QPainter& painter, const PaintFrame& frame) {
     host.PlaySlideSound();
     CPictureItem& item = show.pictures.At(index);
     host.SetStatusText(StatusLineText(settings.ShowFileState, show.current + 1, count, item), false);
-    paintedIndex = index;
-    paintedItem = &item;
-    paintedK = k;
 
+    SlotDraw drawn;
     if (settings.LoadPicsToMem == MemoryAll || settings.LoadPicsToMem == MemoryPreloadNext) {
         recent.Free();
         LoadIntoSlot(item);
-        DrawSlot(painter, frame, k, area, item, item.image, index, erasePending);
-        DrawCaption(painter, k, area, item);
-        if (settings.LoadPicsToMem == MemoryPreloadNext)
-            SchedulePreload(index, k, frame);
-        else
-            KeepRasterOf(index);
-        return;
+        drawn = DrawSlot(painter, frame, k, area, item, item.image, index, erasePending);
+    } else {
+        // No pictures held in the list (mode 0): the file is decoded for the paint; only the
+        // picture on screen stays with the painter, so that a repaint of it decodes nothing.
+        if (item.inMemory) {
+            item.image.Free();
+            item.inMemory = 0;
+        }
+        CPictureImage& picture = RecentPicture(item);
+        drawn = DrawSlot(painter, frame, k, area, item, picture, -1, erasePending);
+        item.panRect = drawn.rect;
+    }
+    DrawCaption(painter, k, area, item);
+
+    const auto box = CaptionLayout(item, k, painter.device());
+    painted.index = index;
+    painted.item = &item;
+    painted.path = item.path;
+    painted.rotation = item.rotation;
+    painted.k = k;
+    painted.rect = drawn.rect;
+    painted.caption = box ? ToQRect(box->rect) : QRect();
+    painted.look = LookOf(frame);
+    const bool samePicture = before.index == index && before.item == &item && before.path == item.path &&
+                             before.rotation == item.rotation && before.k == k && before.rect == drawn.rect;
+    // A part that left the picture out keeps what the last paint of it found.
+    painted.opaque = drawn.opaque ? *drawn.opaque : samePicture && before.opaque;
+    // A step's update holds only what it expected to change; where it did not hold all that this
+    // paint drew, or the new picture lets the background through, the whole window follows.
+    if (checkStep && area != QRegion(client)) {
+        const bool held = before.index >= 0 && before.look == painted.look && painted.opaque &&
+                          (ChangedArea(before, painted.rect, painted.caption).intersected(client) - area).isEmpty();
+        if (!held) host.InvalidateWindow();
     }
 
-    // No pictures held in the list (mode 0): the file is decoded for the paint; only the picture on
-    // screen stays with the painter, so that a repaint of it decodes nothing.
-    if (item.inMemory) {
-        item.image.Free();
-        item.inMemory = 0;
+    if (settings.LoadPicsToMem == MemoryPreloadNext)
+        SchedulePreload(index, k, frame);
+    else if (settings.LoadPicsToMem == MemoryAll)
+        KeepRasterOf(index);
+}
+
+CPicturePainter::PaintLook CPicturePainter::LookOf(const PaintFrame& frame) {
+    PaintLook look;
+    look.client = frame.client;
+    look.clientRect = frame.clientRect;
+    look.dpiX = frame.dpiX;
+    look.dpiY = frame.dpiY;
+    look.toolbar = host.HasToolbar();
+    if (look.toolbar) {
+        look.toolbarAutoHide = host.ToolbarAutoHide();
+        look.toolbarHeight = host.ToolbarHeight();
     }
-    CPictureImage& picture = RecentPicture(item);
-    item.panRect = DrawSlot(painter, frame, k, area, item, picture, -1, erasePending);
-    DrawCaption(painter, k, area, item);
+    look.bkColor = settings.BkColor;
+    look.textColor = settings.TextColor;
+    look.captionFont = settings.LfPicText;
+    look.stretch = settings.StretchPics;
+    look.optimizedBackground = settings.UseOptBkgndPaint;
+    look.loadingText = settings.ShowLoadingText;
+    look.loadingPlacement = settings.OutTextPlacement;
+    look.memoryMode = settings.LoadPicsToMem;
+    return look;
+}
+
+QRegion CPicturePainter::ChangedArea(const PaintedPicture& before, const Rect& rect, const QRect& caption) {
+    QRegion area = QRegion(ToQRect(before.rect)) | QRegion(ToQRect(rect));
+    if (!before.caption.isEmpty()) area |= before.caption;
+    if (!caption.isEmpty()) area |= caption;
+    return area;
+}
+
+std::optional<QRegion> CPicturePainter::StepRegion(const PaintFrame& frame, const QPaintDevice* device) {
+    if (!frame.visible || frame.dragging || requestedMove || painted.index < 0 || !painted.opaque) return std::nullopt;
+    // Only a picture held in memory has its size known before it is drawn.
+    if (settings.LoadPicsToMem != MemoryPreloadNext && settings.LoadPicsToMem != MemoryAll) return std::nullopt;
+    if (LookOf(frame) != painted.look) return std::nullopt;
+    const int index = EntryAt(show.current);
+    if (index < 0) return std::nullopt;
+    const CPictureItem& item = show.pictures.At(index);
+    if (!item.inMemory || !item.image.IsLoaded()) return std::nullopt;
+    const Rect r = PlannedRect(item, painted.k, frame.dpiX, frame.dpiY);
+    if (r.IsEmpty()) return std::nullopt;
+    const auto box = CaptionLayout(item, painted.k, device);
+    stepAnnounced = true;
+    return ChangedArea(painted, r, box ? ToQRect(box->rect) : QRect()).intersected(ToQRect(frame.client));
 }
 
 CPictureImage& CPicturePainter::RecentPicture(const CPictureItem& item) {
@@ -290,8 +354,9 @@ void CPicturePainter::DrawStartPicture(QPainter& painter, const Rect& k, const Q
     FillOutsidePicture(painter, k, r);
 }
 
-Rect CPicturePainter::DrawSlot(QPainter& painter, const PaintFrame& frame, const Rect& k, const QRegion& area,
-                               CPictureItem& item, CPictureImage& slot, int index, bool eraseUnder) {
+CPicturePainter::SlotDraw CPicturePainter::DrawSlot(QPainter& painter, const PaintFrame& frame, const Rect& k,
+                                                    const QRegion& area, CPictureItem& item, CPictureImage& slot,
+                                                    int index, bool eraseUnder) {
     const int w = static_cast<int>(slot.width);
     const int h = static_cast<int>(slot.height);
     const PictureLayout layout = LayoutPicture(w, h, k, settings.StretchPics != 0);
@@ -301,7 +366,8 @@ Rect CPicturePainter::DrawSlot(QPainter& painter, const PaintFrame& frame, const
     if (index >= 0) preloader.Collect(index, size);
     if (!slot.IsLoaded() || !Meets(area, r)) {
         FillOutsidePicture(painter, k, r);
-        return r;
+        // A picture that failed to load covers nothing.
+        return {r, slot.IsLoaded() ? std::nullopt : std::optional<bool>(false)};
     }
     const QRect client = ToQRect(frame.client);
     const QRect visible = ToQRect(r).intersected(client);
@@ -318,7 +384,7 @@ Rect CPicturePainter::DrawSlot(QPainter& painter, const PaintFrame& frame, const
         if (stretched) host.InvalidateWindow();
     }
     FillOutsidePicture(painter, k, r);
-    return r;
+    return {r, opaque};
 }
 
 bool CPicturePainter::MayStretch(const CPictureImage& slot, QSize drawSize) {
@@ -414,10 +480,10 @@ std::optional<CaptionBox> CPicturePainter::CaptionLayout(const CPictureItem& ite
 }
 
 std::optional<QRegion> CPicturePainter::CaptionRegion(const CPictureItem& item, const QPaintDevice* device) const {
-    if (paintedIndex < 0 || paintedIndex >= show.pictures.Count() || &show.pictures.At(paintedIndex) != &item ||
-        paintedItem != &item)
+    if (painted.index < 0 || painted.index >= show.pictures.Count() || &show.pictures.At(painted.index) != &item ||
+        painted.item != &item)
         return std::nullopt;
-    const auto box = CaptionLayout(item, paintedK, device);
+    const auto box = CaptionLayout(item, painted.k, device);
     // The caption is drawn clipped to its box.
     return box ? QRegion(ToQRect(box->rect)) : QRegion();
 }

@@ -4,12 +4,15 @@
 #include "display/picture_layout.h"
 #include "display/picture_preloader.h"
 #include "engine/rect.h"
+#include "persistence/log_font.h"
 
 #include <QObject>
 #include <QPoint>
+#include <QRect>
 #include <QRegion>
 #include <QString>
 
+#include <cstdint>
 #include <optional>
 
 class QPaintDevice;
@@ -113,6 +116,15 @@ public:
     // placement. Nothing when it cannot be known: the item is not the picture last painted.
     std::optional<QRegion> CaptionRegion(const CPictureItem& item, const QPaintDevice* device) const;
 
+    // What a move to the current position must repaint when only the picture changes: the old
+    // picture and caption as last painted and the new ones where they will be drawn, the rest of
+    // the window keeping its background. Nothing, and so a full repaint, whenever the window's look
+    // may have changed (colours, fonts, stretching, size, toolbar, a move, a drag), the old picture
+    // was not drawn opaque, or the new one is not held in memory with its size known. `frame` is
+    // the window now, as its next paint will see it (its region is not used). The paint that
+    // follows checks that its region held what it drew and asks for a full repaint if not.
+    std::optional<QRegion> StepRegion(const PaintFrame& frame, const QPaintDevice* device);
+
     // Memory mode 1: the entry to preload after the paint, and the release of all others. The
     // preload runs right after the paint (once it has reached the screen): it reads the next
     // entry's file into its slot and has a worker make its raster at the size it will be drawn.
@@ -139,8 +151,12 @@ private:
     // `index` is the slot's list index (a raster on its way from the preload is waited for), or -1.
     // With eraseUnder the area under a picture that does not cover it is cleared first. A picture
     // outside `area` is neither drawn nor decoded.
-    Rect DrawSlot(QPainter& painter, const PaintFrame& frame, const Rect& k, const QRegion& area, CPictureItem& item,
-                  CPictureImage& slot, int index, bool eraseUnder);
+    struct SlotDraw {
+        Rect rect;                   // where the picture goes
+        std::optional<bool> opaque;  // drawn, and then whether it covered its rectangle; not drawn
+    };
+    SlotDraw DrawSlot(QPainter& painter, const PaintFrame& frame, const Rect& k, const QRegion& area,
+                      CPictureItem& item, CPictureImage& slot, int index, bool eraseUnder);
     // Whether a draw at the size may stretch the slot's raster instead of copying it.
     static bool MayStretch(const CPictureImage& slot, QSize drawSize);
     // Draws the part of a stretched picture inside `area` with the pixels of a full paint; with
@@ -174,11 +190,47 @@ private:
     // system refuses cannot start an endless repaint.
     std::optional<Rect> requestedMove;
     bool errorPending = false;
-    // The picture of the last paint that drew one (its list index and the picture area K it was
-    // laid out in), for what a later change of it must repaint; index -1 after any other paint.
-    int paintedIndex = -1;
-    const CPictureItem* paintedItem = nullptr;
-    Rect paintedK;
+    // Everything besides the picture and its caption that a paint's pixels depend on.
+    struct PaintLook {
+        Rect client;
+        Rect clientRect;
+        int dpiX = 96;
+        int dpiY = 96;
+        bool toolbar = false;
+        bool toolbarAutoHide = false;
+        int toolbarHeight = 0;
+        std::uint32_t bkColor = 0;
+        std::uint32_t textColor = 0;
+        LogFont captionFont;
+        std::int32_t stretch = 0;
+        std::int32_t optimizedBackground = 0;
+        std::int32_t loadingText = 0;
+        std::int32_t loadingPlacement = 0;
+        std::int32_t memoryMode = 0;
+        friend bool operator==(const PaintLook&, const PaintLook&) = default;
+    };
+    PaintLook LookOf(const PaintFrame& frame);
+    // The picture of the last paint that drew one, for what a later change of it must repaint:
+    // which entry it was, the picture area K it was laid out in, where the picture and the caption
+    // went, whether the picture covered its rectangle, and the look around it. Index -1 after any
+    // other paint.
+    struct PaintedPicture {
+        int index = -1;
+        const CPictureItem* item = nullptr;
+        QString path;
+        int rotation = 0;
+        Rect k;
+        Rect rect;
+        QRect caption;  // empty without a caption
+        bool opaque = false;
+        PaintLook look;
+    };
+    // The part a change from the picture painted `before` to one at `rect` with `caption` repaints:
+    // both pictures and both captions.
+    static QRegion ChangedArea(const PaintedPicture& before, const Rect& rect, const QRect& caption);
+    PaintedPicture painted;
+    // StepRegion gave the region of the update now pending: its paint checks that it was enough.
+    bool stepAnnounced = false;
     // Lives as long as the painter: a queued error message dies with it.
     QObject messageContext;
 
