@@ -2,10 +2,11 @@
 //
 //   bench_viewer step <folder> --mode M [--interval-ms I] [--repaints N]
 //       loads the folder's pictures, shows the first, then presses Right once per interval and
-//       times each key to the new picture painted (and flushed to the X server); then times N
-//       each of the repaints without change: another client's window over the viewer unmapped,
-//       the context menu closed over it, a caption edited through the caption dialog's OK, and a
-//       full-window update() for comparison (paints and decodes counted for each).
+//       times each key to the new picture painted (and flushed to the X server), counting the
+//       paint events the steps caused; then times N each of the repaints without change: another
+//       client's window over the viewer unmapped, the context menu closed over it, a caption edited
+//       through the caption dialog's OK, and a full-window update() for comparison (paints and
+//       decodes counted for each).
 //   bench_viewer hold <folder> --mode M [--seconds S] [--rate R]
 //       holds Right down (R key repeats a second, arriving while the window is busy) and times how
 //       long the window needs after the key is let go.
@@ -386,6 +387,7 @@ int Step(const QStringList& args) {
 
     std::vector<double> steps;
     std::vector<double> toPaint;  // from the key to the start of the paint
+    const int paintsBeforeSteps = watcher.paints;
     for (int i = 1; i < count; ++i) {
         if (interval > 0) Settle(interval);
         before = watcher.shown;
@@ -403,6 +405,9 @@ int Step(const QStringList& args) {
         }
     }
 
+    // Paint events the steps caused (one each, unless a step's paint asked for another).
+    const int stepPaints = watcher.paints - paintsBeforeSteps;
+
     // Repaints of the picture on screen, each through the event that causes it.
     Settle(interval > 0 ? interval : 200);
     const RepaintFigures uncover = TimeUncovering(*dlg, watcher, repaints);
@@ -413,6 +418,7 @@ int Step(const QStringList& args) {
     std::printf("step_mean_ms %.2f\nstep_median_ms %.2f\nstep_p90_ms %.2f\nstep_max_ms %.2f\n", Mean(steps),
                 Median(steps), Percentile(steps, 0.9), *std::max_element(steps.begin(), steps.end()));
     std::printf("key_to_paint_start_median_ms %.2f\n", Median(toPaint));
+    std::printf("steps %zu\nstep_paints %d\n", steps.size(), stepPaints);
     uncover.Print("uncover");
     menuClosed.Print("menu");
     caption.Print("caption");

@@ -118,5 +118,83 @@ TEST(Repaint, CaptionEditRepaintsTheOldAndNewCaptionOnly) {
     EXPECT_TRUE(paints.regions.empty());
 }
 
+// A picture whose neighbouring pixels all differ, so that a shifted or stale part shows.
+bool WritePattern(const QString& path, int w, int h, int seed) {
+    QImage image(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            image.setPixelColor(x, y, QColor((x * 37 + seed) % 256, (y * 53 + seed) % 256, ((x + y) * 11) % 256));
+    return image.save(path);
+}
+
+// Steps between a wide and a narrow picture, forward and back, in memory mode 1 on two backgrounds
+// and with captions in different places: after every step the screen shows what a full paint
+// shows, and a step between pictures held in memory repaints less than the whole window, never the
+// background in the window's corners.
+TEST(Repaint, StepsLeaveTheScreenAsAFullPaint) {
+    const struct {
+        QColor background;
+        int stretch;
+    } looks[] = {{Qt::black, 0}, {QColor(40, 90, 160), 1}};
+    for (const auto& look : looks) {
+        SCOPED_TRACE(look.background.name().toStdString());
+        QTemporaryDir dir;
+        test::TestPlatform services;
+        services.profile.WriteProfileInt("Config", "ShowLoadOnStart", 0);
+        CVantrelDlg w(services.platform, QStringList{});
+        w.OnInitDialog();
+        w.settings.BkColor = ToColorRef(look.background);
+        w.settings.TextColor = ToColorRef(Qt::white);
+        w.settings.StretchPics = look.stretch;
+        w.settings.LoadPicsToMem = 1;
+        w.settings.LfPicText.lfHeight = -20;
+        const struct {
+            const char* name;
+            int width, height;
+            const char* caption;
+            int placement;
+        } pictures[] = {{"wide.png", 300, 120, "A wide one at the bottom", 7},
+                        {"narrow.png", 90, 200, "Narrow, top left", 0},
+                        {"wide2.png", 300, 120, "", 0}};
+        for (const auto& p : pictures) {
+            auto item = std::make_unique<CPictureItem>();
+            item->path = dir.filePath(QString::fromLatin1(p.name));
+            item->name = QString::fromLatin1(p.name);
+            ASSERT_TRUE(WritePattern(item->path, p.width, p.height, item->name.size() * 40));
+            item->caption = QString::fromLatin1(p.caption);
+            item->placement = p.placement;
+            w.slideShow.pictures.Append(std::move(item));
+        }
+        const auto settle = [] {
+            for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        };
+        w.OnAppBarCallback(ABC_NEXT, 0);
+        settle();
+
+        PaintRecorder paints(w);
+        const int steps[] = {ABC_NEXT, ABC_NEXT, ABC_PREVIOUS, ABC_PREVIOUS, ABC_NEXT, ABC_NEXT, ABC_NEXT};
+        int partial = 0;
+        for (const int step : steps) {
+            paints.regions.clear();
+            w.OnAppBarCallback(step, 0);
+            settle();
+            const int position = w.slideShow.current;
+            ASSERT_FALSE(paints.regions.empty()) << position;
+            QRegion painted;
+            for (const QRegion& region : paints.regions) painted |= region;
+            if (painted != QRegion(w.rect())) {
+                ++partial;
+                EXPECT_FALSE(painted.contains(QPoint(0, w.height() - 1))) << position;
+                EXPECT_FALSE(painted.contains(QPoint(w.width() - 1, w.height() - 1))) << position;
+            }
+            const QImage screen = w.screen()->grabWindow(w.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+            const QImage full = w.grab().toImage().convertToFormat(QImage::Format_RGB32);
+            ASSERT_EQ(screen.size(), full.size());
+            EXPECT_TRUE(screen == full) << "position " << position;
+        }
+        EXPECT_GE(partial, 5) << "every step but those to a picture not yet held";
+    }
+}
+
 }  // namespace
 }  // namespace vantrel

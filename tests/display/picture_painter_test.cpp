@@ -662,6 +662,134 @@ TEST_F(PicturePainterTest, ModeTwoKeepsOnlyTheRasterOnScreen) {
     }
 }
 
+// A step from a wide to a narrow picture in memory mode 1: the region StepRegion gives, painted
+// over what the window showed, leaves the window as a full paint of the new picture would, and the
+// background away from both pictures and captions is not repainted. Whatever may change more than
+// the pictures gives no region, and so a full repaint.
+TEST_F(PicturePainterTest, StepRegionRepaintsOnlyWhatAStepChanges) {
+    PaintFrame frame;
+    struct Case {
+        const char* name;
+        std::function<void()> beforeStep;  // after the first picture is on screen
+        bool partial;
+    };
+    const Case cases[] = {
+        {"wide to narrow, captions top and bottom", [] {}, true},
+        {"the next one zoomed", [&] { show.pictures.At(1).zoom = 1; }, true},
+        {"the next one the same size, no captions", [] {}, true},
+        {"stretched", [] {}, true},
+        {"background colour changed", [&] { settings.BkColor = 0x00FF00; }, false},
+        {"caption font changed", [&] { settings.LfPicText.lfHeight = -30; }, false},
+        {"stretching switched", [&] { settings.StretchPics = 1; }, false},
+        {"Loading... moved", [&] { settings.OutTextPlacement = placement::TopLeft; }, false},
+        {"window resized", [&] { frame.client.right = Width - 10; }, false},
+        {"a drag under way", [&] { frame.dragging = true; }, false},
+        {"next one not held",
+         [&] {
+             show.pictures.At(1).image.Free();
+             show.pictures.At(1).inMemory = 0;
+         },
+         false},
+        {"memory mode 2 (after it was painted in mode 1)", [&] { settings.LoadPicsToMem = 2; }, false},
+        {"random order", [&] { settings.SortType = 5; }, false},
+        {"the old one see-through", [] {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = c.name;
+        show.pictures.Clear();
+        settings = CVantrelSettings();
+        settings.BkColor = ToColorRef(Background);
+        settings.TextColor = 0xFFFFFF;
+        settings.LfPicText.lfHeight = -14;
+        settings.StretchPics = name == "stretched" ? 1 : 0;
+        settings.LoadPicsToMem = 1;
+        settings.ShowLoadingText = 1;
+        settings.OutTextPlacement = placement::Centre;
+        frame = Frame();
+        frame.erase = true;  // as every update of the window asks
+        const bool sameSize = name == "the next one the same size, no captions";
+        CPictureItem& first = Add("wide.png", WritePattern("wide.png", 160, 40, name == "the old one see-through"));
+        CPictureItem& next = Add("narrow.png", WritePattern("narrow.png", sameSize ? 160 : 30, sameSize ? 40 : 70));
+        if (!sameSize) {
+            first.caption = QStringLiteral("Bottom");
+            first.placement = placement::BottomCentre;
+            next.caption = QStringLiteral("Top");
+            next.placement = placement::TopLeft;
+        }
+        show.previous = -1;
+        show.current = 0;
+        Paint(frame);  // the preload holds the next picture now
+        ASSERT_TRUE(next.inMemory);
+
+        c.beforeStep();
+        show.previous = 0;
+        show.current = 1;
+        const std::optional<QRegion> region = painter.StepRegion(frame, &canvas);
+        ASSERT_EQ(region.has_value(), c.partial);
+        if (!c.partial) continue;
+        const QRect client(0, 0, Width, Height);
+        EXPECT_NE(*region, QRegion(client));
+        if (sameSize) {
+            EXPECT_EQ(*region, QRegion(20, 30, 160, 40)) << "the picture's rectangle alone";
+        }
+        PaintFrame partial = frame;
+        partial.region = *region;
+        const int invalidationsBefore = host.invalidations;
+        {
+            QPainter p(&canvas);
+            painter.OnPaint(p, partial);
+        }
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(host.invalidations, invalidationsBefore);
+        const QImage stepped = canvas;
+        const QImage full = Paint(frame);
+        int differing = 0;
+        for (int y = 0; y < Height; ++y)
+            for (int x = 0; x < Width; ++x) differing += stepped.pixel(x, y) != full.pixel(x, y);
+        EXPECT_EQ(differing, 0);
+    }
+}
+
+// The paint after a step's region checks it: a new picture that lets the background through, or
+// one laid out elsewhere than the region expected, is followed by a full repaint.
+TEST_F(PicturePainterTest, StepPaintAsksForAllWhenItsRegionFallsShort) {
+    settings.LoadPicsToMem = 1;
+    PaintFrame frame = Frame();
+    frame.erase = true;
+    const struct {
+        const char* name;
+        bool seeThrough;
+        int zoomAfter;  // zoom steps the next picture is given after the region was taken
+        bool asksAll;
+    } cases[] = {{"opaque, as expected", false, 0, false},
+                 {"see-through", true, 0, true},
+                 {"larger than expected", false, 3, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        show.pictures.Clear();
+        Add("a.png", WritePattern("a.png", 60, 40));
+        // 100 x 96 at natural size: each zoom step adds 5 pixels on every side.
+        CPictureItem& next = Add("b.png", WritePattern("b.png", 100, 96, c.seeThrough));
+        show.previous = -1;
+        show.current = 0;
+        Paint(frame);
+        show.previous = 0;
+        show.current = 1;
+        const std::optional<QRegion> region = painter.StepRegion(frame, &canvas);
+        ASSERT_TRUE(region);
+        next.zoom = c.zoomAfter;
+        PaintFrame partial = frame;
+        partial.region = *region;
+        const int before = host.invalidations;
+        {
+            QPainter p(&canvas);
+            painter.OnPaint(p, partial);
+        }
+        EXPECT_EQ(host.invalidations - before, c.asksAll ? 1 : 0);
+    }
+}
+
 TEST(PreloadIndexTest, NeighboursInTheDirectionOfTravel) {
     struct Case {
         int current, previous, count, next, before, preload;
