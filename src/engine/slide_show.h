@@ -21,7 +21,8 @@ public:
     virtual void StepProgress() = 0;
     virtual void SetStatusText(const QString& text, bool append = false) = 0;
     virtual void SetSpeedText(int seconds) = 0;
-    // Repaint the whole picture area (with erase).
+    // Repaint for a change of the picture shown: the window decides how much (a step between two
+    // opaque pictures may repaint only them).
     virtual void InvalidatePicture() = 0;
     // Dispatch pending events, so the window stays alive during long work.
     virtual void PumpMessages() = 0;
