@@ -3,6 +3,7 @@
 #include "display/decoders/exif_metadata.h"
 #include "display/decoders/picture_decoder.h"
 #include "display/decoders/picture_format.h"
+#include "display/device_bytes.h"
 
 #include <QFile>
 #include <QIODevice>
@@ -63,7 +64,8 @@ bool CPictureImage::LoadFromFile(const QString& path) {
     QFile file(path);
     // Anything that is not one of our formats is turned away before the whole file is read.
     const bool held = !path.isEmpty() && file.open(QIODevice::ReadOnly) &&
-                      DetectPictureFormat(file.peek(kFormatSniffBytes)) != PictureFormat::None && Hold(file.readAll());
+                      DetectPictureFormat(file.peek(kFormatSniffBytes)) != PictureFormat::None &&
+                      Hold(ReadRemainingBytes(file));
     if (!held) rasters.Clear();  // nothing to draw: nothing to keep rasters for
     return held;
 }
@@ -71,7 +73,7 @@ bool CPictureImage::LoadFromFile(const QString& path) {
 bool CPictureImage::LoadFromStream(QIODevice& stream) {
     Release();
     sourcePath.clear();
-    const bool held = stream.isReadable() && Hold(stream.readAll());
+    const bool held = stream.isReadable() && Hold(ReadRemainingBytes(stream));
     if (!held) rasters.Clear();
     return held;
 }
