@@ -7,8 +7,10 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -59,6 +61,23 @@ protected:
 
 QTemporaryDir* Processes::scratch = nullptr;
 
+// The running window's channel, noting each hand-off in the order the window is given them.
+class RecordingChannel final : public InstanceChannel {
+public:
+    bool IsRunning() override { return inner.IsRunning(); }
+    bool SendHandOff(const QString& path) override { return inner.SendHandOff(path); }
+    bool Listen(HandOffHandler handler) override {
+        return inner.Listen([this, handler = std::move(handler)](const QString& path) {
+            delivered << path;
+            handler(path);
+        });
+    }
+    void Close() override { inner.Close(); }
+
+    LocalInstanceChannel inner;
+    QStringList delivered;
+};
+
 // The settings of the program as its executable stores them.
 QString ProgramName() { return QFileInfo(QStringLiteral(VANTREL_BINARY)).completeBaseName(); }
 
@@ -98,9 +117,11 @@ TEST_F(Processes, ASecondLaunchHandsItsSlideShowToTheRunningWindowAndEnds) {
     }
 }
 
-TEST_F(Processes, FiftyQuickLaunchesLeaveTheWindowAliveWithOneOfTheirShowsLoaded) {
+// Fifty launches at once, each with a show of its own: every one is handed over and loaded in the
+// order it arrived, so the window, alive, ends with the show that came last.
+TEST_F(Processes, FiftyQuickLaunchesAreEachHandedOverAndTheLastShowStaysLoaded) {
     SettingsProfileStore store(ProgramName());
-    LocalInstanceChannel channel;
+    RecordingChannel channel;
     test::TestPlatform services;
     Platform platform{store, services.prompts, channel, services.desktop, services.memory, services.sound};
     store.WriteProfileInt("Config", "ShowLoadOnStart", 0);
@@ -109,24 +130,69 @@ TEST_F(Processes, FiftyQuickLaunchesLeaveTheWindowAliveWithOneOfTheirShowsLoaded
 
     constexpr int Launches = 50;
     ASSERT_TRUE(test::WritePicture(scratch->filePath("q.png"), 16, 16));
-    QStringList captions;
+    QStringList shows;
     std::vector<std::unique_ptr<QProcess>> launches;
     for (int i = 0; i < Launches; ++i) {
-        const QString show = scratch->filePath(QStringLiteral("show%1.vtl").arg(i));
-        captions << QStringLiteral("show %1").arg(i);
+        shows << scratch->filePath(QStringLiteral("show%1.vtl").arg(i));
         ASSERT_TRUE(test::WriteBytes(
-            show, (scratch->filePath("q.png") + "@0@0@0@0@0@0@0@0@" + captions.back() + "@7@\n").toLocal8Bit()));
-        launches.push_back(Launch({show}, false));
+            shows.back(),
+            (scratch->filePath("q.png") + QStringLiteral("@0@0@0@0@0@0@0@0@show %1@7@\n").arg(i)).toLocal8Bit()));
+        launches.push_back(Launch({shows.back()}, false));
     }
     for (const auto& launch : launches) {
         ASSERT_TRUE(test::WaitUntil([&] { return launch->state() == QProcess::NotRunning; }, 60000));
         EXPECT_EQ(launch->exitCode(), 0);
     }
-    ASSERT_TRUE(test::WaitUntil([&] { return window.slideShow.pictures.Count() == 1; }));
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(captions.contains(window.slideShow.pictures.At(0).caption));
+    ASSERT_TRUE(test::WaitUntil([&] { return channel.delivered.size() == Launches; }));
+    EXPECT_EQ(QSet<QString>(channel.delivered.begin(), channel.delivered.end()),
+              QSet<QString>(shows.begin(), shows.end()));
+    const QString last = QStringLiteral("show %1").arg(shows.indexOf(channel.delivered.last()));
+    const auto loaded = [&] {
+        return window.slideShow.pictures.Count() == 1 ? window.slideShow.pictures.At(0).caption : QString();
+    };
+    EXPECT_TRUE(test::WaitUntil([&] { return loaded() == last; }))
+        << "loaded: " << loaded().toStdString() << ", last handed over: " << last.toStdString();
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(services.prompts.dialogsShown, 0);  // every launch handed a show, none asked for a folder
+}
+
+// Hand-offs that arrive while the window loads another show (the load pumps events) wait for that
+// load to end and then run in the order they came: two loads never interleave.
+TEST(HandOffQueue, HandOffsArrivingDuringALoadRunAfterItInTheOrderTheyCame) {
+    QTemporaryDir dir;
+    test::TestPlatform services;
+    services.profile.WriteProfileInt("Config", "ShowLoadOnStart", 0);
+    CVantrelDlg window(services.platform, {});
+    window.OnInitDialog();
+    ASSERT_TRUE(test::WritePicture(dir.filePath("q.png"), 16, 16));
+    const auto writeShow = [&](const QString& name, int pictures) {
+        const QByteArray record = (dir.filePath("q.png") + "@0@0@0@0@0@0@0@0@" + name + "@7@\n").toLocal8Bit();
+        const QString path = dir.filePath(name + ".vtl");
+        EXPECT_TRUE(test::WriteBytes(path, record.repeated(pictures)));
+        return path;
+    };
+    constexpr int LongShow = 2000;
+    const QString a = writeShow("a", LongShow), b = writeShow("b", 1), c = writeShow("c", 1);
+
+    // b and c arrive at the load's first dispatch of events.
+    QList<int> countsOnArrival;
+    for (const QString& later : {b, c}) {
+        QTimer::singleShot(0, &window, [&, later] {
+            countsOnArrival << window.slideShow.pictures.Count();
+            services.instance.SendHandOff(later);
+        });
+    }
+    ASSERT_TRUE(services.instance.SendHandOff(a));
+    ASSERT_EQ(countsOnArrival.size(), 2) << "the load dispatched no events";
+    for (const int count : countsOnArrival) EXPECT_LT(count, LongShow);  // a was loading
+
+    // a was loaded whole; b and c run once the window is free, c last.
+    EXPECT_EQ(window.slideShow.pictures.Count(), LongShow);
+    const auto loaded = [&] {
+        return window.slideShow.pictures.Count() == 1 ? window.slideShow.pictures.At(0).caption : QString();
+    };
+    EXPECT_TRUE(test::WaitUntil([&] { return loaded() == "c"; })) << "loaded: " << loaded().toStdString();
+    EXPECT_EQ(services.prompts.dialogsShown, 0);
 }
 
 TEST_F(Processes, ATerminationSignalEndsTheProgramNormallyAndKeepsTheSettings) {
