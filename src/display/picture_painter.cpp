@@ -219,9 +219,8 @@ void CPicturePainter::Paint(QPainter& painter, const PaintFrame& frame) {
         drawn = DrawSlot(painter, frame, k, area, item, picture, -1, erasePending);
         item.panRect = drawn.rect;
     }
-    DrawCaption(painter, k, area, item);
+    const auto box = DrawCaption(painter, k, area, item);
 
-    const auto box = CaptionLayout(item, k, painter.device());
     painted.index = index;
     painted.item = &item;
     painted.path = item.path;
@@ -488,14 +487,16 @@ std::optional<QRegion> CPicturePainter::CaptionRegion(const CPictureItem& item, 
     return box ? QRegion(ToQRect(box->rect)) : QRegion();
 }
 
-void CPicturePainter::DrawCaption(QPainter& painter, const Rect& k, const QRegion& area, const CPictureItem& item) {
+std::optional<CaptionBox> CPicturePainter::DrawCaption(QPainter& painter, const Rect& k, const QRegion& area,
+                                                       const CPictureItem& item) {
     const auto box = CaptionLayout(item, k, painter.device());
-    if (!box || !Meets(area, box->rect)) return;
+    if (!box || !Meets(area, box->rect)) return box;
     PainterState state(painter);
     painter.setBackgroundMode(Qt::TransparentMode);
     painter.setFont(settings.LfPicText.ToQFont());
     painter.setPen(ToQColor(settings.TextColor));
     painter.drawText(ToQRect(box->rect), static_cast<int>(box->alignment), item.caption);
+    return box;
 }
 
 int CPicturePainter::EntryAt(int position) const {

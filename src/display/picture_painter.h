@@ -171,7 +171,9 @@ private:
     CPictureImage& RecentPicture(const CPictureItem& item);
     // Memory mode 2: only the picture on screen keeps its raster.
     void KeepRasterOf(int index);
-    void DrawCaption(QPainter& painter, const Rect& k, const QRegion& area, const CPictureItem& item);
+    // Draws the caption where it meets the area; its box (none without a caption).
+    std::optional<CaptionBox> DrawCaption(QPainter& painter, const Rect& k, const QRegion& area,
+                                          const CPictureItem& item);
     // The caption's box in K, with the line height of the caption font on the device.
     std::optional<CaptionBox> CaptionLayout(const CPictureItem& item, const Rect& k, const QPaintDevice* device) const;
     void Preload(int shownIndex, const Rect& k, int dpiX, int dpiY);
