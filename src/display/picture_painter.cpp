@@ -167,7 +167,7 @@ void CPicturePainter::OnPaint(QPainter& painter, const PaintFrame& frame) {
 }
 
 void CPicturePainter::Paint(QPainter& painter, const PaintFrame& frame) {
-    Rect k = frame.client;
+    const Rect k = frame.client;
     const PaintedPicture before = std::exchange(painted, PaintedPicture());
     const bool checkStep = std::exchange(stepAnnounced, false);
     // Every fill and picture below is clipped to the area; what lies wholly outside it is skipped.
@@ -186,7 +186,6 @@ void CPicturePainter::Paint(QPainter& painter, const PaintFrame& frame) {
     }
     if (!settings.UseOptBkgndPaint) painter.fillRect(ToQRect(k), ToQColor(settings.BkColor));
     if (!frame.visible) return;
-    if (host.HasToolbar()) k = PlaceBelowToolbar(painter, frame, k);
 
     // A position past the list (it can only be stale) shows the start picture, as no position does.
     const int count = show.pictures.Count();
@@ -277,7 +276,7 @@ QRegion CPicturePainter::ChangedArea(const PaintedPicture& before, const Rect& r
 }
 
 std::optional<QRegion> CPicturePainter::StepRegion(const PaintFrame& frame, const QPaintDevice* device) {
-    if (!frame.visible || frame.dragging || requestedMove || painted.index < 0 || !painted.opaque) return std::nullopt;
+    if (!frame.visible || frame.dragging || painted.index < 0 || !painted.opaque) return std::nullopt;
     // Only a picture held in memory has its size known before it is drawn.
     if (settings.LoadPicsToMem != MemoryPreloadNext && settings.LoadPicsToMem != MemoryAll) return std::nullopt;
     if (LookOf(frame) != painted.look) return std::nullopt;
@@ -316,35 +315,6 @@ void CPicturePainter::KeepRasterOf(int index) {
     if (rasterIndex != index && rasterIndex >= 0 && rasterIndex < show.pictures.Count())
         show.pictures.At(rasterIndex).image.DropRaster();
     rasterIndex = index;
-}
-
-Rect CPicturePainter::PlaceBelowToolbar(QPainter& painter, const PaintFrame& frame, const Rect& k) {
-    const Rect& full = frame.clientRect;
-    if (host.ToolbarAutoHide()) {
-        // The hidden toolbar is a thin strip over the window: the window takes the whole screen.
-        if (full.Height() != k.Height()) {
-            RequestMove(full);
-            painter.fillRect(ToQRect(full), ToQColor(settings.BkColor));
-        } else {
-            requestedMove.reset();
-        }
-        return full;
-    }
-    const int toolbarHeight = host.ToolbarHeight();
-    if (k.Height() > full.Height() - toolbarHeight) {
-        if (RequestMove({full.left, toolbarHeight, full.right, full.bottom})) host.InvalidateWindow();
-        // Laid out in the moved window's own coordinates.
-        return {full.left, 0, full.right, full.bottom - toolbarHeight};
-    }
-    requestedMove.reset();
-    return k;
-}
-
-bool CPicturePainter::RequestMove(const Rect& target) {
-    if (requestedMove == target) return false;
-    requestedMove = target;
-    host.MoveWindow(target);
-    return true;
 }
 
 void CPicturePainter::DrawStartPicture(QPainter& painter, const Rect& k, const QRegion& area) {

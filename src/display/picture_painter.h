@@ -40,16 +40,13 @@ public:
     virtual void SetStatusText(const QString& text, bool append) = 0;
     virtual void RestoreStatusText() = 0;
     virtual void PlaySlideSound() = 0;
-    // Moves the main window to the rectangle, given relative to the screen the window fills (the
-    // start-up client rectangle's coordinates). May take effect after the paint.
-    virtual void MoveWindow(const Rect& rect) = 0;
     // Repaint the whole window with erase, after this paint (never a repaint from inside it).
     virtual void InvalidateWindow() = 0;
 };
 
 // What the window tells one paint.
 struct PaintFrame {
-    Rect client;      // the window's client rectangle now (K)
+    Rect client;      // the picture area now (K), in its own coordinates: the main window computes it
     Rect clientRect;  // the client rectangle recorded at start-up, the window over the whole screen
     int dpiX = 96;    // logical dots per inch
     int dpiY = 96;
@@ -75,12 +72,14 @@ struct PaintFrame {
 // paintEvent, with the attribute Qt::WA_OpaquePaintEvent set so that Qt itself clears nothing and
 // the optimized background painting keeps the area under the picture:
 //
-//     void CVantrelDlg::paintEvent(QPaintEvent*) {
+//     void CVantrelDlg::paintEvent(QPaintEvent* event) {
 //         QPainter painter(this);
-//         picturePainter.OnPaint(painter, {.client = {0, 0, width(), height()},
+//         painter.translate(area.topLeft());  // the picture area, below a docked toolbar
+//         picturePainter.OnPaint(painter, {.client = {0, 0, area.width(), area.height()},
 //                                          .clientRect = {0, 0, clientRect.width(), clientRect.height()},
 //                                          .dpiX = logicalDpiX(), .dpiY = logicalDpiY(),
-//                                          .visible = isVisible(), .region = event->region(), .erase = true,
+//                                          .visible = isVisible(),
+//                                          .region = event->region().translated(-area.topLeft()), .erase = true,
 //                                          .dragging = dragging, .dragStart = dragStart,
 //                                          .dragPoint = dragPoint});
 //     }
@@ -145,8 +144,6 @@ public:
 
 private:
     void Paint(QPainter& painter, const PaintFrame& frame);
-    Rect PlaceBelowToolbar(QPainter& painter, const PaintFrame& frame, const Rect& k);
-    bool RequestMove(const Rect& target);
     void DrawStartPicture(QPainter& painter, const Rect& k, const QRegion& area);
     // `index` is the slot's list index (a raster on its way from the preload is waited for), or -1.
     // With eraseUnder the area under a picture that does not cover it is cleared first. A picture
@@ -188,9 +185,6 @@ private:
     PicturePainterHost& host;
     Prompts& prompts;
     QWidget* messageOwner;
-    // The last window move asked for and not yet seen done: asked only once, so a move the window
-    // system refuses cannot start an endless repaint.
-    std::optional<Rect> requestedMove;
     bool errorPending = false;
     // Everything besides the picture and its caption that a paint's pixels depend on.
     struct PaintLook {
