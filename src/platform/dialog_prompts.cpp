@@ -4,13 +4,19 @@
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFontDialog>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPrintDialog>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
 
 namespace vantrel {
 
@@ -80,11 +86,40 @@ private:
     QPointer<QWidget> owner;
 };
 
+// A text laid out in tab-aligned columns (the find dialog's help) in a box of its own: a message
+// box wraps long lines at a width of its choosing, which breaks the columns mid-sentence. Each line
+// stays whole; a box larger than the screen scrolls.
+MessageAnswer ShowColumnedText(QWidget* parent, const QString& text, const QString& caption) {
+    QDialog box(parent);
+    box.setWindowTitle(caption.isEmpty() ? QStringLiteral("Vantrel") : caption);
+    auto* label = new QLabel(text);
+    label->setObjectName(QStringLiteral("text"));
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(false);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    label->setMargin(label->fontMetrics().height() / 2);
+    auto* scroll = new QScrollArea;
+    scroll->setWidget(label);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* ok = new QDialogButtonBox(QDialogButtonBox::Ok);
+    QObject::connect(ok, &QDialogButtonBox::accepted, &box, &QDialog::accept);
+    auto* layout = new QVBoxLayout(&box);
+    layout->addWidget(scroll);
+    layout->addWidget(ok);
+    const QSize wanted = label->sizeHint() + QSize(scroll->verticalScrollBar()->sizeHint().width(), 0);
+    const QRect screen =
+        box.screen() ? box.screen()->availableGeometry() : QRect(0, 0, wanted.width(), wanted.height());
+    scroll->setMinimumSize(wanted.boundedTo(screen.size() * 9 / 10));
+    box.exec();
+    return MessageAnswer::Ok;
+}
+
 }  // namespace
 
 MessageAnswer DialogPrompts::MessageBox(QWidget* parent, const QString& text, const QString& caption,
                                         MessageButtons buttons, MessageIcon icon) {
     const ModalScope modal(parent);
+    if (buttons == MessageButtons::Ok && text.contains(u'\t')) return ShowColumnedText(parent, text, caption);
     QMessageBox box(ToQtIcon(icon), caption.isEmpty() ? QStringLiteral("Vantrel") : caption, text, ToQtButtons(buttons),
                     parent);
     switch (box.exec()) {

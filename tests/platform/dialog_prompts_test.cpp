@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QCursor>
 #include <QDialog>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QTimer>
 #include <QWidget>
 
@@ -65,6 +67,28 @@ TEST(DialogPrompts, AMessageBoxIsTitledWithTheProgramsNameAlone) {
     });
     prompts.MessageBox(nullptr, QStringLiteral("Text"), QString(), MessageButtons::Ok, MessageIcon::None);
     EXPECT_EQ(title, QStringLiteral("Vantrel"));
+}
+
+// A help text in tab-aligned columns keeps each line whole: no line is broken to fit the box.
+TEST(DialogPrompts, AColumnedTextKeepsItsLinesWhole) {
+    DialogPrompts prompts;
+    const QString line = QStringLiteral(
+        "^ \t Beginning of the string. The expression \"^A\" will match an 'A' only at the beginning of the string.");
+    int shownLines = 0;
+    QTimer::singleShot(0, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        ASSERT_TRUE(modal);
+        EXPECT_EQ(modal->windowTitle(), QStringLiteral("VTL - File search - Help"));
+        const auto* label = modal->findChild<QLabel*>(QStringLiteral("text"));
+        ASSERT_TRUE(label);
+        const QFontMetrics metrics(label->font());
+        const int flags = label->wordWrap() ? Qt::TextWordWrap | Qt::TextExpandTabs : Qt::TextExpandTabs;
+        shownLines = metrics.boundingRect(label->contentsRect(), flags, label->text()).height() / metrics.lineSpacing();
+        modal->close();
+    });
+    prompts.MessageBox(nullptr, line + u'\n' + line, QStringLiteral("VTL - File search - Help"), MessageButtons::Ok,
+                       MessageIcon::None);
+    EXPECT_EQ(shownLines, 2);
 }
 
 }  // namespace
