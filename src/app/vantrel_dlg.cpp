@@ -362,6 +362,12 @@ void CVantrelDlg::keyPressEvent(QKeyEvent* event) {
         case KeyAction::SpeedDown: OnAppBarCallback(ABC_SPEED, settings.SlideSecInterva - 1); break;
         case KeyAction::About: ShowAboutBox(); break;
         case KeyAction::Exit: close(); break;
+        case KeyAction::First: slideShow.StepToFirst(); break;
+        case KeyAction::Last: slideShow.StepToLast(); break;
+        case KeyAction::RotateBack:
+            // Rotation is kept as clockwise quarter turns: three of them turn the other way.
+            for (int turn = 0; turn < 3; ++turn) OnAppBarCallback(ABC_ROTATE, 0);
+            break;
     }
 }
 

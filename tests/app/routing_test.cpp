@@ -73,7 +73,12 @@ TEST(KeyMap, MapsTheKeysOfTheMainWindow) {
         {Qt::Key_F4, Qt::AltModifier, action(KeyAction::Exit)},
         {Qt::Key_R, Qt::AltModifier, std::nullopt},
         {Qt::Key_F1, Qt::NoModifier, action(KeyAction::About)},
-        {Qt::Key_Q, Qt::NoModifier, std::nullopt},
+        {Qt::Key_Q, Qt::NoModifier, code(ABC_EXIT)},
+        {Qt::Key_Home, Qt::NoModifier, action(KeyAction::First)},
+        {Qt::Key_End, Qt::NoModifier, action(KeyAction::Last)},
+        {Qt::Key_R, Qt::NoModifier, code(ABC_ROTATE)},
+        {Qt::Key_R, Qt::ShiftModifier, action(KeyAction::RotateBack)},
+        {Qt::Key_R, Qt::ShiftModifier | Qt::ControlModifier, action(KeyAction::RotateBack)},
     };
     for (const Row& row : rows) {
         const auto found = LookupKey(row.key, row.modifiers);
@@ -104,6 +109,33 @@ TEST(Routing, ReturnRunsAndStopsSpaceStepsBothWaysAndTheSpeedKeysChangeTheInterv
     w.settings.SlideSecInterva = 0;
     r.Key(Qt::Key_Down);  // asks for -1, which is ignored
     EXPECT_EQ(w.settings.SlideSecInterva, 0);
+}
+
+TEST(Routing, HomeAndEndGoToTheEndsShiftRTurnsBackAndQAsksToQuit) {
+    Routed r;
+    CVantrelDlg& w = *r.window;
+    w.slideShow.StopShow();
+    r.Key(Qt::Key_End);
+    EXPECT_EQ(w.slideShow.current, 2);
+    r.Key(Qt::Key_Home);
+    EXPECT_EQ(w.slideShow.current, 0);
+    EXPECT_EQ(w.slideShow.previous, 2);
+    EXPECT_TRUE(w.slideShow.IsShowStopped());
+
+    r.Key(Qt::Key_R, Qt::ShiftModifier);
+    EXPECT_EQ(w.slideShow.pictures.At(0).rotation, 3);
+    r.Key(Qt::Key_R);
+    EXPECT_EQ(w.slideShow.pictures.At(0).rotation, 0);
+
+    w.settings.ExitQuestion = 1;
+    r.services.prompts.answers.push_back(MessageAnswer::No);
+    r.Key(Qt::Key_Q);
+    ASSERT_FALSE(r.services.prompts.messages.empty());
+    EXPECT_EQ(r.services.prompts.messages.back().text, "Do you realy want to quit?");
+    EXPECT_FALSE(w.IsEnded());
+    r.services.prompts.answers.push_back(MessageAnswer::Yes);
+    r.Key(Qt::Key_Q);
+    EXPECT_TRUE(w.IsEnded());
 }
 
 TEST(Routing, TheWheelTowardsTheUserGoesForwardAndFineStepsAddUpToOneNotch) {
