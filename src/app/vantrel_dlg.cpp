@@ -423,15 +423,17 @@ void CVantrelDlg::ShowContextMenu(const QPoint& globalPos) {
     if (ZoomMode()) return;  // in zoom mode the right button zooms out
     BusyScope busy(*this);
     ShowPointer();
-    const std::int32_t hideMouse = settings.HideMouseOnInactive;
-    settings.HideMouseOnInactive = 0;
     int chosen = 0;
     {
+        // The pointer stays while the menu is open; the chosen command sees the stored setting
+        // (the options dialog shows it and may change it).
+        const std::int32_t hideMouse = settings.HideMouseOnInactive;
+        settings.HideMouseOnInactive = 0;
         const std::unique_ptr<QMenu> menu = BuildContextMenu(slideShow.IsShowStopped(), settings.AutoHide != 0);
         if (const QAction* action = platform.prompts.ExecMenu(*menu, globalPos)) chosen = action->data().toInt();
+        settings.HideMouseOnInactive = hideMouse;
     }
     if (chosen != 0) OnContextCommand(chosen);
-    settings.HideMouseOnInactive = hideMouse;
 }
 
 void CVantrelDlg::OnContextCommand(int id) {
