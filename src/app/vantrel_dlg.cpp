@@ -48,8 +48,8 @@ class CVantrelDlg::BusyScope {
 public:
     explicit BusyScope(CVantrelDlg& window) : window(window) { ++window.busyDepth; }
     ~BusyScope() {
-        if (--window.busyDepth == 0 && !window.pendingHandOffs.isEmpty())
-            QTimer::singleShot(0, &window, [w = &window] { w->RunPendingHandOffs(); });
+        if (--window.busyDepth == 0 && !window.pendingWork.empty())
+            QTimer::singleShot(0, &window, [w = &window] { w->RunPendingWork(); });
     }
     BusyScope(const BusyScope&) = delete;
     BusyScope& operator=(const BusyScope&) = delete;
@@ -85,7 +85,8 @@ bool CVantrelDlg::OnInitDialog() {
 
     // The title is what a second launch looks for: from here on it finds this window.
     setWindowTitle(QStringLiteral("Vantrel"));
-    platform.instance.Listen([this](const QString& path) { OnOpenHandoff(path); });
+    platform.instance.Listen([this](const QString& path) { OnOpenHandoff(path); },
+                             [this](const QStringList& paths) { OnOpenPaths(paths); });
 
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -141,11 +142,8 @@ void CVantrelDlg::DestroyWindow() {
 }
 
 void CVantrelDlg::LoadInitialContent() {
-    const CCommandLineArgs args{arguments};
-    if (args.StartsWithSlideShow()) {
-        LoadSlideShowFile(arguments.first());
-    } else if (!arguments.isEmpty()) {
-        LoadPictureList(arguments);
+    if (!arguments.isEmpty()) {
+        LoadArguments(arguments);
     } else if (settings.ShowLoadOnStart) {
         LoadPicturesFromFolder();
     } else if (settings.ShowOpenOnStart) {
@@ -153,24 +151,45 @@ void CVantrelDlg::LoadInitialContent() {
     }
 }
 
-void CVantrelDlg::RunPendingHandOffs() {
-    while (busyDepth == 0 && !pendingHandOffs.isEmpty() && !ended) OnOpenHandoff(pendingHandOffs.takeFirst());
+void CVantrelDlg::LoadArguments(const QStringList& paths) {
+    if (CCommandLineArgs{paths}.StartsWithSlideShow()) {
+        LoadSlideShowFile(paths.first());  // the other arguments are ignored
+    } else if (!paths.isEmpty()) {
+        LoadPictureList(paths);
+    }
+}
+
+void CVantrelDlg::RunWhenFree(std::function<void()> work) {
+    if (busyDepth > 0) {
+        pendingWork.push_back(std::move(work));
+        return;
+    }
+    work();
+}
+
+void CVantrelDlg::RunPendingWork() {
+    while (busyDepth == 0 && !pendingWork.empty() && !ended) {
+        const std::function<void()> work = std::move(pendingWork.front());
+        pendingWork.pop_front();
+        work();
+    }
 }
 
 void CVantrelDlg::OnOpenHandoff(const QString& path) {
-    if (busyDepth > 0) {
-        pendingHandOffs << path;
-        return;
-    }
+    OnOpenPaths(path.isEmpty() ? QStringList() : QStringList{path});
+}
+
+void CVantrelDlg::OnOpenPaths(const QStringList& paths) {
+    if (busyDepth > 0) return RunWhenFree([this, paths] { OnOpenPaths(paths); });
     BusyScope busy(*this);
-    // The mailbox value is still read and emptied, as older launchers rely on it; the path itself
-    // comes with the message, so two quick launches cannot overwrite each other's file.
+    // The mailbox value is still read and emptied, as older launchers rely on it; the paths
+    // themselves come with the message, so two quick launches cannot overwrite each other's files.
     CVantrelSettings::ReadTempString(platform.profile);
     CVantrelSettings::WriteTempString(platform.profile, QString());
-    if (path.isEmpty()) {
+    if (paths.isEmpty()) {
         OnAppBarCallback(ABC_LOAD, 0);
-    } else if (IsSlideShowPath(path)) {
-        LoadSlideShowFile(path);
+    } else {
+        LoadArguments(paths);
     }
     BringToFront();
 }
@@ -429,15 +448,17 @@ void CVantrelDlg::ShowContextMenu(const QPoint& globalPos) {
     if (ZoomMode()) return;  // in zoom mode the right button zooms out
     BusyScope busy(*this);
     ShowPointer();
-    const std::int32_t hideMouse = settings.HideMouseOnInactive;
-    settings.HideMouseOnInactive = 0;
     int chosen = 0;
     {
+        // The pointer stays while the menu is open; the chosen command sees the stored setting
+        // (the options dialog shows it and may change it).
+        const std::int32_t hideMouse = settings.HideMouseOnInactive;
+        settings.HideMouseOnInactive = 0;
         const std::unique_ptr<QMenu> menu = BuildContextMenu(slideShow.IsShowStopped(), settings.AutoHide != 0);
         if (const QAction* action = platform.prompts.ExecMenu(*menu, globalPos)) chosen = action->data().toInt();
+        settings.HideMouseOnInactive = hideMouse;
     }
     if (chosen != 0) OnContextCommand(chosen);
-    settings.HideMouseOnInactive = hideMouse;
 }
 
 void CVantrelDlg::OnContextCommand(int id) {

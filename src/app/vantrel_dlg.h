@@ -21,6 +21,9 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <deque>
+#include <functional>
+
 class QEventLoop;
 
 namespace vantrel {
@@ -58,6 +61,9 @@ public:
 
     // The hand-off receiver: a second launch passed a slide show path, or "" to ask for a folder.
     void OnOpenHandoff(const QString& path);
+    // The same for a second launch's pictures and folders (or none, to ask for a folder): they
+    // load as this window's command line would.
+    void OnOpenPaths(const QStringList& paths);
     void BringToFront();
     void HideTaskbar();
     void ShowTaskbar();
@@ -197,9 +203,13 @@ private:
     // Work that pumps events (start-up, commands, hand-offs) can be entered by a hand-off from
     // another launch; those wait here and run, newest last, once the work is over.
     int busyDepth = 0;
-    QStringList pendingHandOffs;
+    std::deque<std::function<void()>> pendingWork;
     class BusyScope;
-    void RunPendingHandOffs();
+    // Runs `work` now, or once the window is free when it is busy.
+    void RunWhenFree(std::function<void()> work);
+    void RunPendingWork();
+    // The first launch's arguments, or a second launch's: a slide show, or pictures and folders.
+    void LoadArguments(const QStringList& paths);
 };
 
 }  // namespace vantrel

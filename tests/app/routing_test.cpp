@@ -219,6 +219,33 @@ TEST(Routing, TheContextMenuShowsTheStateAndRotationFromItRestartsTheShow) {
     EXPECT_EQ(r.services.desktop.opened.front(), QUrl(QStringLiteral(VANTREL_PRODUCT_URL)));
 }
 
+// Options chosen from the menu see the stored "Hide mousepointer when inactive", and what the user
+// confirms there stays.
+TEST(Routing, OptionsFromTheContextMenuKeepHideMouseOnInactive) {
+    for (const bool confirmed : {true, false}) {
+        Routed r;
+        CVantrelDlg& w = *r.window;
+        w.settings.HideMouseOnInactive = 1;
+        r.services.prompts.menuHandlers.push_back([](QMenu& menu) -> QAction* {
+            for (QAction* action : menu.actions())
+                if (action->data().toInt() == menu::Options) return action;
+            return nullptr;
+        });
+        bool shownChecked = false;
+        r.services.prompts.dialogHandlers.push_back([&](QDialog& box) {
+            auto& dialog = static_cast<COptionsDlg&>(box);
+            shownChecked = dialog.HideMouseOnInactive;
+            dialog.HideMouseOnInactive = false;
+            return static_cast<int>(confirmed ? QDialog::Accepted : QDialog::Rejected);
+        });
+        w.ShowContextMenu(QPoint(5, 5));
+        EXPECT_TRUE(shownChecked) << confirmed;
+        EXPECT_EQ(w.settings.HideMouseOnInactive, confirmed ? 0 : 1) << confirmed;
+        EXPECT_EQ(r.services.profile.GetProfileInt("Config", "HideMouseOnInactive", -1), confirmed ? 0 : -1)
+            << confirmed;
+    }
+}
+
 TEST(Routing, MenuEntriesThatAskForAFileAskWithTheirTitlesAndNames) {
     struct Row {
         int id;
