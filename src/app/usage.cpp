@@ -1,6 +1,9 @@
 #include "app/usage.h"
 
+#include "display/picture_types.h"
 #include "toolbar/app_bar_codes.h"
+
+#include <QStringList>
 
 namespace vantrel {
 
@@ -12,6 +15,28 @@ KeyCommand Code(int code) { return {KeyAction::Code, code}; }
 
 // Width of the key column of the key list, so the descriptions line up.
 constexpr int KeyColumnWidth = 30;
+
+// "  NAME       words", the words (none broken) in lines of at most 80 columns, continued under the
+// first.
+QString WrappedArgument(const QString& name, const QStringList& words) {
+    constexpr int indent = 13, width = 80;
+    QString text = QStringLiteral("  ") + name.leftJustified(indent - 2);
+    int column = indent;
+    bool first = true;
+    for (const QString& word : words) {
+        if (!first && column + 1 + word.size() > width) {
+            text += u'\n' + QString(indent, u' ');
+            column = indent;
+        } else if (!first) {
+            text += u' ';
+            ++column;
+        }
+        text += word;
+        column += static_cast<int>(word.size());
+        first = false;
+    }
+    return text + u'\n';
+}
 
 }  // namespace
 
@@ -64,8 +89,14 @@ QString UsageText() {
         "\n"
         "Shows pictures full screen, one after another.\n"
         "\n"
-        "Arguments:\n"
-        "  PICTURE    a picture file (BMP, JPEG, GIF, PNG, ICO, TIFF, WMF, EMF)\n"
+        "Arguments:\n");
+    QStringList words{QStringLiteral("a"), QStringLiteral("picture"), QStringLiteral("file")};
+    const QStringList formats = AvailableFormatNames();
+    for (qsizetype i = 0; i < formats.size(); ++i)
+        words << (i == 0 ? QStringLiteral("(") : QString()) + formats[i] +
+                     (i + 1 == formats.size() ? QStringLiteral(")") : QStringLiteral(","));
+    text += WrappedArgument(QStringLiteral("PICTURE"), words);
+    text += QStringLiteral(
         "  FOLDER     every picture in the folder\n"
         "  SHOW.vtl   a saved slide show; when it comes first, the rest is ignored\n"
         "Without arguments it shows the start picture, or asks for a picture folder\n"

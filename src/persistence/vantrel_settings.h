@@ -50,6 +50,12 @@ public:
     std::int32_t FindSeekSubDirs = 1;
     std::int32_t OutTextPlacement = 0;
     LogFont LfPicText = LogFont::DefaultCaptionFont();
+    std::int32_t WantWEBP = 1;
+    std::int32_t WantSVG = 1;
+    std::int32_t WantHEIC = 1;  // .heic, .heif and .hif
+    std::int32_t WantAVIF = 1;
+    std::int32_t WantJXL = 1;
+    std::int32_t ExifOrientation = 1;  // 1: pictures are turned as their stored orientation says
 
     // Reads all settings; a missing value gives its default, a stored font that is not a full
     // record leaves the font as it is.
