@@ -199,13 +199,7 @@ std::unique_ptr<CWaitDlg> CPictureLoader::OpenWaitDialog() {
 
 void CPictureLoader::DecodeIntoSlot(CPictureItem& item) {
     // A picture that does not decode stays in the list; painting deals with it.
-    item.image.LoadFromFile(item.path);
-    // Four turns are none, so a stored rotation counts modulo 4 (a damaged file may hold any number).
-    const int turns = item.rotation > 0 ? item.rotation % 4 : 0;
-    for (int i = 0; i < turns; ++i) {
-        item.image.RotateFlip(Rotate90FlipNone);
-        std::swap(item.image.width, item.image.height);
-    }
+    item.LoadTurned(item.image);
     item.inMemory = 1;
     AddUsedMemory(item.image.metadataSize);
 }

@@ -61,7 +61,7 @@ private:
 CVantrelDlg::CVantrelDlg(Platform& services, QStringList args)
     : QWidget(nullptr, Qt::Window),
       slideShow(settings, *this),
-      picturePainter(settings, slideShow, startImage, *this, services.prompts, this),
+      pictureView(settings, slideShow, startImage, *this, services.prompts, this),
       loader(slideShow, settings, services, *this),
       output(services, this),
       appBarShell(AppBarShell::Create()),
@@ -297,12 +297,8 @@ int CVantrelDlg::OnAppBarCallback(int code, int value) {
                 const int index = CommandPictureIndex();
                 if (index < 0) return 0;
                 CPictureItem& item = slideShow.pictures.At(index);
-                // The held picture turns with the record only where pictures are kept in memory.
-                if (settings.LoadPicsToMem == 1 || settings.LoadPicsToMem == 2) {
-                    item.Rotate();
-                } else {
-                    item.rotation = item.rotation + 1 == 4 ? 0 : item.rotation + 1;
-                }
+                // A held picture turns with the record (mode 0 lets a held one go at its next paint).
+                item.Rotate();
                 update();
                 break;
             }
@@ -522,7 +518,7 @@ void CVantrelDlg::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     PaintFrame frame = CurrentFrame();
     frame.region = event->region();
-    picturePainter.OnPaint(painter, frame);
+    pictureView.OnPaint(painter, frame);
 }
 
 // The slide sound of SlideSoundNr: 1..6 the built-in sounds, 7 the user's own file.
@@ -587,10 +583,12 @@ void CVantrelDlg::SetSpeedText(int seconds) {
 // A move to another picture repaints the old and the new picture and caption only, where the
 // background around them stays as it is; anything else repaints the whole window.
 void CVantrelDlg::InvalidatePicture() {
-    if (const std::optional<QRegion> region = picturePainter.StepRegion(CurrentFrame(), this))
+    if (const std::optional<QRegion> region = pictureView.StepRegion(CurrentFrame(), this)) {
+        pictureView.ExpectStep();
         update(*region);
-    else
+    } else {
         update();
+    }
 }
 void CVantrelDlg::PumpMessages() { pump.Pump(); }
 bool CVantrelDlg::IsViewOff() { return toolbar && toolbar->viewOff; }
@@ -666,10 +664,10 @@ void CVantrelDlg::EditCaption(CPictureItem& item) {
     dialog.text = item.caption;
     dialog.placement = item.placement;
     if (platform.prompts.Exec(dialog) != QDialog::Accepted) return;
-    const std::optional<QRegion> before = picturePainter.CaptionRegion(item, this);
+    const std::optional<QRegion> before = pictureView.CaptionRegion(item, this);
     item.caption = dialog.text;
     item.placement = dialog.placement;
-    const std::optional<QRegion> after = picturePainter.CaptionRegion(item, this);
+    const std::optional<QRegion> after = pictureView.CaptionRegion(item, this);
     if (before && after) {
         update(*before | *after);
     } else {
@@ -679,7 +677,7 @@ void CVantrelDlg::EditCaption(CPictureItem& item) {
 
 // LoaderHost.
 QWidget* CVantrelDlg::OwnerWindow() { return this; }
-void CVantrelDlg::SetPainting(bool on) { picturePainter.painting = on; }
+void CVantrelDlg::SetPainting(bool on) { pictureView.painting = on; }
 
 void CVantrelDlg::LoadPicturesFromFolder() { loader.LoadPicturesFromFolder(); }
 void CVantrelDlg::LoadPictureList(const QStringList& paths) { loader.LoadPictureList(paths, false); }

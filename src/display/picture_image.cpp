@@ -11,6 +11,8 @@
 #include <QPainter>
 #include <QTransform>
 
+#include <utility>
+
 namespace vantrel {
 
 struct CPictureImage::Decoded {
@@ -88,6 +90,7 @@ void CPictureImage::RotateFlip(RotateFlipType type) {
     // Only the quarter turns are known; the mirrored variants are not used by the program.
     if (!decoded || type < RotateNoneFlipNone || type > Rotate270FlipNone) return;
     decoded->turns = (decoded->turns + static_cast<int>(type)) % 4;
+    if (type % 2) std::swap(width, height);
 }
 
 QSize CPictureImage::GetSize() const {

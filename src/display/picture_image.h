@@ -46,7 +46,7 @@ public:
     bool LoadFromResource(int id, const QString& type);
     // Releases the picture and every raster; the sizes become 0, sourcePath stays.
     void Free();
-    // Turns the held picture (nothing when none is held). Callers swap width and height afterwards.
+    // Turns the held picture and its stored size with it (nothing when none is held).
     void RotateFlip(RotateFlipType type);
     // The held picture's size with its turns; (0, 0) when none is held.
     QSize GetSize() const;
@@ -89,7 +89,7 @@ public:
     // The rasters kept for the next decode (see `rasters`).
     const RasterPool& KeptRasters() const { return rasters; }
 
-    // As stored right after the last load; not refreshed by a turn.
+    // The picture's size with its turns, read from the header at load and swapped by each odd turn.
     std::uint32_t height = 0;
     // Size of the picture's property items (Exif and the like) as a property buffer holds them.
     std::uint32_t metadataSize = 0;
