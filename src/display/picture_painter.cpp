@@ -292,6 +292,16 @@ std::optional<QRegion> CPicturePainter::StepRegion(const PaintFrame& frame, cons
     return ChangedArea(painted, r, box ? ToQRect(box->rect) : QRect()).intersected(ToQRect(frame.client));
 }
 
+void CPicturePainter::ForgetDecoded() {
+    recent.Free();
+    for (int i = 0; i < show.pictures.Count(); ++i) {
+        CPictureItem& item = show.pictures.At(i);
+        if (!item.inMemory) continue;
+        item.image.Free();
+        item.inMemory = 0;
+    }
+}
+
 CPictureImage& CPicturePainter::RecentPicture(const CPictureItem& item) {
     FileStamp stamp;
     struct stat info {};

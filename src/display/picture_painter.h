@@ -133,6 +133,10 @@ public:
     // The worker that makes the preloaded rasters.
     CPicturePreloader& Preloader() { return preloader; }
 
+    // Lets go of every decoded picture, the list's and the painter's own, so that each is decoded
+    // again when it is next painted (after a change in how files are decoded).
+    void ForgetDecoded();
+
     // Memory mode 0 keeps the picture last shown (its bytes and the raster drawn), so a repaint
     // without change decodes nothing; how often that picture was decoded.
     int DecodeCount() const { return recent.DecodeCount(); }
