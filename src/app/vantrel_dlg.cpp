@@ -3,6 +3,7 @@
 #include "app/command_line_args.h"
 #include "app/context_menu.h"
 #include "app/key_map.h"
+#include "display/decoders/orientation.h"
 #include "find/file_find_runner.h"
 #include "options/options_dlg.h"
 #include "options/picture_text_dlg.h"
@@ -102,6 +103,7 @@ bool CVantrelDlg::OnInitDialog() {
     setAcceptDrops(true);
     setMouseTracking(true);
     settings.ReadSettings(platform.profile);
+    SetStoredOrientationApplied(settings.ExifOrientation != 0);
     bkBrush = ToQColor(settings.BkColor);
 
     CreateToolbar();
@@ -650,6 +652,11 @@ void CVantrelDlg::ShowOptions() {
         dialog.CopyFrom(settings);
         if (platform.prompts.Exec(dialog) != QDialog::Accepted) return;
         dialog.CopyTo(settings);
+        // Pictures decoded the other way stand wrong now: each is decoded again when next shown.
+        if ((settings.ExifOrientation != 0) != StoredOrientationApplied()) {
+            SetStoredOrientationApplied(settings.ExifOrientation != 0);
+            pictureView.Cache().ForgetDecoded();
+        }
         bkBrush = ToQColor(settings.BkColor);
         settings.WriteSettings(platform.profile);
         if (settings.SortType != sortType || settings.SortDesc != sortDesc) slideShow.SortPictures();

@@ -168,6 +168,18 @@ void CPictureCache::FreeDistantPictures(int shownIndex) {
     }
 }
 
+void CPictureCache::ForgetDecoded() {
+    recent.Free();
+    recentPath.clear();
+    rasterIndex = -1;
+    for (int i = 0; i < show.pictures.Count(); ++i) {
+        CPictureItem& item = show.pictures.At(i);
+        if (!item.inMemory) continue;
+        item.image.Free();
+        item.inMemory = 0;
+    }
+}
+
 void CPictureCache::KeepRasterOf(int index) {
     if (rasterIndex != index && rasterIndex >= 0 && rasterIndex < show.pictures.Count())
         show.pictures.At(rasterIndex).image.DropRaster();

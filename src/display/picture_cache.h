@@ -60,6 +60,10 @@ public:
     // The entry's picture is held with its size known, so its layout is known before its paint.
     bool HeldAhead(int index) const;
 
+    // Lets go of every decoded picture, the list's and the cache's own, so that each is decoded
+    // again when it is next painted (after a change in how files are decoded).
+    void ForgetDecoded();
+
     // Memory mode 0: how often the cache's own slot decoded.
     int DecodeCount() const { return recent.DecodeCount(); }
     // The worker that makes prepared rasters.

@@ -1,6 +1,7 @@
 #include "display/picture_image.h"
 
 #include "display/decoders/exif_metadata.h"
+#include "display/decoders/orientation.h"
 #include "display/decoders/picture_decoder.h"
 #include "display/decoders/picture_format.h"
 #include "display/device_bytes.h"
@@ -18,7 +19,7 @@ namespace vantrel {
 struct CPictureImage::Decoded {
     QByteArray bytes;  // the encoded picture, as read
     const PictureDecoder* decoder = nullptr;
-    QSize natural;  // unturned, from the header
+    QSize natural;  // upright, without the quarter turns, from the header
     int turns = 0;  // quarter turns clockwise
 
     // The last raster drawn: decoded and turned for a target of rasterSize at rasterTurns. A failed
@@ -46,7 +47,9 @@ void CPictureImage::Release() {
 bool CPictureImage::Hold(QByteArray bytes) {
     const PictureFormat format =
         DetectPictureFormat(QByteArrayView(bytes).first(qMin(bytes.size(), kFormatSniffBytes)));
-    const PictureDecoder* decoder = PictureDecoder::ForFormat(format);
+    // Upright by the picture's stored orientation (when that is applied): every size and raster
+    // above this one sees the picture standing as it was taken.
+    const PictureDecoder* decoder = UprightDecoder(bytes, format);
     if (!decoder) return false;
     const QSize natural = decoder->ReadSize(bytes);
     if (!natural.isValid() || natural.isEmpty()) return false;

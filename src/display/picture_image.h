@@ -29,7 +29,9 @@ enum RotateFlipType : int {
 // read from the header, its quarter turns, and a cache of the raster last drawn at the size it was
 // drawn. Draw decodes at the target size, so a large photo fitted to the screen costs a
 // screen-sized decode, and a repaint without change costs no decode at all.
-// Formats are told by content: BMP, JPEG, GIF, PNG, ICO, TIFF, WMF, EMF, and Exif pictures.
+// Formats are told by content: BMP, JPEG, GIF, PNG, ICO, TIFF, WMF, EMF, and Exif pictures. A
+// picture with a stored orientation (Exif) is upright from its load on: its size, its rasters and
+// its turns are those of the upright picture.
 class CPictureImage {
 public:
     CPictureImage();

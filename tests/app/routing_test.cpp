@@ -18,6 +18,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "display/decoders/orientation.h"
+#include "support/oriented_pictures.h"
+
 #include <gtest/gtest.h>
 
 namespace vantrel {
@@ -356,6 +359,30 @@ TEST(Routing, OptionsConfirmedStoreAllAndResortOnlyWhenTheOrderChanged) {
         EXPECT_EQ(w.slideShow.pictures.At(0).order, changeOrder ? 2 : 0);
         EXPECT_FALSE(w.slideShow.IsShowStopped());  // stopped for the dialog, then started again
     }
+}
+
+TEST(Routing, SwitchingTheOrientationInTheOptionsDecodesHeldPicturesAgain) {
+    Routed r;
+    CVantrelDlg& w = *r.window;
+    w.settings.LoadPicsToMem = 2;
+    CPictureItem& item = w.slideShow.pictures.At(0);
+    const QImage stored = test::StoredForOrientation(test::QuadrantPicture({24, 16}), 6);
+    ASSERT_TRUE(test::WriteBytes(item.path, test::JpegWithOrientation(stored, 6)));
+    ASSERT_TRUE(item.image.LoadFromFile(item.path));
+    item.inMemory = 1;
+    ASSERT_EQ(item.image.GetSize(), QSize(24, 16));  // upright
+
+    r.services.prompts.dialogHandlers.push_back([&](QDialog& box) {
+        static_cast<COptionsDlg&>(box).ExifOrientation = false;
+        return static_cast<int>(QDialog::Accepted);
+    });
+    r.Key(Qt::Key_O);
+    EXPECT_EQ(w.settings.ExifOrientation, 0);
+    EXPECT_EQ(item.inMemory, 0) << "decoded upright, it must be decoded again";
+    EXPECT_FALSE(item.image.IsLoaded());
+    ASSERT_TRUE(item.image.LoadFromFile(item.path));
+    EXPECT_EQ(item.image.GetSize(), stored.size()) << "decoded again, it comes as stored";
+    SetStoredOrientationApplied(true);
 }
 
 TEST(Routing, ECaptionsThePictureOnScreen) {
