@@ -59,6 +59,19 @@ private:
     CVantrelDlg& window;
 };
 
+// Marks a load for its scope (it is busy work too).
+class CVantrelDlg::LoadScope {
+public:
+    explicit LoadScope(CVantrelDlg& window) : window(window), busy(window) { ++window.loadDepth; }
+    ~LoadScope() { --window.loadDepth; }
+    LoadScope(const LoadScope&) = delete;
+    LoadScope& operator=(const LoadScope&) = delete;
+
+private:
+    CVantrelDlg& window;
+    BusyScope busy;
+};
+
 CVantrelDlg::CVantrelDlg(Platform& services, QStringList args)
     : QWidget(nullptr, Qt::Window),
       slideShow(settings, *this),
@@ -169,6 +182,12 @@ void CVantrelDlg::RunWhenFree(std::function<void()> work) {
     work();
 }
 
+bool CVantrelDlg::DeferDuringLoad(std::function<void()> command) {
+    if (loadDepth == 0) return false;
+    pendingWork.push_back(std::move(command));
+    return true;
+}
+
 void CVantrelDlg::RunPendingWork() {
     while (busyDepth == 0 && !pendingWork.empty() && !ended) {
         const std::function<void()> work = std::move(pendingWork.front());
@@ -225,7 +244,10 @@ void CVantrelDlg::ConfirmQuit() {
 void CVantrelDlg::closeEvent(QCloseEvent* event) {
     // Alt+F4 and the window manager's close button ask first; ending is EndDialog's job.
     event->ignore();
-    if (!ended) ConfirmExit();
+    const auto confirm = [this] {
+        if (!ended) ConfirmExit();
+    };
+    if (!DeferDuringLoad(confirm)) confirm();
 }
 
 int CVantrelDlg::CommandPictureIndex() {
@@ -253,6 +275,14 @@ void CVantrelDlg::WithShowStopped(Command command) {
 }
 
 int CVantrelDlg::OnAppBarCallback(int code, int value) {
+    // The toolbar reports its auto-hide switch as it happens (also inside the auto-hide command);
+    // every other command waits for a running load. A view change the toolbar has undone by then
+    // is dropped.
+    if (code != ABC_AUTOHIDE_CHANGED && DeferDuringLoad([this, code, value] {
+            if ((code == ABC_VIEW_OFF && !IsViewOff()) || (code == ABC_VIEW_ON && IsViewOff())) return;
+            OnAppBarCallback(code, value);
+        }))
+        return 1;
     BusyScope busy(*this);
     WaitCursor wait;
     try {
@@ -362,19 +392,25 @@ void CVantrelDlg::SetPictureText() {
 }
 
 void CVantrelDlg::keyPressEvent(QKeyEvent* event) {
-    const std::optional<KeyCommand> command = LookupKey(event->key(), event->modifiers());
-    if (!command) {
+    const int key = event->key();
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    if (!LookupKey(key, modifiers)) {
         QWidget::keyPressEvent(event);
         return;
     }
     event->accept();
+    if (DeferDuringLoad([this, key, modifiers] { OnKey(key, modifiers); })) return;
+    OnKey(key, modifiers);
+}
+
+void CVantrelDlg::OnKey(int key, Qt::KeyboardModifiers modifiers) {
+    const std::optional<KeyCommand> command = LookupKey(key, modifiers);
+    if (!command) return;
     switch (command->action) {
         case KeyAction::Code: OnAppBarCallback(command->code, 0); break;
         case KeyAction::RunOrStop: OnAppBarCallback(slideShow.IsShowStopped() ? ABC_RUN : ABC_STOP, 0); break;
         case KeyAction::ViewToggle: ToggleView(); break;
-        case KeyAction::SpaceStep:
-            OnAppBarCallback(event->modifiers() & Qt::ShiftModifier ? ABC_PREVIOUS : ABC_NEXT, 0);
-            break;
+        case KeyAction::SpaceStep: OnAppBarCallback(modifiers & Qt::ShiftModifier ? ABC_PREVIOUS : ABC_NEXT, 0); break;
         case KeyAction::SpeedUp: OnAppBarCallback(ABC_SPEED, settings.SlideSecInterva + 1); break;
         case KeyAction::SpeedDown: OnAppBarCallback(ABC_SPEED, settings.SlideSecInterva - 1); break;
         case KeyAction::About: ShowAboutBox(); break;
@@ -443,7 +479,8 @@ void CVantrelDlg::mouseDoubleClickEvent(QMouseEvent* event) {
 void CVantrelDlg::contextMenuEvent(QContextMenuEvent* event) { ShowContextMenu(event->globalPos()); }
 
 void CVantrelDlg::ShowContextMenu(const QPoint& globalPos) {
-    if (ZoomMode()) return;  // in zoom mode the right button zooms out
+    if (ZoomMode()) return;     // in zoom mode the right button zooms out
+    if (loadDepth > 0) return;  // no menu over a running load
     BusyScope busy(*this);
     ShowPointer();
     int chosen = 0;
@@ -460,6 +497,7 @@ void CVantrelDlg::ShowContextMenu(const QPoint& globalPos) {
 }
 
 void CVantrelDlg::OnContextCommand(int id) {
+    if (DeferDuringLoad([this, id] { OnContextCommand(id); })) return;
     switch (id) {
         case menu::RunStop: OnAppBarCallback(slideShow.IsShowStopped() ? ABC_RUN : ABC_STOP, 0); break;
         case menu::Previous: OnAppBarCallback(ABC_PREVIOUS, 0); break;
@@ -686,10 +724,17 @@ void CVantrelDlg::EditCaption(CPictureItem& item) {
 QWidget* CVantrelDlg::OwnerWindow() { return this; }
 void CVantrelDlg::SetPainting(bool on) { pictureView.painting = on; }
 
-void CVantrelDlg::LoadPicturesFromFolder() { loader.LoadPicturesFromFolder(); }
-void CVantrelDlg::LoadPictureList(const QStringList& paths) { loader.LoadPictureList(paths, false); }
+void CVantrelDlg::LoadPicturesFromFolder() {
+    const LoadScope loading(*this);
+    loader.LoadPicturesFromFolder();
+}
+void CVantrelDlg::LoadPictureList(const QStringList& paths) {
+    const LoadScope loading(*this);
+    loader.LoadPictureList(paths, false);
+}
 void CVantrelDlg::ClearSlideShow() { loader.ClearSlideShow(); }
 void CVantrelDlg::FindAndLoadPictures() {
+    const LoadScope loading(*this);
     FileFindRunner findDialog(platform, this);
     loader.LoadFoundPictures(findDialog);
 }
@@ -705,7 +750,11 @@ void CVantrelDlg::dropEvent(QDropEvent* event) {
         if (url.isLocalFile()) paths << url.toLocalFile();
     }
     event->acceptProposedAction();
-    loader.OnDropFiles(paths);
+    const auto drop = [this, paths] {
+        const LoadScope loading(*this);
+        loader.OnDropFiles(paths);
+    };
+    if (!DeferDuringLoad(drop)) drop();
 }
 
 // Slide show files.
@@ -738,6 +787,7 @@ void CVantrelDlg::OpenSlideShow() {
 }
 
 void CVantrelDlg::LoadSlideShowFile(const QString& path) {
+    const LoadScope loading(*this);
     WaitCursor wait;
     CSlideShowFile file;
     file.SetPath(path);

@@ -207,6 +207,15 @@ private:
     class BusyScope;
     // Runs `work` now, or once the window is free when it is busy.
     void RunWhenFree(std::function<void()> work);
+    // A load (or the find search) runs and pumps events: the commands that reach the window
+    // meanwhile (toolbar, keys, menu entries, drops, closing) wait and run, in order, once the
+    // window is free, so no command starts inside the load.
+    int loadDepth = 0;
+    class LoadScope;
+    // True when `command` was kept for later because a load runs.
+    bool DeferDuringLoad(std::function<void()> command);
+    // A mapped key of the main window.
+    void OnKey(int key, Qt::KeyboardModifiers modifiers);
     void RunPendingWork();
     // The first launch's arguments, or a second launch's: a slide show, or pictures and folders.
     void LoadArguments(const QStringList& paths);

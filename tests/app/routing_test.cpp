@@ -11,7 +11,10 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -247,6 +250,45 @@ TEST(Routing, OptionsFromTheContextMenuKeepHideMouseOnInactive) {
         EXPECT_EQ(r.services.profile.GetProfileInt("Config", "HideMouseOnInactive", -1), confirmed ? 0 : -1)
             << confirmed;
     }
+}
+
+// The folder question opens on the last picture folder, that folder selected, in whatever form it
+// was stored: a command-line load stores it with a trailing "/".
+TEST(Routing, TheFolderQuestionOpensOnTheLastFolderWhateverItsStoredForm) {
+    QTemporaryDir dir;
+    const QString album = dir.filePath("album");
+    ASSERT_TRUE(QDir().mkpath(album));
+    ASSERT_TRUE(test::WritePicture(album + "/p.png", 8, 8));
+    test::TestPlatform services;
+    services.profile.WriteProfileInt("Config", "ShowLoadOnStart", 0);
+    CVantrelDlg w(services.platform, {album + "/p.png"});
+    w.OnInitDialog();
+    ASSERT_EQ(w.slideShow.pictures.Count(), 1);
+    const QString afterLoad = w.settings.PreviewLoadDir;
+    for (const QString& stored : {afterLoad, album, album + "//", QStringLiteral("/")}) {
+        SCOPED_TRACE(stored.toStdString());
+        const QString folder = stored == "/" ? stored : album;
+        w.settings.PreviewLoadDir = stored;
+        QString shownDirectory, nameField, status;
+        QStringList selected;
+        services.prompts.dialogHandlers.push_back([&](QDialog& box) {
+            auto& browser = static_cast<QFileDialog&>(box);
+            shownDirectory = browser.directory().absolutePath();
+            nameField = browser.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
+            status = browser.findChild<QLabel*>(QStringLiteral("statusText"))->text();
+            selected = browser.selectedFiles();
+            return static_cast<int>(QDialog::Accepted);  // the folder as offered
+        });
+        w.OnAppBarCallback(ABC_LOAD, 0);
+        EXPECT_EQ(shownDirectory.toStdString(), (folder == "/" ? folder : dir.path()).toStdString());
+        EXPECT_EQ(nameField.toStdString(), folder == "/" ? "" : "album");
+        EXPECT_EQ(status.toStdString(), folder.toStdString());
+        EXPECT_EQ(selected.join(u'|').toStdString(), folder.toStdString());
+        if (folder == album) {
+            EXPECT_EQ(w.slideShow.pictures.Count(), 1);  // the offered folder loads
+        }
+    }
+    EXPECT_TRUE(afterLoad == album + "/") << afterLoad.toStdString();
 }
 
 TEST(Routing, MenuEntriesThatAskForAFileAskWithTheirTitlesAndNames) {
