@@ -42,6 +42,7 @@ void CPictureImage::Release() {
     if (decoded) rasters.Recycle(std::move(decoded->raster));
     decoded.reset();
     height = width = metadataSize = 0;
+    dateTaken.clear();
 }
 
 bool CPictureImage::Hold(QByteArray bytes) {
@@ -54,6 +55,7 @@ bool CPictureImage::Hold(QByteArray bytes) {
     const QSize natural = decoder->ReadSize(bytes);
     if (!natural.isValid() || natural.isEmpty()) return false;
     metadataSize = ExifPropertySize(bytes, format);
+    dateTaken = ExifDateTaken(bytes, format);
     decoded = std::make_unique<Decoded>();
     decoded->bytes = std::move(bytes);
     decoded->decoder = decoder;

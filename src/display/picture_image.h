@@ -97,6 +97,8 @@ public:
     std::uint32_t metadataSize = 0;
     std::uint32_t width = 0;
     QString sourcePath;
+    // When the picture was taken, "YYYY-MM-DD HH:MM" from its Exif block; empty when unknown.
+    QString dateTaken;
 
     struct Decoded;
 

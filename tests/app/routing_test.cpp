@@ -514,5 +514,16 @@ TEST(Routing, EachPaintOfAPicturePlaysTheChosenSlideSound) {
     }
 }
 
+TEST(Routing, TheFactsStatusShowsNamePixelSizeAndFileSize) {
+    Routed r;
+    CVantrelDlg& w = *r.window;
+    w.settings.ShowFileState = 3;
+    CPictureItem& item = w.slideShow.pictures.At(1);
+    item.sizeText = QString::number(QFileInfo(item.path).size());
+    w.slideShow.current = 1;
+    w.grab();
+    EXPECT_EQ(w.toolbar->statusText, "2 of 3      Name:  p1.png  40 x 30  1 KB");
+}
+
 }  // namespace
 }  // namespace vantrel
