@@ -117,6 +117,11 @@ QString StatusLineText(int showFileState, int n, int c, const CPictureItem& item
     return text;
 }
 
+QString CannotShowText(int n, int c, const CPictureItem& item, PictureFailure failure) {
+    return StatusLineText(0, n, c, item) + QStringLiteral("Cannot show ") + item.name + QStringLiteral(": ") +
+           PictureFailureText(failure);
+}
+
 void TurnSlot(CPictureImage& slot, int rotation) {
     // Four turns are none; a stored rotation out of range costs at most three.
     const int turns = rotation > 0 ? rotation % 4 : 0;
@@ -204,6 +209,7 @@ void CPicturePainter::Paint(QPainter& painter, const PaintFrame& frame) {
     host.SetStatusText(StatusLineText(settings.ShowFileState, show.current + 1, count, item), false);
 
     SlotDraw drawn;
+    const CPictureImage* shown = &item.image;
     if (settings.LoadPicsToMem == MemoryAll || settings.LoadPicsToMem == MemoryPreloadNext) {
         recent.Free();
         LoadIntoSlot(item);
@@ -218,7 +224,11 @@ void CPicturePainter::Paint(QPainter& painter, const PaintFrame& frame) {
         CPictureImage& picture = RecentPicture(item);
         drawn = DrawSlot(painter, frame, k, area, item, picture, -1, erasePending);
         item.panRect = drawn.rect;
+        shown = &picture;
     }
+    // A picture that cannot be shown leaves the background and says why on the status line.
+    if (shown->Failure() != PictureFailure::None)
+        host.SetStatusText(CannotShowText(show.current + 1, count, item, shown->Failure()), false);
     const auto box = DrawCaption(painter, k, area, item);
 
     painted.index = index;
@@ -371,7 +381,9 @@ CPicturePainter::SlotDraw CPicturePainter::DrawSlot(QPainter& painter, const Pai
     const QRect client = ToQRect(frame.client);
     const QRect visible = ToQRect(r).intersected(client);
     const bool opaque = slot.DrawsOpaque(size);
-    if (eraseUnder && !opaque) painter.fillRect(visible, ToQColor(settings.BkColor));
+    // A raster that could not be made covers nothing: the background shows instead.
+    if ((eraseUnder || slot.Failure() != PictureFailure::None) && !opaque)
+        painter.fillRect(visible, ToQColor(settings.BkColor));
     // Where the area leaves part of a stretched picture out, the clipped draw would not give the
     // full paint's pixels (see DrawStretchedRows).
     const bool stretched = MayStretch(slot, size) && !(QRegion(visible) - area).isEmpty();

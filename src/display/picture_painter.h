@@ -274,6 +274,8 @@ int PreloadIndex(int current, int previous, int count);
 
 // The status line of the picture at display position n (1-based) of c for ShowFileState.
 QString StatusLineText(int showFileState, int n, int c, const CPictureItem& item);
+// The status line of a picture that cannot be shown: the count, then "Cannot show <name>: <why>".
+QString CannotShowText(int n, int c, const CPictureItem& item, PictureFailure failure);
 
 // Turns a freshly decoded slot by `rotation` quarter turns clockwise, swapping its stored size with
 // each turn.
