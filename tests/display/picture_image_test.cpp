@@ -491,3 +491,32 @@ TEST_F(PictureImageTest, ReadsNoMoreOfAFileThanItsPictureUses) {
 
 }  // namespace
 }  // namespace vantrel
+
+namespace vantrel {
+namespace {
+
+// A metafile's fills keep their exact colours (not the nearest named one), and a filled
+// rectangle's edges are whole pixels: every pixel is the fill, the default black pen or untouched.
+TEST_F(PictureImageTest, MetafileColoursAreExactAndEdgesUnblended) {
+    for (const QRgb colour : {qRgb(240, 140, 20), qRgb(10, 20, 30), qRgb(123, 45, 200)}) {
+        SCOPED_TRACE(testing::Message() << std::hex << colour);
+        for (const int unitsPerInch : {96, 0}) {
+            CPictureImage picture;
+            ASSERT_TRUE(picture.LoadFromFile(Write("solid.wmf", test::SolidWmf(120, 80, colour, unitsPerInch))));
+            for (const QSize size : {QSize(120, 80), QSize(300, 200)}) {
+                const QImage canvas = DrawnOn(picture, size, 0, 0, size.width(), size.height());
+                EXPECT_EQ(canvas.pixel(size.width() / 2, size.height() / 2), colour);
+                int blended = 0;
+                for (int y = 0; y < size.height(); ++y)
+                    for (int x = 0; x < size.width(); ++x) {
+                        const QRgb p = canvas.pixel(x, y);
+                        blended += p != colour && p != qRgb(0, 0, 0) && p != qRgb(255, 255, 255);
+                    }
+                EXPECT_EQ(blended, 0) << size.width();
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vantrel
