@@ -1,5 +1,6 @@
 #pragma once
 
+#include "display/decoders/picture_failure.h"
 #include "display/decoders/raster_pool.h"
 
 #include <QByteArray>
@@ -40,7 +41,8 @@ public:
     CPictureImage& operator=(const CPictureImage&) = delete;
 
     // Frees, then decodes; false when the file is missing or undecodable (then nothing is held and
-    // the size is 0 x 0). sourcePath is set either way.
+    // the size is 0 x 0). sourcePath is set either way. Reads only a regular file, and no more of
+    // it than the picture can use (see ReadPictureFile).
     bool LoadFromFile(const QString& path);
     // As LoadFromFile from the device's remaining bytes; sourcePath becomes "".
     bool LoadFromStream(QIODevice& stream);
@@ -57,6 +59,11 @@ public:
     bool Draw(QPainter& painter, int left, int top, int right, int bottom);
 
     bool IsLoaded() const { return decoded != nullptr; }
+    // Why the last load gave nothing, or why the last raster made for a draw came out empty; None
+    // while the picture shows.
+    PictureFailure Failure() const { return failure; }
+    // The encoded bytes held (0 when none).
+    qsizetype HeldBytes() const;
 
     // What making the raster for a draw of `drawSize` needs, as shared read-only copies, so the
     // raster can be made on a worker thread while this object stays on its own.
@@ -105,7 +112,8 @@ public:
 private:
     // Releases the picture; its raster goes to `rasters` for the next decode.
     void Release();
-    // Keeps `bytes` as the picture when their format is known and their header readable.
+    // Keeps `bytes` as the picture when their format is known and their header readable; else
+    // sets `failure`.
     bool Hold(QByteArray bytes);
     // The picture decoded and turned for a target of `drawSize`, from the cache when it matches;
     // null when decoding fails.
@@ -117,6 +125,7 @@ private:
     // mapped. Kept only while a picture is held, and none larger than the raster on screen.
     RasterPool rasters;
     int decodes = 0;
+    PictureFailure failure = PictureFailure::None;
 };
 
 }  // namespace vantrel

@@ -67,6 +67,11 @@ QString StatusLineText(int showFileState, int n, int c, const CPictureItem& item
     return text;
 }
 
+QString CannotShowText(int n, int c, const CPictureItem& item, PictureFailure failure) {
+    return StatusLineText(0, n, c, item) + QStringLiteral("Cannot show ") + item.name + QStringLiteral(": ") +
+           PictureFailureText(failure);
+}
+
 CPictureView::CPictureView(CVantrelSettings& settings, CSlideShow& show, CPictureImage& startImage,
                            PicturePainterHost& host, Prompts& prompts, QWidget* messageOwner)
     : settings(settings),
@@ -147,6 +152,9 @@ void CPictureView::Paint(QPainter& qp, const PaintFrame& frame) {
     cache.BeforeDraw(index, QSize(r.Width(), r.Height()));
     const CPicturePainter::Drawn drawn = painter.DrawPicture(qp, {&image, r}, k, client, area, erasePending);
     if (drawn.needsFullPaint) host.InvalidateWindow();
+    // A picture that cannot be shown leaves the background and says why on the status line.
+    if (image.Failure() != PictureFailure::None)
+        host.SetStatusText(CannotShowText(show.current + 1, count, item, image.Failure()), false);
     // Memory mode 0 keeps where the picture was drawn.
     if (settings.LoadPicsToMem != 1 && settings.LoadPicsToMem != 2) item.panRect = r;
     const auto box = painter.DrawCaption(qp, k, area, item);

@@ -47,6 +47,15 @@ QByteArray WithReadableBmpHeader(const QByteArray& bytes) {
     return widened;
 }
 
+bool HasUnknownBmpCompression(const QByteArray& bytes) {
+    if (bytes.size() < kFileHeaderBytes + qsizetype(kInfoHeaderBytes) || !bytes.startsWith("BM")) return false;
+    if (Le(bytes, 14, 4) < kInfoHeaderBytes) return false;  // the 12-byte header has no compression
+    constexpr std::uint32_t kRle8 = 1, kRle4 = 2;
+    const std::uint32_t compression = Le(bytes, 30, 4);
+    return compression != kRgb && compression != kRle8 && compression != kRle4 && compression != kBitFields &&
+           compression != kAlphaBitFields;
+}
+
 QByteArray CompleteCutBmp(const QByteArray& bytes) {
     if (bytes.size() < kFileHeaderBytes + qsizetype(kCoreHeaderBytes) || !bytes.startsWith("BM")) return bytes;
     const std::uint32_t pixelsAt = Le(bytes, 10, 4);

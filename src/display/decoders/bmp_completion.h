@@ -17,4 +17,8 @@ QByteArray CompleteCutBmp(const QByteArray& bytes);
 // where that header has them, its colour space fields zero. Any other bytes come back as they are.
 QByteArray WithReadableBmpHeader(const QByteArray& bytes);
 
+// True for a bitmap whose compression is none that the reader knows (rows as they are, bit fields,
+// run lengths): embedded JPEG or PNG, or an unknown code.
+bool HasUnknownBmpCompression(const QByteArray& bytes);
+
 }  // namespace vantrel

@@ -140,6 +140,7 @@ PictureFailure RasterDecoder::ExplainFailure(const QByteArray& bytes, QSize) con
     const QSize size = reader->size();
     if (size.isValid() && FullRasterBytes(size, reader->imageFormat()) > DecodeMemoryBudget())
         return PictureFailure::TooLarge;
+    if (qtFormat == "bmp" && HasUnknownBmpCompression(bytes)) return PictureFailure::Unsupported;
     if (!reader->canRead() && reader->error() == QImageReader::UnsupportedFormatError)
         return PictureFailure::Unsupported;
     return PictureDecoder::ExplainFailure(bytes, size);
