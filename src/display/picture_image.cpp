@@ -98,6 +98,10 @@ QSize CPictureImage::GetSize() const {
     return decoded->turns % 2 ? decoded->natural.transposed() : decoded->natural;
 }
 
+bool CPictureImage::HoldsBytes(const QByteArray& bytes) const {
+    return decoded && decoded->bytes.constData() == bytes.constData();
+}
+
 bool CPictureImage::HasRasterFor(QSize drawSize) const {
     return decoded && decoded->rasterValid && decoded->rasterSize == drawSize && decoded->rasterTurns == decoded->turns;
 }

@@ -75,6 +75,8 @@ public:
     // Takes a raster made for a request as this picture's cache, if the request is still this
     // picture's at its present turn (counted as a decode). False when it no longer fits.
     bool AdoptRaster(const RasterRequest& request, QImage raster);
+    // The picture held is these very bytes (not merely equal ones).
+    bool HoldsBytes(const QByteArray& bytes) const;
     // The raster for drawSize is ready: a draw at that size decodes nothing.
     bool HasRasterFor(QSize drawSize) const;
     // Decodes (when needed) for drawSize and tells whether that raster covers its rectangle

@@ -60,6 +60,7 @@ CPictureView::CPictureView(CVantrelSettings& settings, CSlideShow& show, CPictur
       cache(settings, show, host),
       painter(settings) {
     cache.reportError = [this] { ReportPaintError(); };
+    cache.arrived = [this] { this->host.InvalidateWindow(); };
 }
 
 bool CPictureView::OnEraseBkgnd(QPainter& qp, const PaintFrame& frame) {
@@ -126,9 +127,16 @@ void CPictureView::Paint(QPainter& qp, const PaintFrame& frame) {
 
     CPictureImage& image = cache.PictureFor(index);
     const Rect r = LayOut(item, image, k, frame);
-    cache.BeforeDraw(index, QSize(r.Width(), r.Height()));
-    const CPicturePainter::Drawn drawn = painter.DrawPicture(qp, {&image, r}, k, client, area, erasePending);
-    if (drawn.needsFullPaint) host.InvalidateWindow();
+    CPicturePainter::Drawn drawn;
+    if (cache.Prepare(index, image, QSize(r.Width(), r.Height()))) {
+        drawn = painter.DrawPicture(qp, {&image, r}, k, client, area, erasePending);
+        if (drawn.needsFullPaint) host.InvalidateWindow();
+    } else {
+        // The raster is made on a worker: the background and "Loading..." until it arrives.
+        painter.FillPictureArea(qp, k);
+        painter.DrawLoadingText(qp, k, LoadingText, area);
+        drawn.opaque = false;
+    }
     // Memory mode 0 keeps where the picture was drawn.
     if (settings.LoadPicsToMem != 1 && settings.LoadPicsToMem != 2) item.panRect = r;
     const auto box = painter.DrawCaption(qp, k, area, item);
@@ -144,10 +152,11 @@ void CPictureView::Paint(QPainter& qp, const PaintFrame& frame) {
     now.look = LookOf(frame);
     if (!planner.EndPaint(start, std::move(now), drawn.opaque, area, client)) host.InvalidateWindow();
 
-    cache.Shown(index, [this, k, dpiX = frame.dpiX, dpiY = frame.dpiY](const CPictureItem& next) {
-        const Rect planned = PlannedRect(next, k, dpiX, dpiY);
-        return QSize(planned.Width(), planned.Height());
-    });
+    cache.Shown(index, QSize(k.Width(), k.Height()),
+                [this, k, dpiX = frame.dpiX, dpiY = frame.dpiY](const CPictureItem& next) {
+                    const Rect planned = PlannedRect(next, k, dpiX, dpiY);
+                    return QSize(planned.Width(), planned.Height());
+                });
 }
 
 Rect CPictureView::LayOut(CPictureItem& item, const CPictureImage& image, const Rect& k, const PaintFrame& frame) {

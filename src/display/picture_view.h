@@ -102,8 +102,6 @@ public:
     CPictureCache& Cache() { return cache; }
     // Memory mode 0: how often the picture on screen was decoded.
     int DecodeCount() const { return cache.DecodeCount(); }
-    // The worker that makes the prepared rasters.
-    CPicturePreloader& Preloader() { return cache.Preloader(); }
 
     // Set while a paint runs; the slide show's clear sets it too, so that its erase asks for no
     // repaint.
