@@ -50,11 +50,16 @@ public:
     void RotateFlip(RotateFlipType type);
     // The held picture's size with its turns; (0, 0) when none is held.
     QSize GetSize() const;
-    // Draws into the rectangle (left, top)-(right, bottom); all four 0 = natural size at the origin.
+    // Draws into the rectangle (left, top)-(right, bottom), in the painter's logical coordinates,
+    // with a raster of the device pixels it covers; all four 0 = natural size at the origin.
     // Always true.
     bool Draw(QPainter& painter, int left, int top, int right, int bottom);
 
     bool IsLoaded() const { return decoded != nullptr; }
+
+    // The device pixels a rectangle of `logical` size covers at a device pixel ratio: the size a
+    // raster is decoded at, so that it is drawn one raster pixel per device pixel.
+    static QSize DeviceSize(QSize logical, qreal devicePixelRatio);
 
     // What making the raster for a draw of `drawSize` needs, as shared read-only copies, so the
     // raster can be made on a worker thread while this object stays on its own.

@@ -771,6 +771,41 @@ TEST_F(PicturePainterTest, JobsForPicturesNoLongerNearAreCancelled) {
     for (const int i : {4, 5, 6}) EXPECT_EQ(show.pictures.At(i).image.DecodeCount(), 1) << i;
 }
 
+// At a device pixel ratio of 2 pictures are laid out in logical pixels and drawn in device ones: a
+// picture that fits shows one picture pixel per device pixel, and a fitted one is decoded at the
+// device size of the area it fills.
+TEST_F(PicturePainterTest, DevicePixelsAtRatioTwo) {
+    QImage device(2 * Width, 2 * Height, QImage::Format_RGB32);
+    device.setDevicePixelRatio(2);
+    PaintFrame frame = Frame();
+    frame.devicePixelRatio = 2;
+    const auto paintOn = [&] {
+        device.fill(Stale);
+        QPainter p(&device);
+        painter.OnPaint(p, frame);
+    };
+    // 120 x 60 lines of one pixel: logical 60 x 30 at (70, 35), device (140, 70)-(260, 130).
+    const QString lines = WritePattern("lines.png", 120, 60);
+    const QImage original(lines);
+    Add("lines.png", lines);
+    show.current = 0;
+    paintOn();
+    int differing = 0;
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 120; ++x) differing += device.pixel(140 + x, 70 + y) != original.pixel(x, y);
+    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(device.pixelColor(139, 100), Background);
+    EXPECT_EQ(device.pixelColor(260, 100), Background);
+
+    // 800 x 400 fitted to the 200 x 100 window: a raster of 400 x 200 device pixels.
+    settings.LoadPicsToMem = 2;
+    CPictureItem& big = Add("big.png", WritePattern("big.png", 800, 400));
+    show.current = 1;
+    paintOn();
+    EXPECT_TRUE(big.image.HasRasterFor({400, 200}));
+    EXPECT_NE(device.pixelColor(200, 100), Stale);
+}
+
 // A step from a wide to a narrow picture in memory mode 1: the region StepRegion gives, painted
 // over what the window showed, leaves the window as a full paint of the new picture would, and the
 // background away from both pictures and captions is not repainted. Whatever may change more than
