@@ -547,6 +547,7 @@ PaintFrame CVantrelDlg::CurrentFrame() const {
     frame.clientRect = {0, 0, clientRect.width(), clientRect.height()};
     frame.dpiX = logicalDpiX();
     frame.dpiY = logicalDpiY();
+    frame.devicePixelRatio = devicePixelRatioF();
     frame.visible = isVisible();
     frame.dragging = dragging;
     frame.dragStart = dragStart;
