@@ -255,7 +255,13 @@ bool CPictureLoader::ScanTree(const QString& folder, CWaitDlg* wait, ScanState& 
     if (state.listings.size() == state.depth) state.listings.emplace_back();
     FolderListing& listing = state.listings[state.depth];
     const auto wanted = [this](QStringView name) { return IsWantedExtension(ExtensionWord(name)); };
-    if (!listing.Read(base, wanted, FolderListing::Names::Needed)) return true;
+    // A large folder takes a while to read: the window stays alive and Cancel is seen meanwhile.
+    const auto poll = [this, wait] {
+        if (wait && wait->CheckCancel()) return false;
+        host.PumpMessages();
+        return true;
+    };
+    if (!listing.Read(base, wanted, FolderListing::Names::Needed, poll)) return !listing.stopped;
     if (!state.visited.insert(listing.id).second) return true;
 
     for (const FolderListing::Entry& entry : listing.entries) {
