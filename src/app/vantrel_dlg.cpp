@@ -727,7 +727,9 @@ void CVantrelDlg::SetPainting(bool on) { pictureView.painting = on; }
 
 void CVantrelDlg::LoadPicturesFromFolder() {
     const LoadScope loading(*this);
-    loader.LoadPicturesFromFolder();
+    const QString status = toolbar ? toolbar->statusText : QString();
+    // A cancelled folder question leaves the status line as it was.
+    if (!loader.LoadPicturesFromFolder()) SetStatusText(status);
 }
 void CVantrelDlg::LoadPictureList(const QStringList& paths) {
     const LoadScope loading(*this);
