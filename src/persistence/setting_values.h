@@ -36,6 +36,7 @@ enum StatusMode : std::int32_t {
     Counter = 0,
     CounterAndName = 1,
     CounterAndPath = 2,
+    NameAndFacts = 3,  // the counter, the name and the picture's pixel size, file size and date taken
 };
 }  // namespace status_mode
 using status_mode::StatusMode;

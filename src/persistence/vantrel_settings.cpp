@@ -49,7 +49,7 @@ struct Setting {
 constexpr ColorRef ColourMask = 0x00ffffff;
 
 // All settings, in the order they are read and written, with their defaults and ranges.
-constexpr std::array<Setting, 33> Settings{{
+constexpr std::array<Setting, 39> Settings{{
     {"SlideSecInterva", IntegerField{&S::SlideSecInterva, 3, 0, S::MaxSeconds}},
     {"LoadPicsToMem", IntegerField{&S::LoadPicsToMem, memory_mode::None, memory_mode::None, memory_mode::AllAtLoad}},
     {"SeekSubDirs", SwitchField{&S::SeekSubDirs, 0}},
@@ -70,7 +70,7 @@ constexpr std::array<Setting, 33> Settings{{
     {"SortType", IntegerField{&S::SortType, sort_type::None, sort_type::None, sort_type::Random}},
     {"SortDesc", SwitchField{&S::SortDesc, 0}},
     {"ShowFileState",
-     IntegerField{&S::ShowFileState, status_mode::CounterAndName, status_mode::Counter, status_mode::CounterAndPath}},
+     IntegerField{&S::ShowFileState, status_mode::CounterAndName, status_mode::Counter, status_mode::NameAndFacts}},
     {"BkColor", ColourField{&S::BkColor, 0}},
     {"TextColor", ColourField{&S::TextColor, 16776960}},
     {"SlideSoundNr", IntegerField{&S::SlideSoundNr, slide_sound::None, slide_sound::None, slide_sound::OwnFile}},
@@ -85,6 +85,12 @@ constexpr std::array<Setting, 33> Settings{{
     {"OutTextPlacement",
      IntegerField{&S::OutTextPlacement, placement::TopLeft, placement::TopLeft, placement::BottomRight}},
     {"LfPicText", FontField{&S::LfPicText, &LogFont::DefaultCaptionFont}},
+    {"WantWEBP", SwitchField{&S::WantWEBP, 1}},
+    {"WantSVG", SwitchField{&S::WantSVG, 1}},
+    {"WantHEIC", SwitchField{&S::WantHEIC, 1}},
+    {"WantAVIF", SwitchField{&S::WantAVIF, 1}},
+    {"WantJXL", SwitchField{&S::WantJXL, 1}},
+    {"ExifOrientation", SwitchField{&S::ExifOrientation, 1}},
 }};
 
 template <typename... Handlers>

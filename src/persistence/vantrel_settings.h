@@ -57,6 +57,12 @@ public:
     std::int32_t FindSeekSubDirs;
     TextPlacement OutTextPlacement;
     LogFont LfPicText;
+    std::int32_t WantWEBP;
+    std::int32_t WantSVG;
+    std::int32_t WantHEIC;  // .heic, .heif and .hif
+    std::int32_t WantAVIF;
+    std::int32_t WantJXL;
+    std::int32_t ExifOrientation;  // 1: pictures are turned as their stored orientation says
 
     // Reads all settings; a missing value gives its default, a stored number outside its range
     // gives the nearest end of the range (a switch: any number but 0 is on), a stored font that is

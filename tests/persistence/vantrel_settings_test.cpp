@@ -50,7 +50,7 @@ const std::vector<Row> Rows = {
     {"WantExif", &S::WantExif, 1, 0, 1},
     {"SortType", &S::SortType, 0, 0, 5},
     {"SortDesc", &S::SortDesc, 0, 0, 1},
-    {"ShowFileState", &S::ShowFileState, 1, 0, 2},
+    {"ShowFileState", &S::ShowFileState, 1, 0, 3},
     {"BkColor", &S::BkColor, 0, 0, Colours},
     {"TextColor", &S::TextColor, 16776960, 0, Colours},
     {"SlideSoundNr", &S::SlideSoundNr, 0, 0, 7},
@@ -64,6 +64,12 @@ const std::vector<Row> Rows = {
     {"FindSeekSubDirs", &S::FindSeekSubDirs, 1, 0, 1},
     {"OutTextPlacement", &S::OutTextPlacement, 0, 0, 8},
     {"LfPicText", &S::LfPicText},
+    {"WantWEBP", &S::WantWEBP, 1, 0, 1},
+    {"WantSVG", &S::WantSVG, 1, 0, 1},
+    {"WantHEIC", &S::WantHEIC, 1, 0, 1},
+    {"WantAVIF", &S::WantAVIF, 1, 0, 1},
+    {"WantJXL", &S::WantJXL, 1, 0, 1},
+    {"ExifOrientation", &S::ExifOrientation, 1, 0, 1},
 };
 
 // What reading a stored number gives for a row: a switch is on for any number but 0, a colour
@@ -176,7 +182,7 @@ TEST(VantrelSettings, WritesAndReadsEveryValueWithItsKindInTableOrder) {
     QStringList names;
     for (const Row& row : Rows) names << QString::fromLatin1(row.name);
     EXPECT_EQ(store.writes, names);
-    EXPECT_EQ(store.inner.size(), 33);
+    EXPECT_EQ(store.inner.size(), 39);
     for (const Row& row : Rows) {
         const MemoryProfileStore::Value* value = store.inner.Find("Config", row.name);
         ASSERT_NE(value, nullptr) << row.name;
@@ -271,7 +277,7 @@ TEST(VantrelSettings, StoredNumbersAtTheIntLimitsReadIntoTheirRanges) {
 TEST(VantrelSettings, WritingAllValuesIsOneSave) {
     MemoryProfileStore store;
     EXPECT_TRUE(S().WriteSettings(store));
-    EXPECT_EQ(store.writeCount, 33);
+    EXPECT_EQ(store.writeCount, 39);
     EXPECT_EQ(store.saveCount, 1);
 }
 
@@ -279,7 +285,7 @@ TEST(VantrelSettings, AFailedWriteDoesNotStopTheOthersAndIsReported) {
     MemoryProfileStore store;
     store.failWrites = true;
     EXPECT_FALSE(S().WriteSettings(store));
-    EXPECT_EQ(store.writeCount, 33);
+    EXPECT_EQ(store.writeCount, 39);
 }
 
 }  // namespace
