@@ -27,10 +27,10 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
-#include <vector>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace vantrel::bench {
 
