@@ -1,7 +1,8 @@
 // Times PNG decoding without a display, per picture of a folder: the fitted draw (into 1920 x 1080
 // by default) through libpng with row-by-row area averaging (the program's path) against Qt's
-// reader with setScaledSize (the path before it), and the full-size decode by each: the program's
-// libpng path, Qt's reader and, when built with it, libspng.
+// reader with setScaledSize (the smooth scale used before) and against Qt's reader decoding whole
+// and then area averaging (the raster formats' path), and the full-size decode by each: the
+// program's libpng path, Qt's reader and, when built with it, libspng.
 //
 //   bench_png <folder> [--runs N] [--width W] [--height H]
 
@@ -14,11 +15,13 @@
 #include <spng.h>
 #endif
 
+#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QImageReader>
 
 #include <algorithm>
 #include <cstdio>
@@ -64,7 +67,15 @@ int main(int argc, char** argv) {
     const QStringList names = dir.entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name);
     const PngDecoder ours;
     const RasterDecoder qt("png");
-    std::vector<double> fittedOurs, fittedQt, fullOurs, fullQt, fullSpng;
+    std::vector<double> fittedOurs, fittedQt, fittedQtReduced, fullOurs, fullQt, fullSpng;
+    const auto qtScaled = [](const QByteArray& bytes, QSize size) {
+        QBuffer buffer;
+        buffer.setData(bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer, "png");
+        reader.setScaledSize(size);
+        return reader.read();
+    };
     for (const QString& name : names) {
         QFile file(dir.filePath(name));
         if (!file.open(QIODevice::ReadOnly)) continue;
@@ -83,15 +94,17 @@ int main(int argc, char** argv) {
             into.push_back(Median(each));
         };
         time([&] { return ours.Render(bytes, natural, fitted); }, fittedOurs);
-        time([&] { return qt.Render(bytes, natural, fitted); }, fittedQt);
+        time([&] { return qtScaled(bytes, fitted); }, fittedQt);
+        time([&] { return qt.Render(bytes, natural, fitted); }, fittedQtReduced);
         time([&] { return ours.Render(bytes, natural, natural); }, fullOurs);
-        time([&] { return qt.Render(bytes, natural, natural); }, fullQt);
+        time([&] { return qtScaled(bytes, natural); }, fullQt);
 #ifdef BENCH_HAVE_SPNG
         time([&] { return SpngDecode(bytes); }, fullSpng);
 #endif
     }
     std::printf("pictures %zu\n", fittedOurs.size());
-    std::printf("fitted_ms %.1f\nfitted_qt_ms %.1f\n", Median(fittedOurs), Median(fittedQt));
+    std::printf("fitted_ms %.1f\nfitted_qt_ms %.1f\nfitted_qt_reduced_ms %.1f\n", Median(fittedOurs), Median(fittedQt),
+                Median(fittedQtReduced));
     std::printf("full_ms %.1f\nfull_qt_ms %.1f\n", Median(fullOurs), Median(fullQt));
     if (!fullSpng.empty()) std::printf("full_spng_ms %.1f\n", Median(fullSpng));
     return 0;

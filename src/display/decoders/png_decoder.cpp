@@ -125,6 +125,12 @@ bool Decode(PngReader& reader, QSize size, bool alpha, bool interlaced, QImage& 
     return true;
 }
 
+// Qt's reader, for the files libpng gives up on and the ones too large for this path.
+const RasterDecoder& QtReader() {
+    static const RasterDecoder qt("png");
+    return qt;
+}
+
 // Reads the header into `size`; false when it is no PNG libpng takes.
 bool ReadInfo(PngReader& reader, QSize& size) {
     if (!reader.Valid()) return false;
@@ -145,16 +151,17 @@ QSize PngDecoder::ReadSize(const QByteArray& bytes) const {
     return ReadInfo(reader, size) ? size : QSize();
 }
 
+PictureFailure PngDecoder::ExplainFailure(const QByteArray& bytes, QSize natural) const {
+    return QtReader().ExplainFailure(bytes, natural);
+}
+
 QImage PngDecoder::Render(const QByteArray& bytes, QSize natural, QSize target) const {
     RasterPool pool;
     return RenderPooled(bytes, natural, target, pool);
 }
 
 QImage PngDecoder::RenderPooled(const QByteArray& bytes, QSize natural, QSize target, RasterPool& pool) const {
-    const auto viaQt = [&] {
-        static const RasterDecoder qt("png");
-        return qt.RenderPooled(bytes, natural, target, pool);
-    };
+    const auto viaQt = [&] { return QtReader().RenderPooled(bytes, natural, target, pool); };
     if (Q_BYTE_ORDER != Q_LITTLE_ENDIAN) return viaQt();  // the BGRA bytes are RGB32 only there
     PngReader reader(bytes);
     QSize size;

@@ -16,6 +16,8 @@ public:
     QImage Render(const QByteArray& bytes, QSize natural, QSize target) const override;
     // The raster drawn comes from `pool`.
     QImage RenderPooled(const QByteArray& bytes, QSize natural, QSize target, RasterPool& pool) const override;
+    // As Qt's reader explains it: a file that fails here has been through that reader too.
+    PictureFailure ExplainFailure(const QByteArray& bytes, QSize natural) const override;
     // Each call has its own libpng reader.
     bool IsReentrant() const override { return true; }
 };
