@@ -10,6 +10,7 @@
 #include "acquisition/wait_dlg.h"
 #include "engine/picture_item.h"
 #include "engine/slide_show.h"
+#include "persistence/slide_show_file.h"
 #include "persistence/split_fields.h"
 #include "persistence/vantrel_settings.h"
 #include "platform/platform.h"
@@ -75,6 +76,7 @@ void RestoreRecordFields(const std::vector<std::string>& fields, CPictureItem& i
     if (has(8)) item.panRect.right = Atoi(fields[8]);
     if (has(9)) item.caption = QString::fromLocal8Bit(fields[9]);
     if (has(10)) item.placement = Atoi(fields[10]);
+    ClampStoredAdjustments(item);
 }
 
 // Names the wait dialog of the running load (message boxes go over it, the owner being disabled)
@@ -115,7 +117,7 @@ bool CPictureLoader::IsLowMemory() {
     const CoarseClock::time_point now = CoarseClock::now();
     const bool recent = memoryCheckedAt && now - *memoryCheckedAt < MemoryCheck;
     const bool wasLow = memoryStatus.availPhys < LOW_MEMORY_LIMIT;
-    if (recent && !wasLow && settings.LoadPicsToMem != 2) return false;
+    if (recent && !wasLow && settings.LoadPicsToMem != memory_mode::AllAtLoad) return false;
     UpdateMemoryStatus();
     memoryCheckedAt = now;
     // Physical memory alone: the address space of a 64-bit process never runs this low.
@@ -203,13 +205,7 @@ std::unique_ptr<CWaitDlg> CPictureLoader::OpenWaitDialog() {
 
 void CPictureLoader::DecodeIntoSlot(CPictureItem& item) {
     // A picture that does not decode stays in the list; painting deals with it.
-    item.image.LoadFromFile(item.path);
-    // Four turns are none, so a stored rotation counts modulo 4 (a damaged file may hold any number).
-    const int turns = item.rotation > 0 ? item.rotation % 4 : 0;
-    for (int i = 0; i < turns; ++i) {
-        item.image.RotateFlip(Rotate90FlipNone);
-        std::swap(item.image.width, item.image.height);
-    }
+    item.LoadTurned(item.image);
     item.inMemory = 1;
     AddUsedMemory(item.image.metadataSize);
 }
@@ -226,7 +222,7 @@ CPictureLoader::AddResult CPictureLoader::AddFoundFile(const QString& name, cons
     item->rotation = 0;
     item->order = slideShow.pictures.Count();
     if (record) RestoreRecordFields(*record, *item);
-    if (settings.LoadPicsToMem == 2)
+    if (settings.LoadPicsToMem == memory_mode::AllAtLoad)
         DecodeIntoSlot(*item);
     else
         item->inMemory = 0;

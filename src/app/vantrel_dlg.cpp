@@ -3,6 +3,7 @@
 #include "app/command_line_args.h"
 #include "app/context_menu.h"
 #include "app/key_map.h"
+#include "display/decoders/orientation.h"
 #include "find/file_find_runner.h"
 #include "options/options_dlg.h"
 #include "options/picture_text_dlg.h"
@@ -74,7 +75,7 @@ private:
 CVantrelDlg::CVantrelDlg(Platform& services, QStringList args)
     : QWidget(nullptr, Qt::Window),
       slideShow(settings, *this),
-      picturePainter(settings, slideShow, startImage, *this, services.prompts, this),
+      pictureView(settings, slideShow, startImage, *this, services.prompts, this),
       loader(slideShow, settings, services, *this),
       output(services, this),
       appBarShell(AppBarShell::Create()),
@@ -115,6 +116,7 @@ bool CVantrelDlg::OnInitDialog() {
     setAcceptDrops(true);
     setMouseTracking(true);
     settings.ReadSettings(platform.profile);
+    SetStoredOrientationApplied(settings.ExifOrientation != 0);
     bkBrush = ToQColor(settings.BkColor);
 
     CreateToolbar();
@@ -327,12 +329,8 @@ int CVantrelDlg::OnAppBarCallback(int code, int value) {
                 const int index = CommandPictureIndex();
                 if (index < 0) return 0;
                 CPictureItem& item = slideShow.pictures.At(index);
-                // The held picture turns with the record only where pictures are kept in memory.
-                if (settings.LoadPicsToMem == 1 || settings.LoadPicsToMem == 2) {
-                    item.Rotate();
-                } else {
-                    item.rotation = item.rotation + 1 == 4 ? 0 : item.rotation + 1;
-                }
+                // A held picture turns with the record (mode 0 lets a held one go at its next paint).
+                item.Rotate();
                 update();
                 break;
             }
@@ -417,6 +415,12 @@ void CVantrelDlg::OnKey(int key, Qt::KeyboardModifiers modifiers) {
         case KeyAction::SpeedDown: OnAppBarCallback(ABC_SPEED, settings.SlideSecInterva - 1); break;
         case KeyAction::About: ShowAboutBox(); break;
         case KeyAction::Exit: close(); break;
+        case KeyAction::First: slideShow.StepToFirst(); break;
+        case KeyAction::Last: slideShow.StepToLast(); break;
+        case KeyAction::RotateBack:
+            // Rotation is kept as clockwise quarter turns: three of them turn the other way.
+            for (int turn = 0; turn < 3; ++turn) OnAppBarCallback(ABC_ROTATE, 0);
+            break;
     }
 }
 
@@ -543,6 +547,7 @@ PaintFrame CVantrelDlg::CurrentFrame() const {
     frame.clientRect = {0, 0, clientRect.width(), clientRect.height()};
     frame.dpiX = logicalDpiX();
     frame.dpiY = logicalDpiY();
+    frame.devicePixelRatio = devicePixelRatioF();
     frame.visible = isVisible();
     frame.dragging = dragging;
     frame.dragStart = dragStart;
@@ -554,16 +559,18 @@ void CVantrelDlg::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     PaintFrame frame = CurrentFrame();
     frame.region = event->region();
-    picturePainter.OnPaint(painter, frame);
+    pictureView.OnPaint(painter, frame);
 }
 
-// The slide sound of SlideSoundNr: 1..6 the built-in sounds, 7 the user's own file.
+// The slide sound of SlideSoundNr: a built-in sound, or the user's own file.
 void CVantrelDlg::PlaySlideSound() {
-    static constexpr std::array<int, 6> BuiltIn{185, 187, 183, 184, 186, 182};
+    // The sound resources from Projector to Whoosh.
+    static constexpr std::array<int, slide_sound::LastBuiltIn - slide_sound::FirstBuiltIn + 1> BuiltIn{185, 187, 183,
+                                                                                                       184, 186, 182};
     const int number = settings.SlideSoundNr;
-    if (number >= 1 && number <= 6) {
-        platform.sound.PlayResource(BuiltIn[static_cast<size_t>(number - 1)]);
-    } else if (number == 7 && !settings.SlideSoundFile.isEmpty()) {
+    if (number >= slide_sound::FirstBuiltIn && number <= slide_sound::LastBuiltIn) {
+        platform.sound.PlayResource(BuiltIn[static_cast<size_t>(number - slide_sound::FirstBuiltIn)]);
+    } else if (number == slide_sound::OwnFile && !settings.SlideSoundFile.isEmpty()) {
         platform.sound.PlayFile(settings.SlideSoundFile);
     }
 }
@@ -619,10 +626,12 @@ void CVantrelDlg::SetSpeedText(int seconds) {
 // A move to another picture repaints the old and the new picture and caption only, where the
 // background around them stays as it is; anything else repaints the whole window.
 void CVantrelDlg::InvalidatePicture() {
-    if (const std::optional<QRegion> region = picturePainter.StepRegion(CurrentFrame(), this))
+    if (const std::optional<QRegion> region = pictureView.StepRegion(CurrentFrame(), this)) {
+        pictureView.ExpectStep();
         update(*region);
-    else
+    } else {
         update();
+    }
 }
 void CVantrelDlg::PumpMessages() { pump.Pump(); }
 bool CVantrelDlg::IsViewOff() { return toolbar && toolbar->viewOff; }
@@ -684,6 +693,11 @@ void CVantrelDlg::ShowOptions() {
         dialog.CopyFrom(settings);
         if (platform.prompts.Exec(dialog) != QDialog::Accepted) return;
         dialog.CopyTo(settings);
+        // Pictures decoded the other way stand wrong now: each is decoded again when next shown.
+        if ((settings.ExifOrientation != 0) != StoredOrientationApplied()) {
+            SetStoredOrientationApplied(settings.ExifOrientation != 0);
+            pictureView.Cache().ForgetDecoded();
+        }
         bkBrush = ToQColor(settings.BkColor);
         settings.WriteSettings(platform.profile);
         if (settings.SortType != sortType || settings.SortDesc != sortDesc) slideShow.SortPictures();
@@ -698,10 +712,10 @@ void CVantrelDlg::EditCaption(CPictureItem& item) {
     dialog.text = item.caption;
     dialog.placement = item.placement;
     if (platform.prompts.Exec(dialog) != QDialog::Accepted) return;
-    const std::optional<QRegion> before = picturePainter.CaptionRegion(item, this);
+    const std::optional<QRegion> before = pictureView.CaptionRegion(item, this);
     item.caption = dialog.text;
     item.placement = dialog.placement;
-    const std::optional<QRegion> after = picturePainter.CaptionRegion(item, this);
+    const std::optional<QRegion> after = pictureView.CaptionRegion(item, this);
     if (before && after) {
         update(*before | *after);
     } else {
@@ -711,7 +725,7 @@ void CVantrelDlg::EditCaption(CPictureItem& item) {
 
 // LoaderHost.
 QWidget* CVantrelDlg::OwnerWindow() { return this; }
-void CVantrelDlg::SetPainting(bool on) { picturePainter.painting = on; }
+void CVantrelDlg::SetPainting(bool on) { pictureView.painting = on; }
 
 void CVantrelDlg::LoadPicturesFromFolder() {
     const LoadScope loading(*this);

@@ -5,7 +5,7 @@
 #include "acquisition/picture_loader.h"
 #include "display/picture_image.h"
 #include "display/picture_output.h"
-#include "display/picture_painter.h"
+#include "display/picture_view.h"
 #include "engine/slide_show.h"
 #include "persistence/vantrel_settings.h"
 #include "platform/app_bar_shell.h"
@@ -97,7 +97,7 @@ public:
     QPoint dragPoint;
     QRect clientRect;
     // Paints the picture area; its `painting` flag is the window's.
-    CPicturePainter picturePainter;
+    CPictureView pictureView;
     // Fills and empties the picture list.
     CPictureLoader loader;
     // Saves, prints and sets the current picture as wallpaper.

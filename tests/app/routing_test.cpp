@@ -21,6 +21,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "display/decoders/orientation.h"
+#include "support/oriented_pictures.h"
+
 #include <gtest/gtest.h>
 
 namespace vantrel {
@@ -76,7 +79,12 @@ TEST(KeyMap, MapsTheKeysOfTheMainWindow) {
         {Qt::Key_F4, Qt::AltModifier, action(KeyAction::Exit)},
         {Qt::Key_R, Qt::AltModifier, std::nullopt},
         {Qt::Key_F1, Qt::NoModifier, action(KeyAction::About)},
-        {Qt::Key_Q, Qt::NoModifier, std::nullopt},
+        {Qt::Key_Q, Qt::NoModifier, code(ABC_EXIT)},
+        {Qt::Key_Home, Qt::NoModifier, action(KeyAction::First)},
+        {Qt::Key_End, Qt::NoModifier, action(KeyAction::Last)},
+        {Qt::Key_R, Qt::NoModifier, code(ABC_ROTATE)},
+        {Qt::Key_R, Qt::ShiftModifier, action(KeyAction::RotateBack)},
+        {Qt::Key_R, Qt::ShiftModifier | Qt::ControlModifier, action(KeyAction::RotateBack)},
     };
     for (const Row& row : rows) {
         const auto found = LookupKey(row.key, row.modifiers);
@@ -107,6 +115,33 @@ TEST(Routing, ReturnRunsAndStopsSpaceStepsBothWaysAndTheSpeedKeysChangeTheInterv
     w.settings.SlideSecInterva = 0;
     r.Key(Qt::Key_Down);  // asks for -1, which is ignored
     EXPECT_EQ(w.settings.SlideSecInterva, 0);
+}
+
+TEST(Routing, HomeAndEndGoToTheEndsShiftRTurnsBackAndQAsksToQuit) {
+    Routed r;
+    CVantrelDlg& w = *r.window;
+    w.slideShow.StopShow();
+    r.Key(Qt::Key_End);
+    EXPECT_EQ(w.slideShow.current, 2);
+    r.Key(Qt::Key_Home);
+    EXPECT_EQ(w.slideShow.current, 0);
+    EXPECT_EQ(w.slideShow.previous, 2);
+    EXPECT_TRUE(w.slideShow.IsShowStopped());
+
+    r.Key(Qt::Key_R, Qt::ShiftModifier);
+    EXPECT_EQ(w.slideShow.pictures.At(0).rotation, 3);
+    r.Key(Qt::Key_R);
+    EXPECT_EQ(w.slideShow.pictures.At(0).rotation, 0);
+
+    w.settings.ExitQuestion = 1;
+    r.services.prompts.answers.push_back(MessageAnswer::No);
+    r.Key(Qt::Key_Q);
+    ASSERT_FALSE(r.services.prompts.messages.empty());
+    EXPECT_EQ(r.services.prompts.messages.back().text, "Do you realy want to quit?");
+    EXPECT_FALSE(w.IsEnded());
+    r.services.prompts.answers.push_back(MessageAnswer::Yes);
+    r.Key(Qt::Key_Q);
+    EXPECT_TRUE(w.IsEnded());
 }
 
 TEST(Routing, TheWheelTowardsTheUserGoesForwardAndFineStepsAddUpToOneNotch) {
@@ -381,7 +416,7 @@ TEST(Routing, TTogglesAutoHideAndStoresEverySetting) {
     r.Key(Qt::Key_T);
     EXPECT_EQ(w.settings.AutoHide, 1);
     EXPECT_TRUE(w.toolbar->GetAutoHide());
-    EXPECT_EQ(r.services.profile.writeCount - writes, 33);
+    EXPECT_EQ(r.services.profile.writeCount - writes, 39);
     EXPECT_EQ(r.services.profile.GetProfileInt("Config", "SlideSecInterva", 0), 8);
     // Switched on, the bar is slid into view, which starts its hide check (it slides away later).
     EXPECT_TRUE(w.toolbar->AppBar()->IsTimerActive(CAppBar::TIMER_HIDE_CHECK));
@@ -402,11 +437,35 @@ TEST(Routing, OptionsConfirmedStoreAllAndResortOnlyWhenTheOrderChanged) {
         });
         const int writes = r.services.profile.writeCount;
         r.Key(Qt::Key_O);
-        EXPECT_EQ(r.services.profile.writeCount - writes, 33);
+        EXPECT_EQ(r.services.profile.writeCount - writes, 39);
         EXPECT_EQ(w.settings.SortDesc, changeOrder ? 1 : 0);
         EXPECT_EQ(w.slideShow.pictures.At(0).order, changeOrder ? 2 : 0);
         EXPECT_FALSE(w.slideShow.IsShowStopped());  // stopped for the dialog, then started again
     }
+}
+
+TEST(Routing, SwitchingTheOrientationInTheOptionsDecodesHeldPicturesAgain) {
+    Routed r;
+    CVantrelDlg& w = *r.window;
+    w.settings.LoadPicsToMem = 2;
+    CPictureItem& item = w.slideShow.pictures.At(0);
+    const QImage stored = test::StoredForOrientation(test::QuadrantPicture({24, 16}), 6);
+    ASSERT_TRUE(test::WriteBytes(item.path, test::JpegWithOrientation(stored, 6)));
+    ASSERT_TRUE(item.image.LoadFromFile(item.path));
+    item.inMemory = 1;
+    ASSERT_EQ(item.image.GetSize(), QSize(24, 16));  // upright
+
+    r.services.prompts.dialogHandlers.push_back([&](QDialog& box) {
+        static_cast<COptionsDlg&>(box).ExifOrientation = false;
+        return static_cast<int>(QDialog::Accepted);
+    });
+    r.Key(Qt::Key_O);
+    EXPECT_EQ(w.settings.ExifOrientation, 0);
+    EXPECT_EQ(item.inMemory, 0) << "decoded upright, it must be decoded again";
+    EXPECT_FALSE(item.image.IsLoaded());
+    ASSERT_TRUE(item.image.LoadFromFile(item.path));
+    EXPECT_EQ(item.image.GetSize(), stored.size()) << "decoded again, it comes as stored";
+    SetStoredOrientationApplied(true);
 }
 
 TEST(Routing, ECaptionsThePictureOnScreen) {
@@ -494,6 +553,17 @@ TEST(Routing, EachPaintOfAPicturePlaysTheChosenSlideSound) {
         r.window->grab();
         EXPECT_EQ(r.services.sound.played, row.expected) << row.number;
     }
+}
+
+TEST(Routing, TheFactsStatusShowsNamePixelSizeAndFileSize) {
+    Routed r;
+    CVantrelDlg& w = *r.window;
+    w.settings.ShowFileState = 3;
+    CPictureItem& item = w.slideShow.pictures.At(1);
+    item.sizeText = QString::number(QFileInfo(item.path).size());
+    w.slideShow.current = 1;
+    w.grab();
+    EXPECT_EQ(w.toolbar->statusText, "2 of 3      Name:  p1.png  40 x 30  1 KB");
 }
 
 }  // namespace
