@@ -296,3 +296,10 @@ class Desktop:
             match = re.search(r"\((\d+),(\d+),(\d+)", out.splitlines()[-1])
             result.append(tuple(int(v) for v in match.groups()))
         return result
+
+    def darkest(self, x, y, w, h):
+        """The lowest intensity (0 black .. 1 white) in a rectangle of the screen."""
+        path = self.screenshot(os.path.join(self.root, "shot.png"))
+        out = self.run(["convert", path, "-crop", "%dx%d+%d+%d" % (w, h, x, y), "+repage", "-colorspace", "gray",
+                        "-format", "%[fx:minima]", "info:"])
+        return float(out.strip())

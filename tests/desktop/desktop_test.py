@@ -62,7 +62,7 @@ class Cases:
         d = self.d
         d.key("alt+F4")
         question = wait_for("the exit question", lambda: self.dialog_named("Vantrel"))
-        d.run(["xdotool", "windowactivate", "--sync", str(question)], check=False)
+        wait_for("the exit question to have the keyboard", lambda: d.active_window() == question)
         d.key("Return")
         wait_for("the program to end", lambda: d.program.poll() is not None)
         if d.program.returncode != 0:
@@ -161,6 +161,8 @@ class Cases:
             name = d.window_name(dialog) or ""
             if "\u2014" in name or name.endswith(" Vantrel") and name != "About Vantrel":
                 raise Failure("the window system added to the title: %r" % name)
+        # Keys typed before the dialog has the keyboard would go to the window behind it.
+        wait_for("the dialog to have the keyboard", lambda: d.active_window() == dialog and d.focus_window() != d.main)
         close(dialog)
         wait_for("the dialog to close", lambda: not d.program_dialogs())
         self.check_keys_reach_main()
@@ -180,8 +182,16 @@ class Cases:
             d.key("ctrl+a")  # the folder field has the keyboard; a new search replaces what it holds
             d.run(["xdotool", "type", "--delay", "5", folder])
             d.key("Return")
+            # The search runs while events are served, and Escape would cancel it: the result
+            # list is waited for (its first row, in the dialog's layout of 336 x 326 units, shows
+            # text). The list starts at 71 units and spans 7 to 248 units across.
+            frame = d.geometry(dialog)
+            row = (frame["x"] + frame["w"] * 7 // 336 + 4, frame["y"] + frame["h"] * 71 // 326 + 2,
+                   frame["w"] * 241 // 336 - 8, frame["h"] * 10 // 326)
+            wait_for("the search result", lambda: d.darkest(*row) < 0.3)
             d.key("Escape")
             question = wait_for("the cancel question", lambda: self.dialog_named("Vantrel"))
+            wait_for("the question to have the keyboard", lambda: d.active_window() == question)
             d.key("Return")
             wait_for("the question to close", lambda: not d.is_viewable(question))
 
