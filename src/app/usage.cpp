@@ -48,6 +48,8 @@ std::vector<KeyHelp> KeyHelpRows() {
          "previous picture",
          {C(Qt::Key_Left), C(Qt::Key_Backspace), C(Pad, Qt::Key_4)},
          Code(ABC_PREVIOUS)},
+        {"Home", "first picture", {C(Qt::Key_Home)}, {KeyAction::First}},
+        {"End", "last picture", {C(Qt::Key_End)}, {KeyAction::Last}},
         {"Space, Shift+Space",
          "next picture, previous picture",
          {C(Qt::Key_Space), C(Qt::ShiftModifier, Qt::Key_Space)},
@@ -59,6 +61,10 @@ std::vector<KeyHelp> KeyHelpRows() {
          "turn the picture a quarter clockwise",
          {C(Qt::Key_R), C(Qt::Key_PageUp), C(Qt::Key_PageDown), C(Pad, Qt::Key_9), C(Pad, Qt::Key_Slash)},
          Code(ABC_ROTATE)},
+        {"Shift+R",
+         "turn the picture a quarter counter-clockwise",
+         {C(Qt::ShiftModifier, Qt::Key_R)},
+         {KeyAction::RotateBack}},
         {"Z, keypad +", "zoom in", {C(Qt::Key_Z), C(Pad, Qt::Key_Plus)}, Code(ABC_ZOOM_IN)},
         {"X, keypad -", "zoom out", {C(Qt::Key_X), C(Pad, Qt::Key_Minus)}, Code(ABC_ZOOM_OUT)},
         {"C", "reset zoom and pan", {C(Qt::Key_C)}, Code(ABC_ZOOM_RESET)},
@@ -72,6 +78,7 @@ std::vector<KeyHelp> KeyHelpRows() {
         {"Escape", "turn the picture view off or on", {C(Qt::Key_Escape)}, {KeyAction::ViewToggle}},
         {"F1", "help and about", {C(Qt::Key_F1)}, {KeyAction::About}},
         {"Alt+F4", "exit", {C(Qt::AltModifier, Qt::Key_F4)}, {KeyAction::Exit}},
+        {"Q", "quit (asks first when the options say so)", {C(Qt::Key_Q)}, Code(ABC_EXIT)},
     };
 }
 

@@ -3,6 +3,7 @@
 #include "display/decoders/exif_metadata.h"
 #include "display/decoders/orientation.h"
 #include "display/decoders/picture_decoder.h"
+#include "display/decoders/picture_file.h"
 #include "display/decoders/picture_format.h"
 #include "display/device_bytes.h"
 
@@ -11,6 +12,8 @@
 #include <QImage>
 #include <QPainter>
 #include <QTransform>
+
+#include <utility>
 
 namespace vantrel {
 
@@ -40,7 +43,11 @@ void CPictureImage::Release() {
     if (decoded) rasters.Recycle(std::move(decoded->raster));
     decoded.reset();
     height = width = metadataSize = 0;
+    dateTaken.clear();
+    failure = PictureFailure::None;
 }
+
+qsizetype CPictureImage::HeldBytes() const { return decoded ? decoded->bytes.size() : 0; }
 
 bool CPictureImage::Hold(QByteArray bytes) {
     const PictureFormat format =
@@ -48,10 +55,17 @@ bool CPictureImage::Hold(QByteArray bytes) {
     // Upright by the picture's stored orientation (when that is applied): every size and raster
     // above this one sees the picture standing as it was taken.
     const PictureDecoder* decoder = UprightDecoder(bytes, format);
-    if (!decoder) return false;
+    if (!decoder) {
+        failure = bytes.isEmpty() ? PictureFailure::Truncated : PictureFailure::NotAPicture;
+        return false;
+    }
     const QSize natural = decoder->ReadSize(bytes);
-    if (!natural.isValid() || natural.isEmpty()) return false;
+    if (!natural.isValid() || natural.isEmpty()) {
+        failure = decoder->ExplainFailure(bytes, {});
+        return false;
+    }
     metadataSize = ExifPropertySize(bytes, format);
+    dateTaken = ExifDateTaken(bytes, format);
     decoded = std::make_unique<Decoded>();
     decoded->bytes = std::move(bytes);
     decoded->decoder = decoder;
@@ -64,11 +78,10 @@ bool CPictureImage::Hold(QByteArray bytes) {
 bool CPictureImage::LoadFromFile(const QString& path) {
     Release();
     sourcePath = path;
-    QFile file(path);
     // Anything that is not one of our formats is turned away before the whole file is read.
-    const bool held = !path.isEmpty() && file.open(QIODevice::ReadOnly) &&
-                      DetectPictureFormat(file.peek(kFormatSniffBytes)) != PictureFormat::None &&
-                      Hold(ReadRemainingBytes(file));
+    QByteArray bytes;
+    failure = ReadPictureFile(path, bytes);
+    const bool held = failure == PictureFailure::None && Hold(std::move(bytes));
     if (!held) rasters.Clear();  // nothing to draw: nothing to keep rasters for
     return held;
 }
@@ -76,7 +89,9 @@ bool CPictureImage::LoadFromFile(const QString& path) {
 bool CPictureImage::LoadFromStream(QIODevice& stream) {
     Release();
     sourcePath.clear();
-    const bool held = stream.isReadable() && Hold(ReadRemainingBytes(stream));
+    const bool readable = stream.isReadable();
+    if (!readable) failure = PictureFailure::Unreadable;
+    const bool held = readable && Hold(ReadRemainingBytes(stream));
     if (!held) rasters.Clear();
     return held;
 }
@@ -91,6 +106,7 @@ void CPictureImage::RotateFlip(RotateFlipType type) {
     // Only the quarter turns are known; the mirrored variants are not used by the program.
     if (!decoded || type < RotateNoneFlipNone || type > Rotate270FlipNone) return;
     decoded->turns = (decoded->turns + static_cast<int>(type)) % 4;
+    if (type % 2) std::swap(width, height);
 }
 
 QSize CPictureImage::GetSize() const {
@@ -124,6 +140,7 @@ bool CPictureImage::AdoptRaster(const RasterRequest& request, QImage raster) {
     if (!decoded || request.bytes.constData() != decoded->bytes.constData() || request.turns != decoded->turns)
         return false;
     Decoded& d = *decoded;
+    failure = raster.isNull() ? d.decoder->ExplainFailure(d.bytes, d.natural) : PictureFailure::None;
     d.raster = std::move(raster);
     d.rasterValid = true;
     d.rasterSize = request.drawSize;
@@ -151,6 +168,7 @@ const QImage& CPictureImage::RasterFor(QSize drawSize) {
     rasters.Recycle(std::move(d.raster));  // the old raster's memory may take the new one
     d.raster = QImage();
     d.raster = RenderRaster({d.bytes, d.decoder, d.natural, d.turns, drawSize}, rasters);
+    failure = d.raster.isNull() ? d.decoder->ExplainFailure(d.bytes, d.natural) : PictureFailure::None;
     // Nothing larger than the raster on screen stays beside it (a reduction's full-scale raster), so
     // that between pictures no more is held than the picture shown.
     rasters.DropLargerThan(d.raster.sizeInBytes());

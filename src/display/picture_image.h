@@ -1,5 +1,6 @@
 #pragma once
 
+#include "display/decoders/picture_failure.h"
 #include "display/decoders/raster_pool.h"
 
 #include <QByteArray>
@@ -40,7 +41,8 @@ public:
     CPictureImage& operator=(const CPictureImage&) = delete;
 
     // Frees, then decodes; false when the file is missing or undecodable (then nothing is held and
-    // the size is 0 x 0). sourcePath is set either way.
+    // the size is 0 x 0). sourcePath is set either way. Reads only a regular file, and no more of
+    // it than the picture can use (see ReadPictureFile).
     bool LoadFromFile(const QString& path);
     // As LoadFromFile from the device's remaining bytes; sourcePath becomes "".
     bool LoadFromStream(QIODevice& stream);
@@ -48,7 +50,7 @@ public:
     bool LoadFromResource(int id, const QString& type);
     // Releases the picture and every raster; the sizes become 0, sourcePath stays.
     void Free();
-    // Turns the held picture (nothing when none is held). Callers swap width and height afterwards.
+    // Turns the held picture and its stored size with it (nothing when none is held).
     void RotateFlip(RotateFlipType type);
     // The held picture's size with its turns; (0, 0) when none is held.
     QSize GetSize() const;
@@ -57,6 +59,11 @@ public:
     bool Draw(QPainter& painter, int left, int top, int right, int bottom);
 
     bool IsLoaded() const { return decoded != nullptr; }
+    // Why the last load gave nothing, or why the last raster made for a draw came out empty; None
+    // while the picture shows.
+    PictureFailure Failure() const { return failure; }
+    // The encoded bytes held (0 when none).
+    qsizetype HeldBytes() const;
 
     // What making the raster for a draw of `drawSize` needs, as shared read-only copies, so the
     // raster can be made on a worker thread while this object stays on its own.
@@ -91,19 +98,22 @@ public:
     // The rasters kept for the next decode (see `rasters`).
     const RasterPool& KeptRasters() const { return rasters; }
 
-    // As stored right after the last load; not refreshed by a turn.
+    // The picture's size with its turns, read from the header at load and swapped by each odd turn.
     std::uint32_t height = 0;
     // Size of the picture's property items (Exif and the like) as a property buffer holds them.
     std::uint32_t metadataSize = 0;
     std::uint32_t width = 0;
     QString sourcePath;
+    // When the picture was taken, "YYYY-MM-DD HH:MM" from its Exif block; empty when unknown.
+    QString dateTaken;
 
     struct Decoded;
 
 private:
     // Releases the picture; its raster goes to `rasters` for the next decode.
     void Release();
-    // Keeps `bytes` as the picture when their format is known and their header readable.
+    // Keeps `bytes` as the picture when their format is known and their header readable; else
+    // sets `failure`.
     bool Hold(QByteArray bytes);
     // The picture decoded and turned for a target of `drawSize`, from the cache when it matches;
     // null when decoding fails.
@@ -115,6 +125,7 @@ private:
     // mapped. Kept only while a picture is held, and none larger than the raster on screen.
     RasterPool rasters;
     int decodes = 0;
+    PictureFailure failure = PictureFailure::None;
 };
 
 }  // namespace vantrel

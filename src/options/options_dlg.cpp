@@ -176,6 +176,7 @@ const RadioRow StatusRadios[] = {
     {1051, "Don\u00B4t display the filename", {268, 51, 98, 10}, false},
     {1052, "Display filename", {268, 61, 98, 10}, false},
     {1053, "Display path and filename ", {268, 72, 98, 10}, false},
+    {1096, "Display filename and facts", {268, 83, 98, 10}, false},
 };
 const RadioRow MemoryRadios[] = {
     {1030, "No memory loading", {15, 155, 148, 10}, false},

@@ -36,7 +36,7 @@ public:
     std::int32_t WantExif = 1;
     std::int32_t SortType = 0;  // 0 none, 1 path, 2 name, 3 date, 4 size, 5 random
     std::int32_t SortDesc = 0;
-    std::int32_t ShowFileState = 1;  // 0 counter, 1 counter and name, 2 counter and path
+    std::int32_t ShowFileState = 1;  // 0 counter, 1 counter and name, 2 counter and path, 3 name and facts
     ColorRef BkColor = 0;
     ColorRef TextColor = 16776960;
     std::int32_t SlideSoundNr = 0;  // 0 none, 1..6 built-in, 7 own file

@@ -107,7 +107,10 @@ const RadioGroupRow RadioGroupRows[] = {
       {1086, "Sort random"}}},
     {"status display",
      &COptionsDlg::ShowFileState,
-     {{1051, "Don\u00B4t display the filename"}, {1052, "Display filename"}, {1053, "Display path and filename "}}},
+     {{1051, "Don\u00B4t display the filename"},
+      {1052, "Display filename"},
+      {1053, "Display path and filename "},
+      {1096, "Display filename and facts"}}},
     {"memory loading",
      &COptionsDlg::LoadPicsToMem,
      {{1030, "No memory loading"},
@@ -562,7 +565,7 @@ TEST_F(OptionsDlgTest, EveryOneLineTextFitsItsControl) {
         EXPECT_LE(button->sizeHint().width(), button->width()) << button->objectName().toStdString();
         ++checked;
     }
-    EXPECT_EQ(checked, 19 + 5 + 1 + 6 + 3 + 2 + 8);
+    EXPECT_EQ(checked, 19 + 5 + 1 + 6 + 4 + 2 + 8);
 }
 
 }  // namespace

@@ -36,6 +36,20 @@ QImage PictureDecoder::RenderPooled(const QByteArray& bytes, QSize natural, QSiz
     return Render(bytes, natural, target);
 }
 
+bool LooksCut(const QByteArray& bytes) {
+    if (bytes.isEmpty()) return true;
+    switch (DetectPictureFormat(QByteArrayView(bytes).first(qMin(bytes.size(), kFormatSniffBytes)))) {
+        case PictureFormat::Png: return bytes.size() < 20 || bytes.sliced(bytes.size() - 8, 4) != "IEND";
+        case PictureFormat::Gif: return !bytes.endsWith(';');
+        case PictureFormat::Jpeg: return !bytes.endsWith("\xFF\xD9");
+        default: return false;
+    }
+}
+
+PictureFailure PictureDecoder::ExplainFailure(const QByteArray& bytes, QSize) const {
+    return LooksCut(bytes) ? PictureFailure::Truncated : PictureFailure::Damaged;
+}
+
 const PictureDecoder* PictureDecoder::ForFormat(PictureFormat format) {
     // Stateless and immutable, so one instance of each serves every picture.
     static const RasterDecoder bmp("bmp"), gif("gif"), png("png"), ico("ico"), tiff("tiff");
