@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QIODevice>
 #include <QImage>
+#include <QPaintDevice>
 #include <QPainter>
 #include <QTransform>
 
@@ -117,6 +118,15 @@ QSize CPictureImage::GetSize() const {
     return decoded->turns % 2 ? decoded->natural.transposed() : decoded->natural;
 }
 
+QSize CPictureImage::DeviceSize(QSize logical, qreal devicePixelRatio) {
+    if (devicePixelRatio == 1) return logical;
+    return QSize(qRound(logical.width() * devicePixelRatio), qRound(logical.height() * devicePixelRatio));
+}
+
+bool CPictureImage::HoldsBytes(const QByteArray& bytes) const {
+    return decoded && decoded->bytes.constData() == bytes.constData();
+}
+
 bool CPictureImage::HasRasterFor(QSize drawSize) const {
     return decoded && decoded->rasterValid && decoded->rasterSize == drawSize && decoded->rasterTurns == decoded->turns;
 }
@@ -191,9 +201,12 @@ bool CPictureImage::Draw(QPainter& painter, int left, int top, int right, int bo
     if (!decoded) return true;
     const QRect target(left, top, right - left, bottom - top);
     if (target.width() <= 0 || target.height() <= 0) return true;
-    const QImage& raster = RasterFor(target.size());
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QSize device = DeviceSize(target.size(), ratio);
+    QImage raster = RasterFor(device);
     if (raster.isNull()) return true;
-    if (raster.size() == target.size()) {
+    if (raster.size() == device) {
+        raster.setDevicePixelRatio(ratio);
         painter.drawImage(target.topLeft(), raster);
     } else {
         // Enlarged rasters and capped metafiles are stretched over the rest of the way.
