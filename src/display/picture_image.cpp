@@ -1,6 +1,7 @@
 #include "display/picture_image.h"
 
 #include "display/decoders/exif_metadata.h"
+#include "display/decoders/orientation.h"
 #include "display/decoders/picture_decoder.h"
 #include "display/decoders/picture_file.h"
 #include "display/decoders/picture_format.h"
@@ -12,12 +13,14 @@
 #include <QPainter>
 #include <QTransform>
 
+#include <utility>
+
 namespace vantrel {
 
 struct CPictureImage::Decoded {
     QByteArray bytes;  // the encoded picture, as read
     const PictureDecoder* decoder = nullptr;
-    QSize natural;  // unturned, from the header
+    QSize natural;  // upright, without the quarter turns, from the header
     int turns = 0;  // quarter turns clockwise
 
     // The last raster drawn: decoded and turned for a target of rasterSize at rasterTurns. A failed
@@ -41,6 +44,7 @@ void CPictureImage::Release() {
     decoded.reset();
     height = width = metadataSize = 0;
     failure = PictureFailure::None;
+    dateTaken.clear();
 }
 
 qsizetype CPictureImage::HeldBytes() const { return decoded ? decoded->bytes.size() : 0; }
@@ -48,7 +52,9 @@ qsizetype CPictureImage::HeldBytes() const { return decoded ? decoded->bytes.siz
 bool CPictureImage::Hold(QByteArray bytes) {
     const PictureFormat format =
         DetectPictureFormat(QByteArrayView(bytes).first(qMin(bytes.size(), kFormatSniffBytes)));
-    const PictureDecoder* decoder = PictureDecoder::ForFormat(format);
+    // Upright by the picture's stored orientation (when that is applied): every size and raster
+    // above this one sees the picture standing as it was taken.
+    const PictureDecoder* decoder = UprightDecoder(bytes, format);
     if (!decoder) {
         failure = bytes.isEmpty() ? PictureFailure::Truncated : PictureFailure::NotAPicture;
         return false;
@@ -59,6 +65,7 @@ bool CPictureImage::Hold(QByteArray bytes) {
         return false;
     }
     metadataSize = ExifPropertySize(bytes, format);
+    dateTaken = ExifDateTaken(bytes, format);
     decoded = std::make_unique<Decoded>();
     decoded->bytes = std::move(bytes);
     decoded->decoder = decoder;
@@ -99,6 +106,7 @@ void CPictureImage::RotateFlip(RotateFlipType type) {
     // Only the quarter turns are known; the mirrored variants are not used by the program.
     if (!decoded || type < RotateNoneFlipNone || type > Rotate270FlipNone) return;
     decoded->turns = (decoded->turns + static_cast<int>(type)) % 4;
+    if (type % 2) std::swap(width, height);
 }
 
 QSize CPictureImage::GetSize() const {

@@ -30,7 +30,9 @@ enum RotateFlipType : int {
 // read from the header, its quarter turns, and a cache of the raster last drawn at the size it was
 // drawn. Draw decodes at the target size, so a large photo fitted to the screen costs a
 // screen-sized decode, and a repaint without change costs no decode at all.
-// Formats are told by content: BMP, JPEG, GIF, PNG, ICO, TIFF, WMF, EMF, and Exif pictures.
+// Formats are told by content: BMP, JPEG, GIF, PNG, ICO, TIFF, WMF, EMF, and Exif pictures. A
+// picture with a stored orientation (Exif) is upright from its load on: its size, its rasters and
+// its turns are those of the upright picture.
 class CPictureImage {
 public:
     CPictureImage();
@@ -48,7 +50,7 @@ public:
     bool LoadFromResource(int id, const QString& type);
     // Releases the picture and every raster; the sizes become 0, sourcePath stays.
     void Free();
-    // Turns the held picture (nothing when none is held). Callers swap width and height afterwards.
+    // Turns the held picture and its stored size with it (nothing when none is held).
     void RotateFlip(RotateFlipType type);
     // The held picture's size with its turns; (0, 0) when none is held.
     QSize GetSize() const;
@@ -96,12 +98,14 @@ public:
     // The rasters kept for the next decode (see `rasters`).
     const RasterPool& KeptRasters() const { return rasters; }
 
-    // As stored right after the last load; not refreshed by a turn.
+    // The picture's size with its turns, read from the header at load and swapped by each odd turn.
     std::uint32_t height = 0;
     // Size of the picture's property items (Exif and the like) as a property buffer holds them.
     std::uint32_t metadataSize = 0;
     std::uint32_t width = 0;
     QString sourcePath;
+    // When the picture was taken, "YYYY-MM-DD HH:MM" from its Exif block; empty when unknown.
+    QString dateTaken;
 
     struct Decoded;
 

@@ -85,7 +85,7 @@ TEST(Repaint, CaptionEditRepaintsTheOldAndNewCaptionOnly) {
     const int h = before.height();
     ASSERT_GT(WhiteIn(before, h / 2, h), 0) << "the old caption at the bottom";
     ASSERT_EQ(WhiteIn(before, 0, h / 2), 0);
-    const std::optional<QRegion> oldBand = w.picturePainter.CaptionRegion(s.Item(), &w);
+    const std::optional<QRegion> oldBand = w.pictureView.CaptionRegion(s.Item(), &w);
     ASSERT_TRUE(oldBand);
 
     PaintRecorder paints(w);
@@ -98,7 +98,7 @@ TEST(Repaint, CaptionEditRepaintsTheOldAndNewCaptionOnly) {
     w.SetPictureText();
     s.Settle();
 
-    const std::optional<QRegion> newBand = w.picturePainter.CaptionRegion(s.Item(), &w);
+    const std::optional<QRegion> newBand = w.pictureView.CaptionRegion(s.Item(), &w);
     ASSERT_TRUE(newBand);
     QRegion painted;
     for (const QRegion& region : paints.regions) painted |= region;

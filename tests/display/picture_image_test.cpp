@@ -142,7 +142,7 @@ TEST_F(PictureImageTest, MissingFileGivesFalseNothingHeldAndKeepsThePath) {
     EXPECT_EQ(picture.sourcePath, missing);
 }
 
-TEST_F(PictureImageTest, QuarterTurnTurnsClockwiseWhileStoredSizeStays) {
+TEST_F(PictureImageTest, QuarterTurnTurnsClockwiseWithItsStoredSize) {
     // Left half red, right half blue: after a clockwise quarter turn red is on top.
     QImage halves(300, 200, QImage::Format_RGB32);
     halves.fill(Qt::blue);
@@ -152,8 +152,8 @@ TEST_F(PictureImageTest, QuarterTurnTurnsClockwiseWhileStoredSizeStays) {
 
     picture.RotateFlip(Rotate90FlipNone);
     EXPECT_EQ(picture.GetSize(), QSize(200, 300));
-    EXPECT_EQ(picture.width, 300u);
-    EXPECT_EQ(picture.height, 200u);
+    EXPECT_EQ(picture.width, 200u);
+    EXPECT_EQ(picture.height, 300u);
     const QImage turned = DrawnOn(picture, {300, 300}, 0, 0, 0, 0);
     EXPECT_EQ(turned.pixel(100, 50), qRgb(255, 0, 0));
     EXPECT_EQ(turned.pixel(100, 250), qRgb(0, 0, 255));
@@ -161,7 +161,10 @@ TEST_F(PictureImageTest, QuarterTurnTurnsClockwiseWhileStoredSizeStays) {
 
     for (int i = 0; i < 3; ++i) picture.RotateFlip(Rotate90FlipNone);
     EXPECT_EQ(picture.GetSize(), QSize(300, 200));
+    EXPECT_EQ(QSize(int(picture.width), int(picture.height)), QSize(300, 200));
     EXPECT_EQ(DrawnOn(picture, {300, 300}, 0, 0, 0, 0).pixel(50, 100), qRgb(255, 0, 0));
+    picture.RotateFlip(Rotate270FlipNone);
+    EXPECT_EQ(QSize(int(picture.width), int(picture.height)), QSize(200, 300)) << "three quarters swap once";
 }
 
 TEST_F(PictureImageTest, DrawUsesTheRectangleAsGivenOnceAnyCoordinateIsNonZero) {

@@ -1,4 +1,5 @@
-#include "display/picture_painter.h"
+#include "display/picture_cache.h"
+#include "display/picture_view.h"
 
 #include "display/picture_image.h"
 #include "display/picture_layout.h"
@@ -62,7 +63,7 @@ public:
     bool paintingDuringSound = false;
     std::vector<Rect> moves;
     int invalidations = 0;
-    const CPicturePainter* painter = nullptr;
+    const CPictureView* painter = nullptr;
 };
 
 class PicturePainterTest : public ::testing::Test {
@@ -146,7 +147,7 @@ protected:
     CSlideShow show{settings, slideHost};
     CPictureImage startImage;
     FakeHost host;
-    CPicturePainter painter{settings, show, startImage, host, services.prompts};
+    CPictureView painter{settings, show, startImage, host, services.prompts};
     QImage canvas{Width, Height, QImage::Format_RGB32};
 };
 
@@ -442,9 +443,7 @@ TEST_F(PicturePainterTest, MemoryModesDecodeTurnAndFree) {
         item.inMemory = 0;
         if (mode == 0) {
             // Held, as an added picture is: mode 0 lets it go.
-            ASSERT_TRUE(item.image.LoadFromFile(item.path));
-            TurnSlot(item.image, item.rotation);
-            item.inMemory = 1;
+            ASSERT_TRUE(item.LoadImage());
         }
         Paint();
         const bool held = mode != 0;
@@ -750,6 +749,7 @@ TEST_F(PicturePainterTest, StepRegionRepaintsOnlyWhatAStepChanges) {
         show.current = 1;
         const std::optional<QRegion> region = painter.StepRegion(frame, &canvas);
         ASSERT_EQ(region.has_value(), c.partial);
+        if (region) painter.ExpectStep();
         if (!c.partial) continue;
         const QRect client(0, 0, Width, Height);
         EXPECT_NE(*region, QRegion(client));
@@ -801,6 +801,7 @@ TEST_F(PicturePainterTest, StepPaintAsksForAllWhenItsRegionFallsShort) {
         show.current = 1;
         const std::optional<QRegion> region = painter.StepRegion(frame, &canvas);
         ASSERT_TRUE(region);
+        painter.ExpectStep();
         next.zoom = c.zoomAfter;
         PaintFrame partial = frame;
         partial.region = *region;

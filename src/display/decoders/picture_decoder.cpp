@@ -42,6 +42,11 @@ const PictureDecoder* PictureDecoder::ForFormat(PictureFormat format) {
         case PictureFormat::Tiff: return &tiff;
         case PictureFormat::Wmf: return &wmf;
         case PictureFormat::Emf: return &emf;
+        case PictureFormat::WebP:
+        case PictureFormat::Svg:
+        case PictureFormat::Heif:
+        case PictureFormat::Avif:
+        case PictureFormat::Jxl:
         case PictureFormat::None: break;
     }
     return nullptr;
