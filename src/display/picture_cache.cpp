@@ -3,11 +3,16 @@
 #include "engine/picture_item.h"
 #include "engine/slide_show.h"
 #include "persistence/vantrel_settings.h"
+#include "platform/memory_status.h"
 
 #include <QFile>
+#include <QSemaphore>
+#include <QThread>
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <atomic>
 #include <utility>
 
 namespace vantrel {
@@ -19,6 +24,16 @@ constexpr int MemoryAll = 2;
 // Values of SortType that matter here.
 constexpr int SortNone = 0;
 constexpr int SortRandom = 5;
+// Memory mode 0 keeps this many pictures shown.
+constexpr size_t RecentCount = 2;
+// Memory mode 2's budget of screen rasters: at most this many screens, and at most this share of
+// the available memory.
+constexpr int MaxScreens = 8;
+constexpr int MinScreens = 3;
+constexpr quint64 MemoryShare = 8;
+// Pool priorities: the picture a paint waits for before every neighbour.
+constexpr int PriorityShown = 1000;
+constexpr int PriorityAhead = 100;
 
 const QString PreloadStatusText = QStringLiteral("    Loading next to mem... ");
 
@@ -28,7 +43,20 @@ bool HoldsInList(int mode) { return mode == MemoryPreloadNext || mode == MemoryA
 void LoadIntoSlot(CPictureItem& item) {
     if (!item.inMemory) item.LoadImage();
 }
+
+bool SameRequest(const CPictureImage::RasterRequest& a, const CPictureImage::RasterRequest& b) {
+    return a.bytes.constData() == b.bytes.constData() && a.turns == b.turns && a.drawSize == b.drawSize;
+}
+
+enum Phase : int { Queued, Running, Cancelled, Done };
 }  // namespace
+
+// Shared by a job's entry and its worker.
+struct CPictureCache::JobState {
+    std::atomic<int> phase{Queued};
+    QImage raster;        // written by the worker before Done
+    QSemaphore finished;  // released once when the worker is done (or skipped the job)
+};
 
 int NextIndex(int current, int count) {
     if (count <= 0) return -1;
@@ -51,11 +79,17 @@ int PreloadIndex(int current, int previous, int count) {
 }
 
 CPictureCache::CPictureCache(CVantrelSettings& settings, CSlideShow& show, PictureCacheHost& host)
-    : settings(settings), show(show), host(host), preloader([this](int index) -> CPictureImage* {
-          if (index < 0 || index >= this->show.pictures.Count()) return nullptr;
-          CPictureItem& item = this->show.pictures.At(index);
-          return item.inMemory ? &item.image : nullptr;
-      }) {}
+    : settings(settings), show(show), host(host) {
+    pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
+}
+
+CPictureCache::~CPictureCache() {
+    for (Job& job : jobs) {
+        int queued = Queued;
+        job.state->phase.compare_exchange_strong(queued, Cancelled);
+    }
+    pool.waitForDone();
+}
 
 int CPictureCache::EntryAt(int position) const {
     const int count = show.pictures.Count();
@@ -68,12 +102,12 @@ int CPictureCache::EntryAt(int position) const {
 CPictureImage& CPictureCache::PictureFor(int index) {
     CPictureItem& item = show.pictures.At(index);
     if (HoldsInList(settings.LoadPicsToMem)) {
-        recent.Free();
+        NothingShown();
         LoadIntoSlot(item);
         return item.image;
     }
-    // No pictures held in the list (mode 0): the file is read for the paint; only the picture on
-    // screen stays with the cache, so that a repaint of it decodes nothing.
+    // No pictures held in the list (mode 0): the file is read for the paint; only the pictures
+    // last shown stay with the cache.
     if (item.inMemory) {
         item.image.Free();
         item.inMemory = 0;
@@ -81,11 +115,16 @@ CPictureImage& CPictureCache::PictureFor(int index) {
     return RecentPicture(item);
 }
 
-void CPictureCache::BeforeDraw(int index, QSize drawSize) {
-    if (HoldsInList(settings.LoadPicsToMem)) preloader.Collect(index, drawSize);
+void CPictureCache::NothingShown() {
+    for (Recent& recent : recents) evictedDecodes += recent.image->DecodeCount();
+    recents.clear();
 }
 
-void CPictureCache::NothingShown() { recent.Free(); }
+int CPictureCache::DecodeCount() const {
+    int decodes = evictedDecodes;
+    for (const Recent& recent : recents) decodes += recent.image->DecodeCount();
+    return decodes;
+}
 
 bool CPictureCache::HeldAhead(int index) const {
     if (!HoldsInList(settings.LoadPicsToMem) || index < 0 || index >= show.pictures.Count()) return false;
@@ -101,29 +140,138 @@ CPictureImage& CPictureCache::RecentPicture(const CPictureItem& item) {
         stamp.modifiedNs = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
         stamp.inode = info.st_ino;
     }
-    const bool same = recent.IsLoaded() && recentPath == item.path && recentRotation == item.rotation &&
-                      recentStamp == stamp && stamp.size >= 0;
-    if (!same) {
-        item.LoadTurned(recent);
-        recentPath = item.path;
-        recentRotation = item.rotation;
-        recentStamp = stamp;
+    auto found = std::find_if(recents.begin(), recents.end(),
+                              [&](const Recent& r) { return r.path == item.path && r.rotation == item.rotation; });
+    if (found == recents.end()) {
+        if (recents.size() >= RecentCount) {
+            evictedDecodes += recents.back().image->DecodeCount();
+            recents.pop_back();
+        }
+        recents.insert(recents.begin(), Recent{item.path, item.rotation, {}, std::make_unique<CPictureImage>()});
+        found = recents.begin();
+    } else if (found != recents.begin()) {
+        std::rotate(recents.begin(), found, found + 1);
+        found = recents.begin();
     }
-    return recent;
+    Recent& recent = *found;
+    if (!recent.image->IsLoaded() || recent.stamp != stamp || stamp.size < 0) {
+        item.LoadTurned(*recent.image);
+        recent.stamp = stamp;
+    }
+    return *recent.image;
 }
 
-void CPictureCache::Shown(int index, DrawSizeOf drawSizeOf) {
-    if (settings.LoadPicsToMem == MemoryAll) {
-        KeepRasterOf(index);
+CPictureCache::Job* CPictureCache::FindJob(const CPictureImage::RasterRequest& request) {
+    for (Job& job : jobs)
+        if (SameRequest(job.request, request) && job.state->phase.load() != Cancelled) return &job;
+    return nullptr;
+}
+
+CPictureCache::Job& CPictureCache::Start(int index, const CPictureImage::RasterRequest& request, int priority) {
+    auto state = std::make_shared<JobState>();
+    const std::uint64_t id = nextJob++;
+    jobs.push_back(Job{id, index, request, state, false});
+    ++jobsStarted;
+    pool.start(
+        [this, id, index, state, request, hook = decodeHook] {
+            int queued = Queued;
+            if (state->phase.compare_exchange_strong(queued, Running)) {
+                if (hook) hook(index);
+                ++decodesRun;
+                state->raster = CPictureImage::RenderRaster(request);
+                state->phase.store(Done);
+            }
+            state->finished.release();
+            // The cache outlives every worker (it waits for them), and a queued call dies with
+            // its context.
+            QMetaObject::invokeMethod(
+                &context, [this, id] { Deliver(id); }, Qt::QueuedConnection);
+        },
+        priority);
+    return jobs.back();
+}
+
+CPictureImage* CPictureCache::SlotOf(const Job& job) {
+    if (job.index >= 0) {
+        if (job.index >= show.pictures.Count()) return nullptr;
+        CPictureItem& item = show.pictures.At(job.index);
+        return item.inMemory ? &item.image : nullptr;
+    }
+    for (Recent& recent : recents)
+        if (recent.image->HoldsBytes(job.request.bytes)) return recent.image.get();
+    return nullptr;
+}
+
+bool CPictureCache::Take(Job& job) {
+    if (job.state->phase.load() != Done) return false;
+    // A neighbour's raster is kept only while the neighbour is still in the window.
+    if (job.index >= 0 && !job.awaited && std::find(window.begin(), window.end(), job.index) == window.end() &&
+        job.index != EntryAt(show.current))
+        return false;
+    CPictureImage* slot = SlotOf(job);
+    return slot && slot->AdoptRaster(job.request, std::move(job.state->raster));
+}
+
+void CPictureCache::Forget(std::uint64_t id) {
+    std::erase_if(jobs, [id](const Job& job) { return job.id == id; });
+}
+
+void CPictureCache::Deliver(std::uint64_t id) {
+    const auto found = std::find_if(jobs.begin(), jobs.end(), [id](const Job& job) { return job.id == id; });
+    if (found == jobs.end()) return;  // taken by a paint already
+    const bool taken = Take(*found);
+    const bool awaited = found->awaited;
+    Forget(id);
+    if (taken && awaited && arrived) arrived();
+}
+
+bool CPictureCache::Prepare(int index, CPictureImage& image, QSize drawSize) {
+    const std::optional<CPictureImage::RasterRequest> request = image.RequestRaster(drawSize);
+    // Nothing to make, the raster is there, or the format decodes on this thread only.
+    if (!request) return true;
+    const bool cheap = qint64(request->natural.width()) * request->natural.height() <= inlinePixels;
+    Job* job = FindJob(*request);
+    if (job && job->state->phase.load() == Queued) {
+        // Queued behind neighbours: it goes first instead (it has not started, so it is still
+        // decoded once).
+        int queued = Queued;
+        if (job->state->phase.compare_exchange_strong(queued, Cancelled)) {
+            Forget(job->id);
+            job = nullptr;
+        }
+    }
+    if (!job) {
+        if (cheap) return true;  // decoded at the draw
+        job = &Start(HoldsInList(settings.LoadPicsToMem) ? index : -1, *request, PriorityShown);
+    }
+    // A cheap picture is waited for whatever it takes; a dear one only briefly, then the paint
+    // shows "Loading..." and the raster's arrival brings the next paint.
+    if (cheap) {
+        job->state->finished.acquire();
+    } else if (!job->state->finished.tryAcquire(1, graceMs)) {
+        job->awaited = true;
+        return false;
+    }
+    job->state->finished.release();
+    const std::uint64_t id = job->id;
+    job->awaited = true;  // taken whatever the window
+    Take(*job);
+    Forget(id);
+    return true;
+}
+
+void CPictureCache::Shown(int index, QSize screen, DrawSizeOf drawSizeOf) {
+    if (!HoldsInList(settings.LoadPicsToMem)) {
+        window.clear();
+        CancelDistantJobs();
         return;
     }
-    if (settings.LoadPicsToMem != MemoryPreloadNext) return;
-    plan = {index, show.current, std::move(drawSizeOf)};
+    plan = {index, show.current, screen, std::move(drawSizeOf)};
     if (planQueued) return;
     planQueued = true;
     // Queued, so it runs once the paint is over and its picture is on screen.
     QMetaObject::invokeMethod(
-        &planContext,
+        &context,
         [this] {
             planQueued = false;
             RunScheduledPreparation();
@@ -133,7 +281,7 @@ void CPictureCache::Shown(int index, DrawSizeOf drawSizeOf) {
 
 void CPictureCache::RunScheduledPreparation() {
     // A step made since then brings its own paint, and with it its own preparation.
-    if (settings.LoadPicsToMem != MemoryPreloadNext || show.current != plan.position) return;
+    if (!HoldsInList(settings.LoadPicsToMem) || show.current != plan.position) return;
     if (plan.shownIndex < 0 || plan.shownIndex >= show.pictures.Count()) return;
     try {
         PrepareAhead(plan.shownIndex);
@@ -142,48 +290,80 @@ void CPictureCache::RunScheduledPreparation() {
     }
 }
 
-void CPictureCache::PrepareAhead(int shownIndex) {
-    host.SetStatusText(PreloadStatusText, true);
-    const int index = EntryAt(PreloadIndex(show.current, show.previous, show.pictures.Count()));
-    if (index >= 0) {
-        CPictureItem& next = show.pictures.At(index);
-        LoadIntoSlot(next);
-        if (next.inMemory && plan.drawSizeOf) preloader.Request(index, plan.drawSizeOf(next));
+std::vector<int> CPictureCache::WindowAround(int shownIndex, QSize screen) const {
+    const int count = show.pictures.Count();
+    const int current = show.current;
+    const int step = PreloadIndex(current, show.previous, count) == NextIndex(current, count) ? 1 : -1;
+    int screens = MinScreens;
+    if (settings.LoadPicsToMem == MemoryAll) {
+        const quint64 screenBytes = std::max<quint64>(1, quint64(screen.width()) * quint64(screen.height()) * 4);
+        const quint64 share = ProcMemoryStatus().Query().availPhys / MemoryShare;
+        screens = static_cast<int>(std::clamp<quint64>(share / screenBytes, MinScreens, MaxScreens));
     }
-    FreeDistantPictures(shownIndex);
-    host.RestoreStatusText();
+    // The picture on screen, the next one in the direction of travel and the one behind, then two
+    // ahead for each one behind.
+    std::vector<int> offsets{0, step, -step};
+    for (int ahead = 2, behind = 2; int(offsets.size()) < screens;) {
+        offsets.push_back(ahead++ * step);
+        if (int(offsets.size()) < screens) offsets.push_back(ahead++ * step);
+        if (int(offsets.size()) < screens) offsets.push_back(-behind++ * step);
+    }
+    std::vector<int> entries{shownIndex};
+    for (const int offset : offsets) {
+        if (int(entries.size()) >= count) break;
+        const int position = ((current + offset) % count + count) % count;
+        const int entry = EntryAt(position);
+        if (entry >= 0 && std::find(entries.begin(), entries.end(), entry) == entries.end()) entries.push_back(entry);
+    }
+    return entries;
 }
 
-void CPictureCache::FreeDistantPictures(int shownIndex) {
-    // Kept: the picture on screen and its neighbours by display position, wrapping at the ends, so
-    // that the preparation of the first picture from the last one is not freed straight away.
-    const int count = show.pictures.Count();
-    const int next = EntryAt(NextIndex(show.current, count));
-    const int before = EntryAt(PreviousIndex(show.current, count));
-    for (int i = 0; i < count; ++i) {
-        CPictureItem& item = show.pictures.At(i);
-        if (!item.inMemory || i == shownIndex || i == next || i == before) continue;
-        item.image.Free();
-        item.inMemory = 0;
+void CPictureCache::CancelDistantJobs() {
+    std::erase_if(jobs, [this](const Job& job) {
+        if (job.awaited) return false;
+        if (job.index >= 0 && std::find(window.begin(), window.end(), job.index) != window.end()) return false;
+        int queued = Queued;
+        return job.state->phase.compare_exchange_strong(queued, Cancelled);
+    });
+}
+
+void CPictureCache::PrepareAhead(int shownIndex) {
+    const bool preloadNext = settings.LoadPicsToMem == MemoryPreloadNext;
+    if (preloadNext) host.SetStatusText(PreloadStatusText, true);
+    window = WindowAround(shownIndex, plan.screen);
+    CancelDistantJobs();
+    for (size_t rank = 0; rank < window.size(); ++rank) {
+        CPictureItem& item = show.pictures.At(window[rank]);
+        LoadIntoSlot(item);
+        if (!item.inMemory || !plan.drawSizeOf) continue;
+        const std::optional<CPictureImage::RasterRequest> request = item.image.RequestRaster(plan.drawSizeOf(item));
+        if (request && !FindJob(*request)) Start(window[rank], *request, PriorityAhead - int(rank));
     }
+    // Outside the window: mode 1 frees the pictures, mode 2 keeps their bytes only.
+    for (int i = 0; i < show.pictures.Count(); ++i) {
+        if (std::find(window.begin(), window.end(), i) != window.end()) continue;
+        CPictureItem& item = show.pictures.At(i);
+        if (!item.inMemory) continue;
+        if (preloadNext) {
+            item.image.Free();
+            item.inMemory = 0;
+        } else {
+            item.image.DropRaster();
+        }
+    }
+    if (preloadNext) host.RestoreStatusText();
 }
 
 void CPictureCache::ForgetDecoded() {
-    recent.Free();
-    recentPath.clear();
-    rasterIndex = -1;
+    // Work on its way finds no slot to deliver to and is dropped.
+    NothingShown();
+    window.clear();
     for (int i = 0; i < show.pictures.Count(); ++i) {
         CPictureItem& item = show.pictures.At(i);
         if (!item.inMemory) continue;
         item.image.Free();
         item.inMemory = 0;
     }
-}
-
-void CPictureCache::KeepRasterOf(int index) {
-    if (rasterIndex != index && rasterIndex >= 0 && rasterIndex < show.pictures.Count())
-        show.pictures.At(rasterIndex).image.DropRaster();
-    rasterIndex = index;
 }
 
 }  // namespace vantrel

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QIODevice>
 #include <QImage>
+#include <QPaintDevice>
 #include <QPainter>
 #include <QTransform>
 
@@ -43,8 +44,8 @@ void CPictureImage::Release() {
     if (decoded) rasters.Recycle(std::move(decoded->raster));
     decoded.reset();
     height = width = metadataSize = 0;
-    failure = PictureFailure::None;
     dateTaken.clear();
+    failure = PictureFailure::None;
 }
 
 qsizetype CPictureImage::HeldBytes() const { return decoded ? decoded->bytes.size() : 0; }
@@ -112,6 +113,15 @@ void CPictureImage::RotateFlip(RotateFlipType type) {
 QSize CPictureImage::GetSize() const {
     if (!decoded) return {0, 0};
     return decoded->turns % 2 ? decoded->natural.transposed() : decoded->natural;
+}
+
+QSize CPictureImage::DeviceSize(QSize logical, qreal devicePixelRatio) {
+    if (devicePixelRatio == 1) return logical;
+    return QSize(qRound(logical.width() * devicePixelRatio), qRound(logical.height() * devicePixelRatio));
+}
+
+bool CPictureImage::HoldsBytes(const QByteArray& bytes) const {
+    return decoded && decoded->bytes.constData() == bytes.constData();
 }
 
 bool CPictureImage::HasRasterFor(QSize drawSize) const {
@@ -188,9 +198,12 @@ bool CPictureImage::Draw(QPainter& painter, int left, int top, int right, int bo
     if (!decoded) return true;
     const QRect target(left, top, right - left, bottom - top);
     if (target.width() <= 0 || target.height() <= 0) return true;
-    const QImage& raster = RasterFor(target.size());
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QSize device = DeviceSize(target.size(), ratio);
+    QImage raster = RasterFor(device);
     if (raster.isNull()) return true;
-    if (raster.size() == target.size()) {
+    if (raster.size() == device) {
+        raster.setDevicePixelRatio(ratio);
         painter.drawImage(target.topLeft(), raster);
     } else {
         // Enlarged rasters and capped metafiles are stretched over the rest of the way.

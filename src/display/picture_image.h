@@ -54,7 +54,8 @@ public:
     void RotateFlip(RotateFlipType type);
     // The held picture's size with its turns; (0, 0) when none is held.
     QSize GetSize() const;
-    // Draws into the rectangle (left, top)-(right, bottom); all four 0 = natural size at the origin.
+    // Draws into the rectangle (left, top)-(right, bottom), in the painter's logical coordinates,
+    // with a raster of the device pixels it covers; all four 0 = natural size at the origin.
     // Always true.
     bool Draw(QPainter& painter, int left, int top, int right, int bottom);
 
@@ -64,6 +65,10 @@ public:
     PictureFailure Failure() const { return failure; }
     // The encoded bytes held (0 when none).
     qsizetype HeldBytes() const;
+
+    // The device pixels a rectangle of `logical` size covers at a device pixel ratio: the size a
+    // raster is decoded at, so that it is drawn one raster pixel per device pixel.
+    static QSize DeviceSize(QSize logical, qreal devicePixelRatio);
 
     // What making the raster for a draw of `drawSize` needs, as shared read-only copies, so the
     // raster can be made on a worker thread while this object stays on its own.
@@ -84,6 +89,8 @@ public:
     // Takes a raster made for a request as this picture's cache, if the request is still this
     // picture's at its present turn (counted as a decode). False when it no longer fits.
     bool AdoptRaster(const RasterRequest& request, QImage raster);
+    // The picture held is these very bytes (not merely equal ones).
+    bool HoldsBytes(const QByteArray& bytes) const;
     // The raster for drawSize is ready: a draw at that size decodes nothing.
     bool HasRasterFor(QSize drawSize) const;
     // Decodes (when needed) for drawSize and tells whether that raster covers its rectangle

@@ -26,7 +26,7 @@ CPicturePainter::Drawn CPicturePainter::DrawPicture(QPainter& painter, const Pic
                                                     const QRect& client, const QRegion& area, bool eraseUnder) {
     CPictureImage& image = *layer.image;
     const Rect& r = layer.rect;
-    const QSize size(r.Width(), r.Height());
+    const QSize size = CPictureImage::DeviceSize(QSize(r.Width(), r.Height()), painter.device()->devicePixelRatioF());
     if (!image.IsLoaded() || !Meets(area, r)) {
         FillOutsidePicture(painter, k, r);
         // A picture that failed to load covers nothing.

@@ -83,6 +83,7 @@ CPictureView::CPictureView(CVantrelSettings& settings, CSlideShow& show, CPictur
       cache(settings, show, host),
       painter(settings) {
     cache.reportError = [this] { ReportPaintError(); };
+    cache.arrived = [this] { this->host.InvalidateWindow(); };
 }
 
 bool CPictureView::OnEraseBkgnd(QPainter& qp, const PaintFrame& frame) {
@@ -149,9 +150,16 @@ void CPictureView::Paint(QPainter& qp, const PaintFrame& frame) {
     // After the read: the facts form names the picture's size and when it was taken.
     host.SetStatusText(StatusLineText(settings.ShowFileState, show.current + 1, count, item, &image), false);
     const Rect r = LayOut(item, image, k, frame);
-    cache.BeforeDraw(index, QSize(r.Width(), r.Height()));
-    const CPicturePainter::Drawn drawn = painter.DrawPicture(qp, {&image, r}, k, client, area, erasePending);
-    if (drawn.needsFullPaint) host.InvalidateWindow();
+    CPicturePainter::Drawn drawn;
+    if (cache.Prepare(index, image, CPictureImage::DeviceSize(QSize(r.Width(), r.Height()), frame.devicePixelRatio))) {
+        drawn = painter.DrawPicture(qp, {&image, r}, k, client, area, erasePending);
+        if (drawn.needsFullPaint) host.InvalidateWindow();
+    } else {
+        // The raster is made on a worker: the background and "Loading..." until it arrives.
+        painter.FillPictureArea(qp, k);
+        painter.DrawLoadingText(qp, k, LoadingText, area);
+        drawn.opaque = false;
+    }
     // A picture that cannot be shown leaves the background and says why on the status line.
     if (image.Failure() != PictureFailure::None)
         host.SetStatusText(CannotShowText(show.current + 1, count, item, image.Failure()), false);
@@ -170,15 +178,24 @@ void CPictureView::Paint(QPainter& qp, const PaintFrame& frame) {
     now.look = LookOf(frame);
     if (!planner.EndPaint(start, std::move(now), drawn.opaque, area, client)) host.InvalidateWindow();
 
-    cache.Shown(index, [this, k, dpiX = frame.dpiX, dpiY = frame.dpiY](const CPictureItem& next) {
-        const Rect planned = PlannedRect(next, k, dpiX, dpiY);
-        return QSize(planned.Width(), planned.Height());
+    const QSize screen = CPictureImage::DeviceSize(QSize(k.Width(), k.Height()), frame.devicePixelRatio);
+    cache.Shown(index, screen, [this, k, frame](const CPictureItem& next) {
+        const Rect planned = PlannedRect(next, k, frame);
+        return CPictureImage::DeviceSize(QSize(planned.Width(), planned.Height()), frame.devicePixelRatio);
     });
 }
 
+QSize CPictureView::LogicalSize(const CPictureImage& image, const PaintFrame& frame) {
+    const QSize natural(static_cast<int>(image.width), static_cast<int>(image.height));
+    const qreal ratio = frame.devicePixelRatio > 0 ? frame.devicePixelRatio : 1;
+    if (ratio == 1) return natural;
+    return QSize(qRound(natural.width() / ratio), qRound(natural.height() / ratio));
+}
+
 Rect CPictureView::LayOut(CPictureItem& item, const CPictureImage& image, const Rect& k, const PaintFrame& frame) {
-    const int w = static_cast<int>(image.width);
-    const int h = static_cast<int>(image.height);
+    const QSize size = LogicalSize(image, frame);
+    const int w = size.width();
+    const int h = size.height();
     const PictureLayout layout = LayoutPicture(w, h, k, settings.StretchPics != 0);
     const Rect r = ApplyZoom(layout.rect, w, h, item.zoom, frame.dpiX, frame.dpiY);
     if (layout.natural) return r;
@@ -192,11 +209,12 @@ Rect CPictureView::LayOut(CPictureItem& item, const CPictureImage& image, const 
     return pan.rect;
 }
 
-Rect CPictureView::PlannedRect(const CPictureItem& item, const Rect& k, int dpiX, int dpiY) const {
-    const int w = static_cast<int>(item.image.width);
-    const int h = static_cast<int>(item.image.height);
+Rect CPictureView::PlannedRect(const CPictureItem& item, const Rect& k, const PaintFrame& frame) const {
+    const QSize size = LogicalSize(item.image, frame);
+    const int w = size.width();
+    const int h = size.height();
     const PictureLayout layout = LayoutPicture(w, h, k, settings.StretchPics != 0);
-    const Rect r = ApplyZoom(layout.rect, w, h, item.zoom, dpiX, dpiY);
+    const Rect r = ApplyZoom(layout.rect, w, h, item.zoom, frame.dpiX, frame.dpiY);
     if (layout.natural) return r;
     return ApplyPan(r, k, {false, {}, {}, item.zoom, item.panValid != 0, item.panRect}).rect;
 }
@@ -207,6 +225,7 @@ PaintLook CPictureView::LookOf(const PaintFrame& frame) {
     look.clientRect = frame.clientRect;
     look.dpiX = frame.dpiX;
     look.dpiY = frame.dpiY;
+    look.devicePixelRatio = frame.devicePixelRatio;
     look.toolbar = host.HasToolbar();
     if (look.toolbar) {
         look.toolbarAutoHide = host.ToolbarAutoHide();
@@ -230,7 +249,7 @@ std::optional<QRegion> CPictureView::StepRegion(const PaintFrame& frame, const Q
     if (!cache.HeldAhead(index)) return std::nullopt;
     const CPictureItem& item = show.pictures.At(index);
     const Rect& k = planner.Painted().k;
-    const Rect r = PlannedRect(item, k, frame.dpiX, frame.dpiY);
+    const Rect r = PlannedRect(item, k, frame);
     const auto box = painter.CaptionLayout(item, k, device);
     return planner.StepRegion(LookOf(frame), r, box ? ToQRect(box->rect) : QRect(), ToQRect(frame.client));
 }

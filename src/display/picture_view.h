@@ -46,6 +46,9 @@ struct PaintFrame {
     Rect clientRect;  // the client rectangle recorded at start-up, the window over the whole screen
     int dpiX = 96;    // logical dots per inch
     int dpiY = 96;
+    // Device pixels per logical pixel: pictures are decoded and drawn at device pixels, laid out
+    // in logical ones.
+    qreal devicePixelRatio = 1;
     bool visible = true;
     // The part of the client area to paint, in its coordinates (the paint event's region); empty
     // means all of it. Nothing is drawn outside it, and inside it the pixels are those of a full
@@ -102,8 +105,6 @@ public:
     CPictureCache& Cache() { return cache; }
     // Memory mode 0: how often the picture on screen was decoded.
     int DecodeCount() const { return cache.DecodeCount(); }
-    // The worker that makes the prepared rasters.
-    CPicturePreloader& Preloader() { return cache.Preloader(); }
 
     // Set while a paint runs; the slide show's clear sets it too, so that its erase asks for no
     // repaint.
@@ -120,7 +121,9 @@ private:
     // the item).
     Rect LayOut(CPictureItem& item, const CPictureImage& image, const Rect& k, const PaintFrame& frame);
     // Where the entry's picture will be drawn in K without a drag.
-    Rect PlannedRect(const CPictureItem& item, const Rect& k, int dpiX, int dpiY) const;
+    Rect PlannedRect(const CPictureItem& item, const Rect& k, const PaintFrame& frame) const;
+    // The picture's size in the logical pixels of the frame: one picture pixel per device pixel.
+    static QSize LogicalSize(const CPictureImage& image, const PaintFrame& frame);
     PaintLook LookOf(const PaintFrame& frame);
     void ReportPaintError();
 

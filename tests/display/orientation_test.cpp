@@ -3,6 +3,7 @@
 #include "display/picture_image.h"
 
 #include "support/fixtures.h"
+#include "support/modern_pictures.h"
 #include "support/oriented_pictures.h"
 #include "support/test_platform.h"
 
@@ -22,14 +23,6 @@ using test::StoredForOrientation;
 
 constexpr QSize Upright(24, 16);
 
-QImage Drawn(CPictureImage& picture, QSize size) {
-    QImage canvas(size, QImage::Format_RGB32);
-    canvas.fill(Qt::white);
-    QPainter painter(&canvas);
-    picture.Draw(painter, 0, 0, size.width(), size.height());
-    return canvas;
-}
-
 struct OrientedFormat {
     const char* name;
     std::function<QByteArray(const QImage&, int)> make;
@@ -40,17 +33,12 @@ const OrientedFormat Formats[] = {
     {"jpeg", test::JpegWithOrientation, 40},
     {"png", test::PngWithOrientation, 0},
     {"tiff", test::TiffWithOrientation, 0},
+    {"webp", test::WebPWithOrientation, 4},
 };
 
-class OrientationTest : public ::testing::Test {
+class OrientationTest : public test::PictureFileTest {
 protected:
     void TearDown() override { SetStoredOrientationApplied(true); }
-    QString Write(const QString& name, const QByteArray& bytes) {
-        const QString path = dir.filePath(name);
-        EXPECT_TRUE(test::WriteBytes(path, bytes));
-        return path;
-    }
-    QTemporaryDir dir;
 };
 
 TEST_F(OrientationTest, EveryStoredOrientationShowsUprightAtNaturalAndFittedSize) {
@@ -65,8 +53,8 @@ TEST_F(OrientationTest, EveryStoredOrientationShowsUprightAtNaturalAndFittedSize
             ASSERT_TRUE(picture.LoadFromFile(Write(QString::fromLatin1(format.name), bytes)));
             EXPECT_EQ(QSize(int(picture.width), int(picture.height)), Upright);
             EXPECT_EQ(picture.GetSize(), Upright);
-            test::ExpectUprightQuadrants(Drawn(picture, Upright), format.tolerance, what.c_str());
-            test::ExpectUprightQuadrants(Drawn(picture, Upright / 2), format.tolerance + 8, what.c_str());
+            test::ExpectUprightQuadrants(test::DrawnFilling(picture, Upright), format.tolerance, what.c_str());
+            test::ExpectUprightQuadrants(test::DrawnFilling(picture, Upright / 2), format.tolerance + 8, what.c_str());
 
             // The bitmap saved and the wallpaper come upright too.
             test::TestPlatform services;
@@ -84,7 +72,7 @@ TEST_F(OrientationTest, SwitchedOffThePicturesShowAsStored) {
     CPictureImage picture;
     ASSERT_TRUE(picture.LoadFromFile(Write("six.jpg", test::JpegWithOrientation(stored, 6))));
     EXPECT_EQ(picture.GetSize(), stored.size());
-    const QImage drawn = Drawn(picture, stored.size());
+    const QImage drawn = test::DrawnFilling(picture, stored.size());
     for (const QPoint at : {QPoint(4, 4), QPoint(12, 4), QPoint(4, 20), QPoint(12, 20)})
         EXPECT_LE(std::abs(qRed(drawn.pixel(at)) - qRed(stored.pixel(at))), 40) << at.x() << "," << at.y();
 }

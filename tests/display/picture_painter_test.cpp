@@ -15,10 +15,13 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
+#include <QSemaphore>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <functional>
 #include <stdexcept>
 
@@ -77,6 +80,8 @@ protected:
         settings.LoadPicsToMem = 0;
         host.painter = &painter;
     }
+    // A test that failed with decodes held lets them go before the cache waits for them.
+    ~PicturePainterTest() override { gate.release(1000); }
 
     QString WriteFile(const QString& name, int w, int h, const QColor& color = Qt::red) {
         const QString path = dir.filePath(name);
@@ -133,6 +138,19 @@ protected:
     QImage Paint() { return Paint(Frame()); }
 
     QColor At(int x, int y) const { return canvas.pixelColor(x, y); }
+
+    // Every raster is made on a worker, each decode waiting at `gate` (counted in `entered`),
+    // and a paint does not wait for one.
+    void GateDecodes(CPictureCache& cache) {
+        cache.inlinePixels = 0;
+        cache.graceMs = 0;
+        cache.decodeHook = [this](int) {
+            ++entered;
+            gate.tryAcquire(1, 10000);
+        };
+    }
+    QSemaphore gate;
+    std::atomic<int> entered{0};
 
     int InMemoryCount() const {
         int held = 0;
@@ -636,6 +654,11 @@ TEST_F(PicturePainterTest, StepDuringThePreloadAndAStaleRaster) {
     AddPicture("first.png", 400, 200, Qt::red);
     CPictureItem& next = AddPicture("next.png", 400, 200, Qt::green);
     AddPicture("third.png", 400, 200, Qt::blue);
+    // The third picture's raster is held back until the picture has turned.
+    QSemaphore gate;
+    painter.Cache().decodeHook = [&](int index) {
+        if (index == 2) gate.tryAcquire(1, 10000);
+    };
     show.current = 0;
     Paint();
     show.previous = 0;
@@ -648,7 +671,8 @@ TEST_F(PicturePainterTest, StepDuringThePreloadAndAStaleRaster) {
     CPictureItem& third = show.pictures.At(2);
     ASSERT_TRUE(third.inMemory);
     third.Rotate();
-    ASSERT_TRUE(test::WaitUntil([&] { return !painter.Preloader().IsBusy(); }));
+    gate.release();
+    ASSERT_TRUE(test::WaitUntil([&] { return !painter.Cache().IsBusy(); }));
     EXPECT_EQ(third.image.DecodeCount(), 0) << "the raster made before the turn is not taken";
 }
 
@@ -669,19 +693,140 @@ TEST_F(PicturePainterTest, ModeZeroRepaintDecodesOnlyAChangedFile) {
     EXPECT_EQ(At(85, 50), Background) << "the new, narrower picture";
 }
 
-// Memory mode 2 holds every picture, but only the one on screen keeps its raster.
-TEST_F(PicturePainterTest, ModeTwoKeepsOnlyTheRasterOnScreen) {
+// After a paint both neighbours are prepared, the one in the direction of travel first; mode 1
+// keeps those three rasters and frees the rest, mode 2 keeps every picture's bytes and the
+// rasters of a window that reaches further ahead than behind.
+TEST_F(PicturePainterTest, NeighboursPreparedWithinTheModesMemoryBound) {
+    const struct {
+        int mode;
+        std::vector<int> withRaster;  // offsets from the position shown
+    } cases[] = {{1, {0, 1, -1}}, {2, {0, 1, -1, 2, 3, -2, 4, 5}}};
+    const int count = 12;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        show.pictures.Clear();
+        settings.LoadPicsToMem = c.mode;
+        for (int i = 0; i < count; ++i) {
+            CPictureItem& item = AddPicture(QStringLiteral("p%1.png").arg(i), 40, 20);
+            if (c.mode == 2) {
+                ASSERT_TRUE(item.LoadImage());  // as the loader reads them
+            }
+        }
+        show.current = 2;
+        for (int step = 0; step < 3; ++step) {
+            show.previous = show.current;
+            show.current = show.current + 1;
+            Paint();
+            if (c.mode == 2) QCoreApplication::sendPostedEvents();
+            ASSERT_TRUE(test::WaitUntil([&] { return !painter.Cache().IsBusy(); }));
+        }
+        // Shown: position 5.
+        for (int i = 0; i < count; ++i) {
+            const CPictureItem& item = show.pictures.At(i);
+            const bool kept =
+                std::find(c.withRaster.begin(), c.withRaster.end(), i - show.current) != c.withRaster.end();
+            EXPECT_EQ(item.image.HasRasterFor({40, 20}), kept) << i;
+            EXPECT_EQ(item.inMemory != 0, c.mode == 2 || kept) << i;
+        }
+    }
+}
+
+// The rules of the cache's jobs with every raster made on the workers and the decoder held at a
+// gate: a paint while the picture is decoded shows "Loading..." and the picture when its raster
+// arrives; a step to a picture whose decode is under way joins it; each picture is decoded once.
+TEST_F(PicturePainterTest, EachPictureDecodedOnceAndLoadingShownMeanwhile) {
+    settings.LoadPicsToMem = 1;
+    settings.ShowLoadingText = 1;
+    settings.OutTextPlacement = placement::Centre;
+    settings.TextColor = 0xFFFFFF;
+    const QColor colors[] = {Qt::red, Qt::green, Qt::yellow, Qt::cyan};
+    for (int i = 0; i < 4; ++i) AddPicture(QStringLiteral("p%1.png").arg(i), 400, 200, colors[i]);
+    CPictureCache& cache = painter.Cache();
+    GateDecodes(cache);
+    const auto loadingShown = [&] {
+        int white = 0;
+        for (int y = 0; y < Height; ++y)
+            for (int x = 0; x < Width; ++x) white += At(x, y) == QColor(Qt::white);
+        return white > 0 && At(100, 30) == Background;
+    };
+
+    show.current = 0;
+    Paint();
+    EXPECT_TRUE(loadingShown());
+    EXPECT_EQ(cache.JobsStarted(), 3) << "the picture shown and both neighbours";
+    ASSERT_TRUE(test::WaitUntil([&] { return entered == 3; }));
+    show.previous = 0;
+    show.current = 1;
+    const int invalidations = host.invalidations;
+    Paint();
+    EXPECT_TRUE(loadingShown()) << "the step waits for the decode under way";
+    EXPECT_EQ(cache.JobsStarted(), 4) << "only the new neighbour is added";
+
+    gate.release(100);
+    ASSERT_TRUE(test::WaitUntil([&] { return !cache.IsBusy(); }));
+    EXPECT_GT(host.invalidations, invalidations) << "the arrival asks for a repaint";
+    Paint();
+    EXPECT_EQ(At(100, 50), colors[1]);
+    EXPECT_EQ(cache.DecodesRun(), 4) << "positions 0..3, each once";
+    EXPECT_EQ(cache.JobsStarted(), 4);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(show.pictures.At(i).image.DecodeCount(), 1) << i;
+}
+
+// With one worker busy, the jobs queued for pictures no longer near are cancelled by a jump
+// elsewhere and never decoded.
+TEST_F(PicturePainterTest, JobsForPicturesNoLongerNearAreCancelled) {
+    settings.LoadPicsToMem = 1;
+    for (int i = 0; i < 10; ++i) AddPicture(QStringLiteral("p%1.png").arg(i), 400, 200);
+    CPictureCache& cache = painter.Cache();
+    cache.SetWorkers(1);
+    GateDecodes(cache);
+    show.current = 0;
+    Paint();  // 0 decodes on the one worker; 1 and 9 are queued
+    ASSERT_EQ(cache.JobsStarted(), 3);
+    ASSERT_TRUE(test::WaitUntil([&] { return entered == 1; }));
+    show.previous = 4;
+    show.current = 5;
+    Paint();  // 5 first, then 6 and 4; 1 and 9 are cancelled
+    EXPECT_EQ(cache.JobsStarted(), 6);
+    gate.release(100);
+    ASSERT_TRUE(test::WaitUntil([&] { return !cache.IsBusy(); }));
+    EXPECT_EQ(cache.DecodesRun(), 4) << "0, 5, 6 and 4";
+    for (const int i : {4, 5, 6}) EXPECT_EQ(show.pictures.At(i).image.DecodeCount(), 1) << i;
+}
+
+// At a device pixel ratio of 2 pictures are laid out in logical pixels and drawn in device ones: a
+// picture that fits shows one picture pixel per device pixel, and a fitted one is decoded at the
+// device size of the area it fills.
+TEST_F(PicturePainterTest, DevicePixelsAtRatioTwo) {
+    QImage device(2 * Width, 2 * Height, QImage::Format_RGB32);
+    device.setDevicePixelRatio(2);
+    PaintFrame frame = Frame();
+    frame.devicePixelRatio = 2;
+    const auto paintOn = [&] {
+        device.fill(Stale);
+        QPainter p(&device);
+        painter.OnPaint(p, frame);
+    };
+    // 120 x 60 lines of one pixel: logical 60 x 30 at (70, 35), device (140, 70)-(260, 130).
+    const QString lines = WritePattern("lines.png", 120, 60);
+    const QImage original(lines);
+    Add("lines.png", lines);
+    show.current = 0;
+    paintOn();
+    int differing = 0;
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 120; ++x) differing += device.pixel(140 + x, 70 + y) != original.pixel(x, y);
+    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(device.pixelColor(139, 100), Background);
+    EXPECT_EQ(device.pixelColor(260, 100), Background);
+
+    // 800 x 400 fitted to the 200 x 100 window: a raster of 400 x 200 device pixels.
     settings.LoadPicsToMem = 2;
-    for (int i = 0; i < 3; ++i) AddPicture(QStringLiteral("p%1.png").arg(i), 40, 20);
-    for (int i = 0; i < 3; ++i) {
-        show.current = i;
-        Paint();
-    }
-    for (int i = 0; i < 3; ++i) {
-        const CPictureItem& item = show.pictures.At(i);
-        EXPECT_TRUE(item.inMemory) << i;
-        EXPECT_EQ(item.image.HasRasterFor({40, 20}), i == 2) << i;
-    }
+    CPictureItem& big = Add("big.png", WritePattern("big.png", 800, 400));
+    show.current = 1;
+    paintOn();
+    EXPECT_TRUE(big.image.HasRasterFor({400, 200}));
+    EXPECT_NE(device.pixelColor(200, 100), Stale);
 }
 
 // A step from a wide to a narrow picture in memory mode 1: the region StepRegion gives, painted

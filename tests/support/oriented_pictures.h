@@ -2,12 +2,16 @@
 
 // Pictures with a stored orientation, made in memory, and what they must show upright.
 
+#include "display/picture_image.h"
+#include "support/fixtures.h"
+
 #include <QBuffer>
 #include <QByteArray>
 #include <QColor>
 #include <QImage>
 #include <QImageWriter>
 #include <QPainter>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -167,5 +171,25 @@ inline void ExpectUprightQuadrants(const QImage& drawn, int tolerance, const cha
             << what << ": quadrant " << q << " is #" << std::hex << actual << ", not #" << expected;
     }
 }
+
+// The picture drawn filling a white canvas of `size`.
+inline QImage DrawnFilling(CPictureImage& picture, QSize size) {
+    QImage canvas(size, QImage::Format_RGB32);
+    canvas.fill(Qt::white);
+    QPainter painter(&canvas);
+    picture.Draw(painter, 0, 0, size.width(), size.height());
+    return canvas;
+}
+
+// A test that writes its pictures into a folder of its own.
+class PictureFileTest : public ::testing::Test {
+protected:
+    QString Write(const QString& name, const QByteArray& bytes) {
+        const QString path = dir.filePath(name);
+        EXPECT_TRUE(WriteBytes(path, bytes));
+        return path;
+    }
+    QTemporaryDir dir;
+};
 
 }  // namespace vantrel::test
