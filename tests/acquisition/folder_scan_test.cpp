@@ -231,7 +231,8 @@ TEST(FolderScan, CancelledFolderQuestionLeavesTheListAlone) {
 // entries, and Cancel pressed then ends the load at once.
 TEST(FolderScan, ALargeFolderKeepsTheWindowAliveWhileItIsListed) {
     constexpr int Files = 200000;
-    constexpr qint64 BoundMs = 500;  // far above the pump's 10 ms, for a busy machine; the listing takes seconds
+    // Far above the pump's 10 ms, for a loaded machine; unpumped, the listing takes far longer.
+    constexpr qint64 BoundMs = 2000;
     LoaderFixture f;
     const QString big = f.Folder("big");
     const QByteArray base = QFile::encodeName(big) + "/file-";

@@ -445,10 +445,11 @@ TEST_F(PictureImageTest, FileThatCannotBeShownSaysWhy) {
          PictureFailure::Truncated},
         {"bmp of unknown compression", Write("odd.bmp", bmpUnknownCompression), PictureFailure::Unsupported,
          PictureFailure::Unsupported},
-        {"more than memory has", Write("large.png", Encoded(QImage(800, 600, QImage::Format_RGBX64), "png")),
+        // A BMP needs its whole raster (a PNG is reduced through a window of rows).
+        {"more than memory has", Write("large.bmp", Encoded(QImage(800, 600, QImage::Format_RGB32), "bmp")),
          PictureFailure::TooLarge, PictureFailure::TooLarge},
         {"a picture", Write("good.png", png), PictureFailure::None, PictureFailure::None},
-        // Qt's PNG reader reduces 8-bit colour as it reads: no whole raster to find room for.
+        // PNG is reduced as it is read: no whole raster to find room for.
         {"8-bit png larger than memory, reduced",
          Write("rows.png", Encoded(QImage(800, 600, QImage::Format_RGB32), "png")), PictureFailure::None,
          PictureFailure::None},
