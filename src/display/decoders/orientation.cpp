@@ -97,10 +97,10 @@ public:
             stored.RenderPooled(bytes, OrientedSize(natural, orientation), OrientedSize(target, orientation), pool),
             orientation);
     }
-    PictureFailure ExplainFailure(const QByteArray& bytes, QSize natural) const override {
-        return stored.ExplainFailure(bytes, OrientedSize(natural, orientation));
-    }
     bool IsReentrant() const override { return stored.IsReentrant(); }
+    PictureFailure ExplainFailure(const QByteArray& bytes, QSize natural) const override {
+        return stored.ExplainFailure(bytes, natural.isValid() ? OrientedSize(natural, orientation) : natural);
+    }
 
     const PictureDecoder& stored;
     const int orientation;
