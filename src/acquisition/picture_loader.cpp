@@ -74,21 +74,22 @@ void RestoreRecordFields(const std::vector<std::string>& fields, CPictureItem& i
     if (has(10)) item.placement = Atoi(fields[10]);
 }
 
-// The path a load looks up for a command-line argument: without trailing separators, which the
-// shell's completion adds to folder names.
 // Names the wait dialog of the running load (message boxes go over it, the owner being disabled)
-// until the load returns.
+// until the load returns; then the one named before (an enclosing load's) is named again.
 class ActiveWait {
 public:
-    ActiveWait(CWaitDlg*& slot, CWaitDlg* wait) : slot(slot) { slot = wait; }
-    ~ActiveWait() { slot = nullptr; }
+    ActiveWait(CWaitDlg*& slot, CWaitDlg* wait) : slot(slot), previous(slot) { slot = wait; }
+    ~ActiveWait() { slot = previous; }
     ActiveWait(const ActiveWait&) = delete;
     ActiveWait& operator=(const ActiveWait&) = delete;
 
 private:
     CWaitDlg*& slot;
+    CWaitDlg* previous;
 };
 
+// The path a load looks up for a command-line argument: without trailing separators, which the
+// shell's completion adds to folder names.
 QString SearchPath(QString path) {
     while (path.size() > 1 && path.endsWith(u'/')) path.chop(1);
     return path;

@@ -3,6 +3,7 @@
 #include "app/command_line_args.h"
 #include "app/context_menu.h"
 #include "app/key_map.h"
+#include "display/decoders/orientation.h"
 #include "find/file_find_runner.h"
 #include "options/options_dlg.h"
 #include "options/picture_text_dlg.h"
@@ -48,14 +49,27 @@ class CVantrelDlg::BusyScope {
 public:
     explicit BusyScope(CVantrelDlg& window) : window(window) { ++window.busyDepth; }
     ~BusyScope() {
-        if (--window.busyDepth == 0 && !window.pendingHandOffs.isEmpty())
-            QTimer::singleShot(0, &window, [w = &window] { w->RunPendingHandOffs(); });
+        if (--window.busyDepth == 0 && !window.pendingWork.empty())
+            QTimer::singleShot(0, &window, [w = &window] { w->RunPendingWork(); });
     }
     BusyScope(const BusyScope&) = delete;
     BusyScope& operator=(const BusyScope&) = delete;
 
 private:
     CVantrelDlg& window;
+};
+
+// Marks a load for its scope (it is busy work too).
+class CVantrelDlg::LoadScope {
+public:
+    explicit LoadScope(CVantrelDlg& window) : window(window), busy(window) { ++window.loadDepth; }
+    ~LoadScope() { --window.loadDepth; }
+    LoadScope(const LoadScope&) = delete;
+    LoadScope& operator=(const LoadScope&) = delete;
+
+private:
+    CVantrelDlg& window;
+    BusyScope busy;
 };
 
 CVantrelDlg::CVantrelDlg(Platform& services, QStringList args)
@@ -85,7 +99,8 @@ bool CVantrelDlg::OnInitDialog() {
 
     // The title is what a second launch looks for: from here on it finds this window.
     setWindowTitle(QStringLiteral("Vantrel"));
-    platform.instance.Listen([this](const QString& path) { OnOpenHandoff(path); });
+    platform.instance.Listen([this](const QString& path) { OnOpenHandoff(path); },
+                             [this](const QStringList& paths) { OnOpenPaths(paths); });
 
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -101,6 +116,7 @@ bool CVantrelDlg::OnInitDialog() {
     setAcceptDrops(true);
     setMouseTracking(true);
     settings.ReadSettings(platform.profile);
+    SetStoredOrientationApplied(settings.ExifOrientation != 0);
     bkBrush = ToQColor(settings.BkColor);
 
     CreateToolbar();
@@ -141,11 +157,8 @@ void CVantrelDlg::DestroyWindow() {
 }
 
 void CVantrelDlg::LoadInitialContent() {
-    const CCommandLineArgs args{arguments};
-    if (args.StartsWithSlideShow()) {
-        LoadSlideShowFile(arguments.first());
-    } else if (!arguments.isEmpty()) {
-        LoadPictureList(arguments);
+    if (!arguments.isEmpty()) {
+        LoadArguments(arguments);
     } else if (settings.ShowLoadOnStart) {
         LoadPicturesFromFolder();
     } else if (settings.ShowOpenOnStart) {
@@ -153,24 +166,51 @@ void CVantrelDlg::LoadInitialContent() {
     }
 }
 
-void CVantrelDlg::RunPendingHandOffs() {
-    while (busyDepth == 0 && !pendingHandOffs.isEmpty() && !ended) OnOpenHandoff(pendingHandOffs.takeFirst());
+void CVantrelDlg::LoadArguments(const QStringList& paths) {
+    if (CCommandLineArgs{paths}.StartsWithSlideShow()) {
+        LoadSlideShowFile(paths.first());  // the other arguments are ignored
+    } else if (!paths.isEmpty()) {
+        LoadPictureList(paths);
+    }
+}
+
+void CVantrelDlg::RunWhenFree(std::function<void()> work) {
+    if (busyDepth > 0) {
+        pendingWork.push_back(std::move(work));
+        return;
+    }
+    work();
+}
+
+bool CVantrelDlg::DeferDuringLoad(std::function<void()> command) {
+    if (loadDepth == 0) return false;
+    pendingWork.push_back(std::move(command));
+    return true;
+}
+
+void CVantrelDlg::RunPendingWork() {
+    while (busyDepth == 0 && !pendingWork.empty() && !ended) {
+        const std::function<void()> work = std::move(pendingWork.front());
+        pendingWork.pop_front();
+        work();
+    }
 }
 
 void CVantrelDlg::OnOpenHandoff(const QString& path) {
-    if (busyDepth > 0) {
-        pendingHandOffs << path;
-        return;
-    }
+    OnOpenPaths(path.isEmpty() ? QStringList() : QStringList{path});
+}
+
+void CVantrelDlg::OnOpenPaths(const QStringList& paths) {
+    if (busyDepth > 0) return RunWhenFree([this, paths] { OnOpenPaths(paths); });
     BusyScope busy(*this);
-    // The mailbox value is still read and emptied, as older launchers rely on it; the path itself
-    // comes with the message, so two quick launches cannot overwrite each other's file.
+    // The mailbox value is still read and emptied, as older launchers rely on it; the paths
+    // themselves come with the message, so two quick launches cannot overwrite each other's files.
     CVantrelSettings::ReadTempString(platform.profile);
     CVantrelSettings::WriteTempString(platform.profile, QString());
-    if (path.isEmpty()) {
+    if (paths.isEmpty()) {
         OnAppBarCallback(ABC_LOAD, 0);
-    } else if (IsSlideShowPath(path)) {
-        LoadSlideShowFile(path);
+    } else {
+        LoadArguments(paths);
     }
     BringToFront();
 }
@@ -204,7 +244,10 @@ void CVantrelDlg::ConfirmQuit() {
 void CVantrelDlg::closeEvent(QCloseEvent* event) {
     // Alt+F4 and the window manager's close button ask first; ending is EndDialog's job.
     event->ignore();
-    if (!ended) ConfirmExit();
+    const auto confirm = [this] {
+        if (!ended) ConfirmExit();
+    };
+    if (!DeferDuringLoad(confirm)) confirm();
 }
 
 int CVantrelDlg::CommandPictureIndex() {
@@ -232,6 +275,14 @@ void CVantrelDlg::WithShowStopped(Command command) {
 }
 
 int CVantrelDlg::OnAppBarCallback(int code, int value) {
+    // The toolbar reports its auto-hide switch as it happens (also inside the auto-hide command);
+    // every other command waits for a running load. A view change the toolbar has undone by then
+    // is dropped.
+    if (code != ABC_AUTOHIDE_CHANGED && DeferDuringLoad([this, code, value] {
+            if ((code == ABC_VIEW_OFF && !IsViewOff()) || (code == ABC_VIEW_ON && IsViewOff())) return;
+            OnAppBarCallback(code, value);
+        }))
+        return 1;
     BusyScope busy(*this);
     WaitCursor wait;
     try {
@@ -341,23 +392,35 @@ void CVantrelDlg::SetPictureText() {
 }
 
 void CVantrelDlg::keyPressEvent(QKeyEvent* event) {
-    const std::optional<KeyCommand> command = LookupKey(event->key(), event->modifiers());
-    if (!command) {
+    const int key = event->key();
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    if (!LookupKey(key, modifiers)) {
         QWidget::keyPressEvent(event);
         return;
     }
     event->accept();
+    if (DeferDuringLoad([this, key, modifiers] { OnKey(key, modifiers); })) return;
+    OnKey(key, modifiers);
+}
+
+void CVantrelDlg::OnKey(int key, Qt::KeyboardModifiers modifiers) {
+    const std::optional<KeyCommand> command = LookupKey(key, modifiers);
+    if (!command) return;
     switch (command->action) {
         case KeyAction::Code: OnAppBarCallback(command->code, 0); break;
         case KeyAction::RunOrStop: OnAppBarCallback(slideShow.IsShowStopped() ? ABC_RUN : ABC_STOP, 0); break;
         case KeyAction::ViewToggle: ToggleView(); break;
-        case KeyAction::SpaceStep:
-            OnAppBarCallback(event->modifiers() & Qt::ShiftModifier ? ABC_PREVIOUS : ABC_NEXT, 0);
-            break;
+        case KeyAction::SpaceStep: OnAppBarCallback(modifiers & Qt::ShiftModifier ? ABC_PREVIOUS : ABC_NEXT, 0); break;
         case KeyAction::SpeedUp: OnAppBarCallback(ABC_SPEED, settings.SlideSecInterva + 1); break;
         case KeyAction::SpeedDown: OnAppBarCallback(ABC_SPEED, settings.SlideSecInterva - 1); break;
         case KeyAction::About: ShowAboutBox(); break;
         case KeyAction::Exit: close(); break;
+        case KeyAction::First: slideShow.StepToFirst(); break;
+        case KeyAction::Last: slideShow.StepToLast(); break;
+        case KeyAction::RotateBack:
+            // Rotation is kept as clockwise quarter turns: three of them turn the other way.
+            for (int turn = 0; turn < 3; ++turn) OnAppBarCallback(ABC_ROTATE, 0);
+            break;
     }
 }
 
@@ -416,21 +479,25 @@ void CVantrelDlg::mouseDoubleClickEvent(QMouseEvent* event) {
 void CVantrelDlg::contextMenuEvent(QContextMenuEvent* event) { ShowContextMenu(event->globalPos()); }
 
 void CVantrelDlg::ShowContextMenu(const QPoint& globalPos) {
-    if (ZoomMode()) return;  // in zoom mode the right button zooms out
+    if (ZoomMode()) return;     // in zoom mode the right button zooms out
+    if (loadDepth > 0) return;  // no menu over a running load
     BusyScope busy(*this);
     ShowPointer();
-    const std::int32_t hideMouse = settings.HideMouseOnInactive;
-    settings.HideMouseOnInactive = 0;
     int chosen = 0;
     {
+        // The pointer stays while the menu is open; the chosen command sees the stored setting
+        // (the options dialog shows it and may change it).
+        const std::int32_t hideMouse = settings.HideMouseOnInactive;
+        settings.HideMouseOnInactive = 0;
         const std::unique_ptr<QMenu> menu = BuildContextMenu(slideShow.IsShowStopped(), settings.AutoHide != 0);
         if (const QAction* action = platform.prompts.ExecMenu(*menu, globalPos)) chosen = action->data().toInt();
+        settings.HideMouseOnInactive = hideMouse;
     }
     if (chosen != 0) OnContextCommand(chosen);
-    settings.HideMouseOnInactive = hideMouse;
 }
 
 void CVantrelDlg::OnContextCommand(int id) {
+    if (DeferDuringLoad([this, id] { OnContextCommand(id); })) return;
     switch (id) {
         case menu::RunStop: OnAppBarCallback(slideShow.IsShowStopped() ? ABC_RUN : ABC_STOP, 0); break;
         case menu::Previous: OnAppBarCallback(ABC_PREVIOUS, 0); break;
@@ -624,6 +691,11 @@ void CVantrelDlg::ShowOptions() {
         dialog.CopyFrom(settings);
         if (platform.prompts.Exec(dialog) != QDialog::Accepted) return;
         dialog.CopyTo(settings);
+        // Pictures decoded the other way stand wrong now: each is decoded again when next shown.
+        if ((settings.ExifOrientation != 0) != StoredOrientationApplied()) {
+            SetStoredOrientationApplied(settings.ExifOrientation != 0);
+            pictureView.Cache().ForgetDecoded();
+        }
         bkBrush = ToQColor(settings.BkColor);
         settings.WriteSettings(platform.profile);
         if (settings.SortType != sortType || settings.SortDesc != sortDesc) slideShow.SortPictures();
@@ -653,10 +725,17 @@ void CVantrelDlg::EditCaption(CPictureItem& item) {
 QWidget* CVantrelDlg::OwnerWindow() { return this; }
 void CVantrelDlg::SetPainting(bool on) { pictureView.painting = on; }
 
-void CVantrelDlg::LoadPicturesFromFolder() { loader.LoadPicturesFromFolder(); }
-void CVantrelDlg::LoadPictureList(const QStringList& paths) { loader.LoadPictureList(paths, false); }
+void CVantrelDlg::LoadPicturesFromFolder() {
+    const LoadScope loading(*this);
+    loader.LoadPicturesFromFolder();
+}
+void CVantrelDlg::LoadPictureList(const QStringList& paths) {
+    const LoadScope loading(*this);
+    loader.LoadPictureList(paths, false);
+}
 void CVantrelDlg::ClearSlideShow() { loader.ClearSlideShow(); }
 void CVantrelDlg::FindAndLoadPictures() {
+    const LoadScope loading(*this);
     FileFindRunner findDialog(platform, this);
     loader.LoadFoundPictures(findDialog);
 }
@@ -672,7 +751,11 @@ void CVantrelDlg::dropEvent(QDropEvent* event) {
         if (url.isLocalFile()) paths << url.toLocalFile();
     }
     event->acceptProposedAction();
-    loader.OnDropFiles(paths);
+    const auto drop = [this, paths] {
+        const LoadScope loading(*this);
+        loader.OnDropFiles(paths);
+    };
+    if (!DeferDuringLoad(drop)) drop();
 }
 
 // Slide show files.
@@ -705,6 +788,7 @@ void CVantrelDlg::OpenSlideShow() {
 }
 
 void CVantrelDlg::LoadSlideShowFile(const QString& path) {
+    const LoadScope loading(*this);
     WaitCursor wait;
     CSlideShowFile file;
     file.SetPath(path);

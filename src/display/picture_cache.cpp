@@ -354,4 +354,22 @@ void CPictureCache::PrepareAhead(int shownIndex) {
     if (preloadNext) host.RestoreStatusText();
 }
 
+void CPictureCache::ForgetDecoded() {
+    // Work under way was for the old decoding: what has not started is cancelled, what has is
+    // dropped when it arrives (its slot is gone).
+    for (Job& job : jobs) {
+        int queued = Queued;
+        job.state->phase.compare_exchange_strong(queued, Cancelled);
+    }
+    jobs.clear();
+    window.clear();
+    NothingShown();
+    for (int i = 0; i < show.pictures.Count(); ++i) {
+        CPictureItem& item = show.pictures.At(i);
+        if (!item.inMemory) continue;
+        item.image.Free();
+        item.inMemory = 0;
+    }
+}
+
 }  // namespace vantrel

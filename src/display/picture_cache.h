@@ -77,6 +77,10 @@ public:
     // The entry's picture is held with its size known, so its layout is known before its paint.
     bool HeldAhead(int index) const;
 
+    // Lets go of every decoded picture, the list's and the cache's own, so that each is decoded
+    // again when it is next painted (after a change in how files are decoded).
+    void ForgetDecoded();
+
     // Memory mode 0: how often the cache's own slots decoded.
     int DecodeCount() const;
     // Jobs on their way (queued or decoding), and how many were ever started.

@@ -1,7 +1,9 @@
 #include "display/picture_image.h"
 
 #include "display/decoders/exif_metadata.h"
+#include "display/decoders/orientation.h"
 #include "display/decoders/picture_decoder.h"
+#include "display/decoders/picture_file.h"
 #include "display/decoders/picture_format.h"
 #include "display/device_bytes.h"
 
@@ -19,7 +21,7 @@ namespace vantrel {
 struct CPictureImage::Decoded {
     QByteArray bytes;  // the encoded picture, as read
     const PictureDecoder* decoder = nullptr;
-    QSize natural;  // unturned, from the header
+    QSize natural;  // upright, without the quarter turns, from the header
     int turns = 0;  // quarter turns clockwise
 
     // The last raster drawn: decoded and turned for a target of rasterSize at rasterTurns. A failed
@@ -42,16 +44,29 @@ void CPictureImage::Release() {
     if (decoded) rasters.Recycle(std::move(decoded->raster));
     decoded.reset();
     height = width = metadataSize = 0;
+    dateTaken.clear();
+    failure = PictureFailure::None;
 }
+
+qsizetype CPictureImage::HeldBytes() const { return decoded ? decoded->bytes.size() : 0; }
 
 bool CPictureImage::Hold(QByteArray bytes) {
     const PictureFormat format =
         DetectPictureFormat(QByteArrayView(bytes).first(qMin(bytes.size(), kFormatSniffBytes)));
-    const PictureDecoder* decoder = PictureDecoder::ForFormat(format);
-    if (!decoder) return false;
+    // Upright by the picture's stored orientation (when that is applied): every size and raster
+    // above this one sees the picture standing as it was taken.
+    const PictureDecoder* decoder = UprightDecoder(bytes, format);
+    if (!decoder) {
+        failure = bytes.isEmpty() ? PictureFailure::Truncated : PictureFailure::NotAPicture;
+        return false;
+    }
     const QSize natural = decoder->ReadSize(bytes);
-    if (!natural.isValid() || natural.isEmpty()) return false;
+    if (!natural.isValid() || natural.isEmpty()) {
+        failure = decoder->ExplainFailure(bytes, {});
+        return false;
+    }
     metadataSize = ExifPropertySize(bytes, format);
+    dateTaken = ExifDateTaken(bytes, format);
     decoded = std::make_unique<Decoded>();
     decoded->bytes = std::move(bytes);
     decoded->decoder = decoder;
@@ -64,11 +79,10 @@ bool CPictureImage::Hold(QByteArray bytes) {
 bool CPictureImage::LoadFromFile(const QString& path) {
     Release();
     sourcePath = path;
-    QFile file(path);
     // Anything that is not one of our formats is turned away before the whole file is read.
-    const bool held = !path.isEmpty() && file.open(QIODevice::ReadOnly) &&
-                      DetectPictureFormat(file.peek(kFormatSniffBytes)) != PictureFormat::None &&
-                      Hold(ReadRemainingBytes(file));
+    QByteArray bytes;
+    failure = ReadPictureFile(path, bytes);
+    const bool held = failure == PictureFailure::None && Hold(std::move(bytes));
     if (!held) rasters.Clear();  // nothing to draw: nothing to keep rasters for
     return held;
 }
@@ -76,7 +90,9 @@ bool CPictureImage::LoadFromFile(const QString& path) {
 bool CPictureImage::LoadFromStream(QIODevice& stream) {
     Release();
     sourcePath.clear();
-    const bool held = stream.isReadable() && Hold(ReadRemainingBytes(stream));
+    const bool readable = stream.isReadable();
+    if (!readable) failure = PictureFailure::Unreadable;
+    const bool held = readable && Hold(ReadRemainingBytes(stream));
     if (!held) rasters.Clear();
     return held;
 }
@@ -134,6 +150,7 @@ bool CPictureImage::AdoptRaster(const RasterRequest& request, QImage raster) {
     if (!decoded || request.bytes.constData() != decoded->bytes.constData() || request.turns != decoded->turns)
         return false;
     Decoded& d = *decoded;
+    failure = raster.isNull() ? d.decoder->ExplainFailure(d.bytes, d.natural) : PictureFailure::None;
     d.raster = std::move(raster);
     d.rasterValid = true;
     d.rasterSize = request.drawSize;
@@ -161,6 +178,7 @@ const QImage& CPictureImage::RasterFor(QSize drawSize) {
     rasters.Recycle(std::move(d.raster));  // the old raster's memory may take the new one
     d.raster = QImage();
     d.raster = RenderRaster({d.bytes, d.decoder, d.natural, d.turns, drawSize}, rasters);
+    failure = d.raster.isNull() ? d.decoder->ExplainFailure(d.bytes, d.natural) : PictureFailure::None;
     // Nothing larger than the raster on screen stays beside it (a reduction's full-scale raster), so
     // that between pictures no more is held than the picture shown.
     rasters.DropLargerThan(d.raster.sizeInBytes());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "display/decoders/picture_failure.h"
 #include "display/decoders/raster_pool.h"
 
 #include <QByteArray>
@@ -29,7 +30,9 @@ enum RotateFlipType : int {
 // read from the header, its quarter turns, and a cache of the raster last drawn at the size it was
 // drawn. Draw decodes at the target size, so a large photo fitted to the screen costs a
 // screen-sized decode, and a repaint without change costs no decode at all.
-// Formats are told by content: BMP, JPEG, GIF, PNG, ICO, TIFF, WMF, EMF, and Exif pictures.
+// Formats are told by content: BMP, JPEG, GIF, PNG, ICO, TIFF, WMF, EMF, and Exif pictures. A
+// picture with a stored orientation (Exif) is upright from its load on: its size, its rasters and
+// its turns are those of the upright picture.
 class CPictureImage {
 public:
     CPictureImage();
@@ -38,7 +41,8 @@ public:
     CPictureImage& operator=(const CPictureImage&) = delete;
 
     // Frees, then decodes; false when the file is missing or undecodable (then nothing is held and
-    // the size is 0 x 0). sourcePath is set either way.
+    // the size is 0 x 0). sourcePath is set either way. Reads only a regular file, and no more of
+    // it than the picture can use (see ReadPictureFile).
     bool LoadFromFile(const QString& path);
     // As LoadFromFile from the device's remaining bytes; sourcePath becomes "".
     bool LoadFromStream(QIODevice& stream);
@@ -56,6 +60,11 @@ public:
     bool Draw(QPainter& painter, int left, int top, int right, int bottom);
 
     bool IsLoaded() const { return decoded != nullptr; }
+    // Why the last load gave nothing, or why the last raster made for a draw came out empty; None
+    // while the picture shows.
+    PictureFailure Failure() const { return failure; }
+    // The encoded bytes held (0 when none).
+    qsizetype HeldBytes() const;
 
     // The device pixels a rectangle of `logical` size covers at a device pixel ratio: the size a
     // raster is decoded at, so that it is drawn one raster pixel per device pixel.
@@ -102,13 +111,16 @@ public:
     std::uint32_t metadataSize = 0;
     std::uint32_t width = 0;
     QString sourcePath;
+    // When the picture was taken, "YYYY-MM-DD HH:MM" from its Exif block; empty when unknown.
+    QString dateTaken;
 
     struct Decoded;
 
 private:
     // Releases the picture; its raster goes to `rasters` for the next decode.
     void Release();
-    // Keeps `bytes` as the picture when their format is known and their header readable.
+    // Keeps `bytes` as the picture when their format is known and their header readable; else
+    // sets `failure`.
     bool Hold(QByteArray bytes);
     // The picture decoded and turned for a target of `drawSize`, from the cache when it matches;
     // null when decoding fails.
@@ -120,6 +132,7 @@ private:
     // mapped. Kept only while a picture is held, and none larger than the raster on screen.
     RasterPool rasters;
     int decodes = 0;
+    PictureFailure failure = PictureFailure::None;
 };
 
 }  // namespace vantrel

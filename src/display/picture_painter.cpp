@@ -35,7 +35,9 @@ CPicturePainter::Drawn CPicturePainter::DrawPicture(QPainter& painter, const Pic
     Drawn drawn;
     const QRect visible = ToQRect(r).intersected(client);
     const bool opaque = image.DrawsOpaque(size) && layer.opacity >= 1;
-    if (eraseUnder && !opaque) painter.fillRect(visible, ToQColor(settings.BkColor));
+    // A raster that could not be made covers nothing: the background shows instead.
+    if ((eraseUnder || image.Failure() != PictureFailure::None) && !opaque)
+        painter.fillRect(visible, ToQColor(settings.BkColor));
     // Where the area leaves part of a stretched picture out, the clipped draw would not give the
     // full paint's pixels (see DrawStretchedRows).
     const bool stretched = MayStretch(image, size) && !(QRegion(visible) - area).isEmpty();

@@ -19,6 +19,7 @@ namespace {
 // Values of ShowFileState.
 constexpr int StateName = 1;
 constexpr int StatePath = 2;
+constexpr int StateFacts = 3;
 
 const QString LoadingText = QStringLiteral("Loading...");
 
@@ -42,11 +43,33 @@ const QString CPictureView::PaintErrorText = QStringLiteral(
     " \n"
     "Thank you very much for your help!");
 
-QString StatusLineText(int showFileState, int n, int c, const CPictureItem& item) {
+QString FileSizeText(qint64 bytes) {
+    constexpr double KiB = 1024.0;
+    if (bytes < 0) return {};
+    if (bytes < KiB * KiB) return QStringLiteral("%1 KB").arg((bytes + 1023) / 1024);
+    if (bytes < KiB * KiB * KiB) return QStringLiteral("%1 MB").arg(bytes / (KiB * KiB), 0, 'f', 1);
+    return QStringLiteral("%1 GB").arg(bytes / (KiB * KiB * KiB), 0, 'f', 1);
+}
+
+QString StatusLineText(int showFileState, int n, int c, const CPictureItem& item, const CPictureImage* image) {
     QString text = QString::number(n) + QStringLiteral(" of ") + QString::number(c) + QStringLiteral("      ");
     if (showFileState == StateName) return text + QStringLiteral("Name:  ") + item.name;
     if (showFileState == StatePath) return text + QStringLiteral("Path:  ") + item.path;
+    if (showFileState == StateFacts) {
+        text += QStringLiteral("Name:  ") + item.name;
+        if (image && image->IsLoaded())
+            text += QStringLiteral("  %1 x %2").arg(image->GetSize().width()).arg(image->GetSize().height());
+        bool sized = false;
+        const qint64 bytes = item.sizeText.toLongLong(&sized);
+        if (sized) text += QStringLiteral("  ") + FileSizeText(bytes);
+        if (image && !image->dateTaken.isEmpty()) text += QStringLiteral("  ") + image->dateTaken;
+    }
     return text;
+}
+
+QString CannotShowText(int n, int c, const CPictureItem& item, PictureFailure failure) {
+    return StatusLineText(0, n, c, item) + QStringLiteral("Cannot show ") + item.name + QStringLiteral(": ") +
+           PictureFailureText(failure);
 }
 
 CPictureView::CPictureView(CVantrelSettings& settings, CSlideShow& show, CPictureImage& startImage,
@@ -123,9 +146,9 @@ void CPictureView::Paint(QPainter& qp, const PaintFrame& frame) {
     painter.DrawLoadingText(qp, k, LoadingText, area);
     host.PlaySlideSound();
     CPictureItem& item = show.pictures.At(index);
-    host.SetStatusText(StatusLineText(settings.ShowFileState, show.current + 1, count, item), false);
-
     CPictureImage& image = cache.PictureFor(index);
+    // After the read: the facts form names the picture's size and when it was taken.
+    host.SetStatusText(StatusLineText(settings.ShowFileState, show.current + 1, count, item, &image), false);
     const Rect r = LayOut(item, image, k, frame);
     CPicturePainter::Drawn drawn;
     if (cache.Prepare(index, image, CPictureImage::DeviceSize(QSize(r.Width(), r.Height()), frame.devicePixelRatio))) {
@@ -137,6 +160,9 @@ void CPictureView::Paint(QPainter& qp, const PaintFrame& frame) {
         painter.DrawLoadingText(qp, k, LoadingText, area);
         drawn.opaque = false;
     }
+    // A picture that cannot be shown leaves the background and says why on the status line.
+    if (image.Failure() != PictureFailure::None)
+        host.SetStatusText(CannotShowText(show.current + 1, count, item, image.Failure()), false);
     // Memory mode 0 keeps where the picture was drawn.
     if (settings.LoadPicsToMem != 1 && settings.LoadPicsToMem != 2) item.panRect = r;
     const auto box = painter.DrawCaption(qp, k, area, item);

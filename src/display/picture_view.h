@@ -144,7 +144,13 @@ private:
     QObject messageContext;
 };
 
-// The status line of the picture at display position n (1-based) of c for ShowFileState.
-QString StatusLineText(int showFileState, int n, int c, const CPictureItem& item);
+// The status line of the picture at display position n (1-based) of c for ShowFileState: the counter,
+// then the name (1), the path (2) or the name and the picture's facts (3: pixel size, file size and
+// the date taken, each when known, from `image`, the picture read for the paint).
+QString StatusLineText(int showFileState, int n, int c, const CPictureItem& item, const CPictureImage* image = nullptr);
+// The status line of a picture that cannot be shown: the count, then "Cannot show <name>: <why>".
+QString CannotShowText(int n, int c, const CPictureItem& item, PictureFailure failure);
+// A file size as people read it: "512 KB", "2.4 MB", "1.2 GB" (1024-based).
+QString FileSizeText(qint64 bytes);
 
 }  // namespace vantrel

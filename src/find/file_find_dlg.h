@@ -1,6 +1,7 @@
 #pragma once
 
 #include "acquisition/found_file.h"
+#include "display/picture_types.h"
 #include "find/anchored_dialog.h"
 
 #include <QHash>
@@ -18,17 +19,8 @@ namespace vantrel {
 
 struct Platform;
 
-// The picture extensions the find dialog knows, in the order of their check boxes.
-struct FindExtension {
-    int boxId;
-    const char* label;     // the check box text
-    const char* compared;  // what a file's extension (without its dot) must equal, ignoring case
-    const char* stripped;  // what is removed from the pattern, ignoring case
-};
-inline constexpr std::size_t FindExtensionCount = 9;
-extern const std::array<FindExtension, FindExtensionCount> FindExtensions;
-
-// The pattern with every extension text removed (table order, ignoring case), and a "." put in
+// The pattern with every picture type's spellings, each with its dot, removed (PictureTypes order,
+// ignoring case), and a "." put in
 // front of a "*", "+" or "?" that then starts it or one of its alternatives: "*.jpg" becomes ".*",
 // "*.*" becomes ".*.*", "holiday.bmp|*.gif" becomes "holiday|.*".
 QString NormalisedPattern(QString pattern);
@@ -45,7 +37,7 @@ public:
     enum ControlId {
         IDOK = 1,
         IDCANCEL = 2,
-        IDC_EXT_BMP = 1036,  // the nine extension boxes are 1036..1044 in FindExtensions order
+        IDC_EXT_BMP = 1036,  // the type boxes are PictureType::findId: 1036..1044, then 1110 on
         IDC_EXT_EXIF = 1044,
         IDC_SEARCH_PATH = 1066,
         IDC_BROWSE = 1067,
@@ -73,7 +65,8 @@ public:
     QString searchPath;
     QString pattern = QStringLiteral(".*");
     bool seekSubDirs = false;
-    std::array<bool, FindExtensionCount> extensionWanted{true, true, true, true, true, true, true, true, true};
+    // Per picture type, in PictureTypes order; all on at every opening.
+    std::array<bool, PictureTypeCount> extensionWanted = AllTypesWanted();
     bool addToSlideShow = false;
     bool newSearch = true;  // false after a search until the user changes what it searches
     QStringList selectedFiles;
@@ -111,6 +104,12 @@ public:
     QString StatusText() const;
 
     static QString HelpText();
+
+    static constexpr std::array<bool, PictureTypeCount> AllTypesWanted() {
+        std::array<bool, PictureTypeCount> all{};
+        all.fill(true);
+        return all;
+    }
 
 public slots:
     // Load file(s): hands over the checked entries and closes with OK.

@@ -54,6 +54,11 @@ public:
     bool WantWMF = true;
     bool WantEMF = true;
     bool WantExif = true;
+    bool WantWEBP = true;
+    bool WantSVG = true;
+    bool WantHEIC = true;
+    bool WantAVIF = true;
+    bool WantJXL = true;
     int SortType = 0;  // position in the "Sorting" group
     bool SortDesc = false;
     int ShowFileState = 1;  // position in the "Status display" group
@@ -68,6 +73,7 @@ public:
     bool HideMouseOnInactive = true;
     QString InactiveMouseSec = QStringLiteral("3");  // idle seconds as the edit's text
     bool AutoRunOnLoad = true;
+    bool ExifOrientation = true;
     ColorRef BkColor = 0;
     ColorRef TextColor = 16776960;
     LogFont LfPicText = LogFont::DefaultCaptionFont();

@@ -36,7 +36,7 @@ struct Setting {
 };
 
 // All settings, in the order they are read and written.
-constexpr std::array<Setting, 33> Settings{{
+constexpr std::array<Setting, 39> Settings{{
     {"SlideSecInterva", IntegerField{&S::SlideSecInterva, 3}},
     {"LoadPicsToMem", IntegerField{&S::LoadPicsToMem, 0}},
     {"SeekSubDirs", IntegerField{&S::SeekSubDirs, 0}},
@@ -70,6 +70,12 @@ constexpr std::array<Setting, 33> Settings{{
     {"FindSeekSubDirs", IntegerField{&S::FindSeekSubDirs, 1}},
     {"OutTextPlacement", IntegerField{&S::OutTextPlacement, 0}},
     {"LfPicText", FontField{&S::LfPicText}},
+    {"WantWEBP", IntegerField{&S::WantWEBP, 1}},
+    {"WantSVG", IntegerField{&S::WantSVG, 1}},
+    {"WantHEIC", IntegerField{&S::WantHEIC, 1}},
+    {"WantAVIF", IntegerField{&S::WantAVIF, 1}},
+    {"WantJXL", IntegerField{&S::WantJXL, 1}},
+    {"ExifOrientation", IntegerField{&S::ExifOrientation, 1}},
 }};
 
 template <typename... Handlers>

@@ -36,7 +36,7 @@ public:
     std::int32_t WantExif = 1;
     std::int32_t SortType = 0;  // 0 none, 1 path, 2 name, 3 date, 4 size, 5 random
     std::int32_t SortDesc = 0;
-    std::int32_t ShowFileState = 1;  // 0 counter, 1 counter and name, 2 counter and path
+    std::int32_t ShowFileState = 1;  // 0 counter, 1 counter and name, 2 counter and path, 3 name and facts
     ColorRef BkColor = 0;
     ColorRef TextColor = 16776960;
     std::int32_t SlideSoundNr = 0;  // 0 none, 1..6 built-in, 7 own file
@@ -50,6 +50,12 @@ public:
     std::int32_t FindSeekSubDirs = 1;
     std::int32_t OutTextPlacement = 0;
     LogFont LfPicText = LogFont::DefaultCaptionFont();
+    std::int32_t WantWEBP = 1;
+    std::int32_t WantSVG = 1;
+    std::int32_t WantHEIC = 1;  // .heic, .heif and .hif
+    std::int32_t WantAVIF = 1;
+    std::int32_t WantJXL = 1;
+    std::int32_t ExifOrientation = 1;  // 1: pictures are turned as their stored orientation says
 
     // Reads all settings; a missing value gives its default, a stored font that is not a full
     // record leaves the font as it is.

@@ -18,14 +18,22 @@ TEST(ExtensionFilter, TakesTheWantedWordsOnly) {
         QStringList taken;
     };
     const Case cases[] = {
-        {"all on: case ignored, TIFF and JPE are no words, a name without a dot is its own word",
+        {"all on: case ignored, every usual spelling, a name without a dot is its own word",
          [](CVantrelSettings&) {},
-         {"a.JPG", "b.jpeg", "c.Jpe", "d.tiff", "e.exif", "f", "gif", "h.pñg"},
-         {"a.JPG", "b.jpeg", "e.exif", "gif"}},
-        {"JPG off: the extension decides, never the content",
+         {"a.JPG", "b.jpeg", "c.Jpe", "d.tiff", "e.exif", "f", "gif", "h.pñg", "i.JFIF", "j.tif", "k.jpgx", "l.tiffs"},
+         {"a.JPG", "b.jpeg", "c.Jpe", "d.tiff", "e.exif", "gif", "i.JFIF", "j.tif"}},
+        {"JPG off: the extension decides, never the content; all its spellings go",
          [](CVantrelSettings& s) { s.WantJPG = 0; },
-         {"x.jpg", "x.EXIF"},
+         {"x.jpg", "x.EXIF", "y.jpe", "z.jfif", "w.jpeg"},
          {"x.EXIF"}},
+        {"the newer formats by their spellings; HEIC off takes .heic, .heif and .hif",
+         [](CVantrelSettings& s) { s.WantHEIC = 0; },
+         {"a.webp", "b.SVG", "c.heic", "d.heif", "e.hif", "f.avif", "g.jxl", "h.svgz"},
+         {"a.webp", "b.SVG", "f.avif", "g.jxl"}},
+        {"TIF off takes both spellings away",
+         [](CVantrelSettings& s) { s.WantTIF = 0; },
+         {"a.tif", "b.TIFF", "c.png"},
+         {"c.png"}},
     };
     for (const Case& c : cases) {
         LoaderFixture f;

@@ -6,6 +6,7 @@
 #include "engine/slide_show.h"
 #include "persistence/color_ref.h"
 #include "persistence/vantrel_settings.h"
+#include "picture_image_fixtures.h"
 #include "support/fixtures.h"
 #include "support/quiet_slide_show_host.h"
 #include "support/test_platform.h"
@@ -396,24 +397,46 @@ TEST_F(PicturePainterTest, StretchedPictureFillsTheWidth) {
     EXPECT_EQ(At(100, 75), Background);
 }
 
-TEST_F(PicturePainterTest, UndecodablePictureLeavesTheBackground) {
-    Add("broken.png", dir.filePath("missing.png"));
-    show.current = 0;
-    for (int stretch : {0, 1}) {
-        settings.StretchPics = stretch;
-        Paint();
-        EXPECT_EQ(At(100, 50), Background) << stretch;
-        EXPECT_EQ(At(0, 0), Background) << stretch;
+// A picture that cannot be shown leaves the background, also where the window showed something
+// before (a header that reads but pixels that do not), and the status line says why, in every
+// memory mode.
+TEST_F(PicturePainterTest, UndecodablePictureLeavesTheBackgroundAndSaysWhy) {
+    QImage noise(64, 64, QImage::Format_RGB32);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) noise.setPixel(x, y, qRgb(x * 37 % 256, y * 53 % 256, (x * y) % 256));
+    QByteArray damaged = test::Encoded(noise, "png");
+    for (qsizetype i = damaged.size() / 2; i < damaged.size() / 2 + 64; ++i) damaged[i] = char(~damaged[i]);
+    ASSERT_TRUE(test::WriteBytes(dir.filePath("damaged.png"), damaged));
+    ASSERT_TRUE(test::WriteBytes(dir.filePath("text.png"), "just some words"));
+    const struct {
+        const char* name;
+        const char* why;
+    } cases[] = {{"missing.png", "cannot be read"}, {"text.png", "not a picture"}, {"damaged.png", "damaged"}};
+    for (const auto& c : cases) {
+        show.pictures.Clear();
+        Add(c.name, dir.filePath(c.name));
+        show.current = 0;
+        for (int mode : {0, 1, 2})
+            for (int stretch : {0, 1}) {
+                SCOPED_TRACE(testing::Message() << c.name << ", mode " << mode << ", stretch " << stretch);
+                settings.LoadPicsToMem = mode;
+                settings.StretchPics = stretch;
+                settings.ShowFileState = 1;
+                Paint();
+                EXPECT_EQ(At(100, 50), Background);
+                EXPECT_EQ(At(0, 0), Background);
+                EXPECT_EQ(host.status, QStringLiteral("1 of 1      Cannot show %1: %2").arg(c.name, c.why));
+            }
     }
 }
 
 TEST_F(PicturePainterTest, StatusLineAndSoundOfEveryPaint) {
-    for (int i = 0; i < 10; ++i) Add(QStringLiteral("p%1.png").arg(i), QStringLiteral("/no/such/p%1.png").arg(i));
+    for (int i = 0; i < 10; ++i) AddPicture(QStringLiteral("p%1.png").arg(i), 4, 4);
     show.current = 2;
     const std::pair<int, QString> cases[] = {
         {0, QStringLiteral("3 of 10      ")},
         {1, QStringLiteral("3 of 10      Name:  p2.png")},
-        {2, QStringLiteral("3 of 10      Path:  /no/such/p2.png")},
+        {2, QStringLiteral("3 of 10      Path:  ") + dir.filePath("p2.png")},
         {7, QStringLiteral("3 of 10      ")},
     };
     int paints = 0;

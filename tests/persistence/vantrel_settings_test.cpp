@@ -56,6 +56,12 @@ const std::vector<Row> Rows = {
     {"FindSeekSubDirs", &S::FindSeekSubDirs, 1},
     {"OutTextPlacement", &S::OutTextPlacement, 0},
     {"LfPicText", &S::LfPicText},
+    {"WantWEBP", &S::WantWEBP, 1},
+    {"WantSVG", &S::WantSVG, 1},
+    {"WantHEIC", &S::WantHEIC, 1},
+    {"WantAVIF", &S::WantAVIF, 1},
+    {"WantJXL", &S::WantJXL, 1},
+    {"ExifOrientation", &S::ExifOrientation, 1},
 };
 
 Kind StoredKind(const Field& field) {
@@ -160,7 +166,7 @@ TEST(VantrelSettings, WritesAndReadsEveryValueWithItsKindInTableOrder) {
     QStringList names;
     for (const Row& row : Rows) names << QString::fromLatin1(row.name);
     EXPECT_EQ(store.writes, names);
-    EXPECT_EQ(store.inner.size(), 33);
+    EXPECT_EQ(store.inner.size(), 39);
     for (const Row& row : Rows) {
         const MemoryProfileStore::Value* value = store.inner.Find("Config", row.name);
         ASSERT_NE(value, nullptr) << row.name;
@@ -228,7 +234,7 @@ TEST(VantrelSettings, AFailedWriteDoesNotStopTheOthers) {
     MemoryProfileStore store;
     store.failWrites = true;
     S().WriteSettings(store);
-    EXPECT_EQ(store.writeCount, 33);
+    EXPECT_EQ(store.writeCount, 39);
 }
 
 }  // namespace
