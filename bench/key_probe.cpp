@@ -5,8 +5,9 @@
 //                   [--settle-ms S] [--timeout-ms T] -- PROGRAM ARGS...
 //
 // Start-up: from fork to the last change of the screen before it stays still for 300 ms.
-// Steps: N presses of NAME (default Right). With P > 0 a key goes every P ms and the step's figure
-// is its last screen change before the next key (a late second paint counts). With P = 0 the keys
+// Steps: N presses of NAME (default Right). With P > 0 a key goes every P ms (later when its
+// picture took longer) and the step's figure is its last screen change before the next key (a late
+// second paint counts). With P = 0 the keys
 // go back to back: the next key follows once the screen has stayed still for S ms (default 60)
 // after its first change. A step that changes nothing within T ms (default 5000) is a miss.
 // Burst: K more keys B ms apart (default 100, 10 keys a second); the figure is the time from the
@@ -18,16 +19,16 @@
 #include <X11/extensions/XShm.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sys/ipc.h>
-#include <sys/shm.h>
-#include <sys/wait.h>
 #include <ctime>
-#include <unistd.h>
 
 static double NowMs(void) {
     struct timespec t;
@@ -65,8 +66,10 @@ typedef struct {
 } Change;
 
 // Polls from `start` until `until` (absolute ms) or, when `settle` > 0, until the screen has stayed
-// still for `settle` ms after a change; `*hash` is the screen before and after.
-static Change Watch(Screen_* s, uint64_t* hash, double start, double until, double settle) {
+// still for `settle` ms after a change; with `atLeast` > 0 it goes on past `until` (up to `atLeast`)
+// while nothing changed. `*hash` is the screen before and after.
+static Change Watch(Screen_* s, uint64_t* hash, double start, double until, double settle, double atLeast = 0,
+                    bool stillFromStart = false) {
     Change c = {-1, -1};
     for (;;) {
         const uint64_t h = ReadScreen(s);
@@ -76,8 +79,10 @@ static Change Watch(Screen_* s, uint64_t* hash, double start, double until, doub
             if (c.first < 0) c.first = now - start;
             c.last = now - start;
         }
-        if (now >= until) break;
-        if (settle > 0 && c.first >= 0 && now - start - c.last >= settle) break;
+        if (now >= until && (c.first >= 0 || now >= atLeast)) break;
+        // Still for `settle` ms after a change, or (when asked to) from the start on.
+        if (settle > 0 && (c.first >= 0 || stillFromStart) && now - start - (c.first >= 0 ? c.last : 0) >= settle)
+            break;
         SleepMs(0.5);
     }
     return c;
@@ -117,14 +122,22 @@ int main(int argc, char** argv) {
     int a = 1;
     for (; a < argc && strcmp(argv[a], "--") != 0; ++a) {
         if (a + 1 >= argc) break;
-        if (!strcmp(argv[a], "--key")) keyName = argv[++a];
-        else if (!strcmp(argv[a], "--steps")) steps = atoi(argv[++a]);
-        else if (!strcmp(argv[a], "--pause-ms")) pause = atof(argv[++a]);
-        else if (!strcmp(argv[a], "--burst")) burst = atoi(argv[++a]);
-        else if (!strcmp(argv[a], "--burst-ms")) burstGap = atof(argv[++a]);
-        else if (!strcmp(argv[a], "--settle-ms")) settle = atof(argv[++a]);
-        else if (!strcmp(argv[a], "--timeout-ms")) timeout = atof(argv[++a]);
-        else break;
+        if (!strcmp(argv[a], "--key"))
+            keyName = argv[++a];
+        else if (!strcmp(argv[a], "--steps"))
+            steps = atoi(argv[++a]);
+        else if (!strcmp(argv[a], "--pause-ms"))
+            pause = atof(argv[++a]);
+        else if (!strcmp(argv[a], "--burst"))
+            burst = atoi(argv[++a]);
+        else if (!strcmp(argv[a], "--burst-ms"))
+            burstGap = atof(argv[++a]);
+        else if (!strcmp(argv[a], "--settle-ms"))
+            settle = atof(argv[++a]);
+        else if (!strcmp(argv[a], "--timeout-ms"))
+            timeout = atof(argv[++a]);
+        else
+            break;
     }
     if (a >= argc - 1 || strcmp(argv[a], "--") != 0) {
         fprintf(stderr, "usage: %s [options] -- PROGRAM ARGS...\n", argv[0]);
@@ -181,7 +194,10 @@ int main(int argc, char** argv) {
     for (int k = 0; k < steps; ++k) {
         const double t0 = NowMs();
         Press(&s, code);
-        const Change c = pause > 0 ? Watch(&s, &hash, t0, t0 + pause, 0) : Watch(&s, &hash, t0, t0 + timeout, settle);
+        // A step slower than the pause holds the next key back until its picture is there, as a
+        // person waiting to see it would.
+        const Change c =
+            pause > 0 ? Watch(&s, &hash, t0, t0 + pause, 0, t0 + timeout) : Watch(&s, &hash, t0, t0 + timeout, settle);
         if (c.first < 0) {
             ++missed;
             printf(" miss");
@@ -208,7 +224,7 @@ int main(int argc, char** argv) {
         }
         // From the last key on, until the screen has been still for a second; a change seen while
         // waiting out the last gap counts too.
-        const Change after = Watch(&s, &hash, last, last + 20000, 1000);
+        const Change after = Watch(&s, &hash, last, last + 20000, 1000, 0, true);
         if (after.first >= 0) c = after;
         printf("burst_lag_ms %.1f\n", c.first < 0 ? -1.0 : c.last);
     }

@@ -10,6 +10,7 @@
 #include "acquisition/wait_dlg.h"
 #include "engine/picture_item.h"
 #include "engine/slide_show.h"
+#include "persistence/slide_show_file.h"
 #include "persistence/split_fields.h"
 #include "persistence/vantrel_settings.h"
 #include "platform/platform.h"
@@ -37,6 +38,9 @@ struct ScanState {
     // One listing per folder depth, used again by the next folder at that depth (its buffers stay).
     std::deque<FolderListing> listings;
     size_t depth = 0;
+    // Counts the wanted pictures of the whole tree instead of loading them.
+    bool countOnly = false;
+    int counted = 0;
 };
 
 namespace {
@@ -72,6 +76,7 @@ void RestoreRecordFields(const std::vector<std::string>& fields, CPictureItem& i
     if (has(8)) item.panRect.right = Atoi(fields[8]);
     if (has(9)) item.caption = QString::fromLocal8Bit(fields[9]);
     if (has(10)) item.placement = Atoi(fields[10]);
+    ClampStoredAdjustments(item);
 }
 
 // Names the wait dialog of the running load (message boxes go over it, the owner being disabled)
@@ -112,7 +117,7 @@ bool CPictureLoader::IsLowMemory() {
     const CoarseClock::time_point now = CoarseClock::now();
     const bool recent = memoryCheckedAt && now - *memoryCheckedAt < MemoryCheck;
     const bool wasLow = memoryStatus.availPhys < LOW_MEMORY_LIMIT;
-    if (recent && !wasLow && settings.LoadPicsToMem != 2) return false;
+    if (recent && !wasLow && settings.LoadPicsToMem != memory_mode::AllAtLoad) return false;
     UpdateMemoryStatus();
     memoryCheckedAt = now;
     // Physical memory alone: the address space of a 64-bit process never runs this low.
@@ -217,7 +222,7 @@ CPictureLoader::AddResult CPictureLoader::AddFoundFile(const QString& name, cons
     item->rotation = 0;
     item->order = slideShow.pictures.Count();
     if (record) RestoreRecordFields(*record, *item);
-    if (settings.LoadPicsToMem == 2)
+    if (settings.LoadPicsToMem == memory_mode::AllAtLoad)
         DecodeIntoSlot(*item);
     else
         item->inMemory = 0;
@@ -246,7 +251,13 @@ bool CPictureLoader::ScanTree(const QString& folder, CWaitDlg* wait, ScanState& 
     if (state.listings.size() == state.depth) state.listings.emplace_back();
     FolderListing& listing = state.listings[state.depth];
     const auto wanted = [this](QStringView name) { return IsWantedExtension(ExtensionWord(name)); };
-    if (!listing.Read(base, wanted, FolderListing::Names::Needed)) return true;
+    // A large folder takes a while to read: the window stays alive and Cancel is seen meanwhile.
+    const auto poll = [this, wait] {
+        if (wait && wait->CheckCancel()) return false;
+        host.PumpMessages();
+        return true;
+    };
+    if (!listing.Read(base, wanted, FolderListing::Names::Needed, poll)) return !listing.stopped;
     if (!state.visited.insert(listing.id).second) return true;
 
     for (const FolderListing::Entry& entry : listing.entries) {
@@ -257,17 +268,33 @@ bool CPictureLoader::ScanTree(const QString& folder, CWaitDlg* wait, ScanState& 
         host.PumpMessages();
         if (entry.facts.isDirectory) {
             if (entry.IsDots()) continue;
-            ++folderCount;
-            if (settings.SeekSubDirs == 0) continue;
+            if (!state.countOnly) ++folderCount;
+            if (settings.SeekSubDirs == 0 && !state.countOnly) continue;
             ++state.depth;
             const bool complete = ScanTree(base + entry.name, wait, state);
             --state.depth;
             if (!complete) return false;
         } else if (entry.wanted && entry.facts.isRegular) {
-            if (AddFoundFile(entry.name, base + entry.name, entry.facts, nullptr) == AddResult::LowMemory) return false;
+            if (state.countOnly) {
+                ++state.counted;
+            } else if (AddFoundFile(entry.name, base + entry.name, entry.facts, nullptr) == AddResult::LowMemory) {
+                return false;
+            }
         }
     }
     return true;
+}
+
+QString CPictureLoader::NothingFoundText(const QString& where, const QStringList& folders, CWaitDlg* wait) {
+    int inSubFolders = 0;
+    if (settings.SeekSubDirs == 0) {
+        ScanState state;
+        state.countOnly = true;
+        bool complete = true;
+        for (const QString& folder : folders) complete = complete && ScanTree(folder, wait, state);
+        if (complete) inSubFolders = state.counted;
+    }
+    return vantrel::NothingFoundText(where, inSubFolders);
 }
 
 QString CPictureLoader::BrowseForPictureFolder(const QString& initialFolder) {
@@ -277,7 +304,7 @@ QString CPictureLoader::BrowseForPictureFolder(const QString& initialFolder) {
     return browser.DoModal() ? browser.GetPath() : QString();
 }
 
-void CPictureLoader::LoadPicturesFromFolder() {
+bool CPictureLoader::LoadPicturesFromFolder() {
     slideShow.StopShow();
     host.SetStatusText(QStringLiteral("Fetching pictures..."));
     const QString folder = BrowseForPictureFolder(settings.PreviewLoadDir);
@@ -285,7 +312,7 @@ void CPictureLoader::LoadPicturesFromFolder() {
     host.InvalidatePicture();
     if (folder.isEmpty()) {
         slideShow.StopShow();
-        return;
+        return false;
     }
     settings.PreviewLoadDir = folder;
     ClearPictures();
@@ -295,12 +322,16 @@ void CPictureLoader::LoadPicturesFromFolder() {
     if (!complete) {
         // Cancelled or out of memory: what was found stays, unsorted, and the show stays stopped.
         if (wait) wait->SetStatus(QStringLiteral("Failed to fetch pictures... "));
-        return;
+        return true;
     }
     slideShow.tickCount = static_cast<std::uint32_t>(settings.SlideSecInterva) - 1u;
     slideShow.SortPictures();
-    host.SetStatusText(QStringLiteral("%1  pictures loaded").arg(slideShow.pictures.Count()));
+    if (slideShow.pictures.IsEmpty())
+        host.SetStatusText(NothingFoundText(folder, {folder}, wait.get()));
+    else
+        host.SetStatusText(QStringLiteral("%1  pictures loaded").arg(slideShow.pictures.Count()));
     if (settings.AutoRunOnLoad != 0) slideShow.StartShow();
+    return true;
 }
 
 bool CPictureLoader::LoadPictureList(const QStringList& texts, bool recordMode) {
@@ -316,6 +347,7 @@ bool CPictureLoader::LoadPictureList(const QStringList& texts, bool recordMode) 
         const ActiveWait active(activeWait, wait.get());
         ClearPictures();
         std::vector<std::string> fields;
+        QStringList folders;  // the folders scanned, for an empty load's text
         for (const QString& text : texts) {
             QString path;
             if (recordMode) {
@@ -337,6 +369,7 @@ bool CPictureLoader::LoadPictureList(const QStringList& texts, bool recordMode) 
             if (file.IsDirectory()) {
                 if (!file.IsDots()) {
                     ++folderCount;
+                    folders << file.GetFilePath();
                     ScanFolder(file.GetFilePath(), wait.get());  // a stop ends this folder only
                 }
                 continue;
@@ -359,7 +392,13 @@ bool CPictureLoader::LoadPictureList(const QStringList& texts, bool recordMode) 
         } else if (count >= 2 && settings.AutoRunOnLoad != 0) {
             slideShow.StartShow();
         }
-        host.SetStatusText(QString());
+        // Nothing loaded from the pictures and folders given: say where nothing was found.
+        if (count == 0 && !recordMode && !texts.isEmpty()) {
+            const QString where = texts.size() == 1 ? texts.first() : texts.first() + QStringLiteral(", ...");
+            host.SetStatusText(NothingFoundText(where, folders, wait.get()));
+        } else {
+            host.SetStatusText(QString());
+        }
         return true;
     } catch (...) {
         // What was appended stays; the wait dialog and the cursor go on the way out.

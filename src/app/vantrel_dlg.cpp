@@ -562,13 +562,15 @@ void CVantrelDlg::paintEvent(QPaintEvent* event) {
     pictureView.OnPaint(painter, frame);
 }
 
-// The slide sound of SlideSoundNr: 1..6 the built-in sounds, 7 the user's own file.
+// The slide sound of SlideSoundNr: a built-in sound, or the user's own file.
 void CVantrelDlg::PlaySlideSound() {
-    static constexpr std::array<int, 6> BuiltIn{185, 187, 183, 184, 186, 182};
+    // The sound resources from Projector to Whoosh.
+    static constexpr std::array<int, slide_sound::LastBuiltIn - slide_sound::FirstBuiltIn + 1> BuiltIn{185, 187, 183,
+                                                                                                       184, 186, 182};
     const int number = settings.SlideSoundNr;
-    if (number >= 1 && number <= 6) {
-        platform.sound.PlayResource(BuiltIn[static_cast<size_t>(number - 1)]);
-    } else if (number == 7 && !settings.SlideSoundFile.isEmpty()) {
+    if (number >= slide_sound::FirstBuiltIn && number <= slide_sound::LastBuiltIn) {
+        platform.sound.PlayResource(BuiltIn[static_cast<size_t>(number - slide_sound::FirstBuiltIn)]);
+    } else if (number == slide_sound::OwnFile && !settings.SlideSoundFile.isEmpty()) {
         platform.sound.PlayFile(settings.SlideSoundFile);
     }
 }
@@ -727,7 +729,9 @@ void CVantrelDlg::SetPainting(bool on) { pictureView.painting = on; }
 
 void CVantrelDlg::LoadPicturesFromFolder() {
     const LoadScope loading(*this);
-    loader.LoadPicturesFromFolder();
+    const QString status = toolbar ? toolbar->statusText : QString();
+    // A cancelled folder question leaves the status line as it was.
+    if (!loader.LoadPicturesFromFolder()) SetStatusText(status);
 }
 void CVantrelDlg::LoadPictureList(const QStringList& paths) {
     const LoadScope loading(*this);

@@ -114,8 +114,8 @@ bool CSlideShow::StepTo(int position, const QString& status) {
 
 void CSlideShow::SetSpeed(int seconds) {
     if (seconds < 0) return;
-    settings.SlideSecInterva = seconds;
-    host.SetSpeedText(seconds);
+    settings.SlideSecInterva = CVantrelSettings::Clamped(&CVantrelSettings::SlideSecInterva, seconds);
+    host.SetSpeedText(settings.SlideSecInterva);
 }
 
 bool CSlideShow::ShowPictureAt(int position) {

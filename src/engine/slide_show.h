@@ -61,7 +61,8 @@ public:
     bool StepToLast();
     // The stop command: StopShow and its status text.
     void Stop();
-    // The speed command; a negative interval is ignored.
+    // The speed command; a negative interval is ignored, a longer one than the settings allow is
+    // the longest.
     void SetSpeed(int seconds);
     // Pumps, then repaints when the position is valid.
     bool ShowPictureAt(int position);

@@ -3,6 +3,7 @@
 #include "engine/text_placement.h"
 #include "persistence/color_ref.h"
 #include "persistence/log_font.h"
+#include "persistence/setting_values.h"
 #include "platform/dialog_units.h"
 
 #include <QBrush>
@@ -37,7 +38,7 @@ class COptionsDlg : public QDialog {
 
 public:
     static constexpr int IDD = 157;
-    static constexpr int OwnSoundFile = 7;  // SlideSoundNr of the unlabelled radio: the sound file
+    static constexpr int OwnSoundFile = slide_sound::OwnFile;  // the unlabelled radio: the sound file
 
     // The helper dialogs (colours, font, sound file, text placement, about box) run through the
     // platform's prompts.

@@ -291,6 +291,47 @@ TEST(Routing, TheFolderQuestionOpensOnTheLastFolderWhateverItsStoredForm) {
     EXPECT_TRUE(afterLoad == album + "/") << afterLoad.toStdString();
 }
 
+// A load that finds nothing says where, and whether the sub-folders (not sought) hold pictures; a
+// cancelled folder question leaves the status line as it was.
+TEST(Routing, AnEmptyLoadSaysWhereNothingWasFound) {
+    QTemporaryDir dir;
+    const QString top = dir.filePath("top"), empty = dir.filePath("empty");
+    for (const QString& folder : {top + "/sub/deeper", empty}) ASSERT_TRUE(QDir().mkpath(folder));
+    for (const char* name : {"top/sub/a.png", "top/sub/b.jpg", "top/sub/deeper/c.png"})
+        ASSERT_TRUE(test::WritePicture(dir.filePath(name), 8, 8));
+    ASSERT_TRUE(test::WriteBytes(top + "/notes.txt", "text"));
+    const QString hint = QStringLiteral(" (its sub-folders hold 3; turn on sub-folders in the options)");
+    const struct {
+        const char* what;
+        QStringList arguments;  // a command-line load, else the folder question answered with `answer`
+        QString answer;
+        QString status;
+    } cases[] = {
+        {"folder question, pictures in sub-folders", {}, top, "No pictures found in " + top + hint},
+        {"folder question, empty folder", {}, empty, "No pictures found in " + empty},
+        {"folder question cancelled", {}, QString(), "before"},
+        {"command line, pictures in sub-folders", {top}, {}, "No pictures found in " + top + hint},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TestPlatform services;
+        services.profile.WriteProfileInt("Config", "ShowLoadOnStart", 0);
+        CVantrelDlg w(services.platform, c.arguments);
+        w.OnInitDialog();
+        if (c.arguments.isEmpty()) {
+            w.toolbar->SetStatusText("before");
+            services.prompts.dialogHandlers.push_back([&](QDialog& box) {
+                if (c.answer.isEmpty()) return static_cast<int>(QDialog::Rejected);
+                static_cast<QFileDialog&>(box).selectFile(c.answer);
+                return static_cast<int>(QDialog::Accepted);
+            });
+            w.OnAppBarCallback(ABC_LOAD, 0);
+        }
+        EXPECT_EQ(w.slideShow.pictures.Count(), 0);
+        EXPECT_EQ(w.toolbar->statusText.toStdString(), c.status.toStdString());
+    }
+}
+
 TEST(Routing, MenuEntriesThatAskForAFileAskWithTheirTitlesAndNames) {
     struct Row {
         int id;

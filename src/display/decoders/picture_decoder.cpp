@@ -2,6 +2,9 @@
 
 #include "display/decoders/emf_decoder.h"
 #include "display/decoders/jpeg_decoder.h"
+#ifdef VANTREL_HAVE_PNG
+#include "display/decoders/png_decoder.h"
+#endif
 #include "display/decoders/raster_decoder.h"
 #include "display/decoders/raster_pool.h"
 #include "display/decoders/svg_decoder.h"
@@ -54,6 +57,9 @@ const PictureDecoder* PictureDecoder::ForFormat(PictureFormat format) {
     // Stateless and immutable, so one instance of each serves every picture.
     static const RasterDecoder bmp("bmp"), gif("gif"), png("png"), ico("ico"), tiff("tiff");
     static const JpegDecoder jpeg;
+#ifdef VANTREL_HAVE_PNG
+    static const PngDecoder libpng;
+#endif
     static const WmfDecoder wmf;
     static const EmfDecoder emf;
     static const RasterDecoder webp("webp");
@@ -68,7 +74,11 @@ const PictureDecoder* PictureDecoder::ForFormat(PictureFormat format) {
         case PictureFormat::Bmp: return &bmp;
         case PictureFormat::Jpeg: return &jpeg;
         case PictureFormat::Gif: return &gif;
+#ifdef VANTREL_HAVE_PNG
+        case PictureFormat::Png: return &libpng;
+#else
         case PictureFormat::Png: return &png;
+#endif
         case PictureFormat::Ico: return &ico;
         case PictureFormat::Tiff: return &tiff;
         case PictureFormat::Wmf: return &wmf;
