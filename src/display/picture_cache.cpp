@@ -355,9 +355,15 @@ void CPictureCache::PrepareAhead(int shownIndex) {
 }
 
 void CPictureCache::ForgetDecoded() {
-    // Work on its way finds no slot to deliver to and is dropped.
-    NothingShown();
+    // Work under way was for the old decoding: what has not started is cancelled, what has is
+    // dropped when it arrives (its slot is gone).
+    for (Job& job : jobs) {
+        int queued = Queued;
+        job.state->phase.compare_exchange_strong(queued, Cancelled);
+    }
+    jobs.clear();
     window.clear();
+    NothingShown();
     for (int i = 0; i < show.pictures.Count(); ++i) {
         CPictureItem& item = show.pictures.At(i);
         if (!item.inMemory) continue;

@@ -153,6 +153,13 @@ void CPictureView::Paint(QPainter& qp, const PaintFrame& frame) {
     if (cache.Prepare(index, image, CPictureImage::DeviceSize(QSize(r.Width(), r.Height()), frame.devicePixelRatio))) {
         drawn = painter.DrawPicture(qp, {&image, r}, k, client, area, erasePending);
         if (drawn.needsFullPaint) host.InvalidateWindow();
+    } else if (!settings.ShowLoadingText && settings.UseOptBkgndPaint && start.before.index >= 0) {
+        // The raster is made on a worker, a picture is on screen and nothing asks for a text
+        // meanwhile: nothing is drawn, so the window keeps the last picture until the raster's arrival
+        // repaints it in full. What is on screen is then not known to the planner.
+        cache.Shown(index, CPictureImage::DeviceSize(QSize(k.Width(), k.Height()), frame.devicePixelRatio),
+                    DrawSizeFunction(k, frame));
+        return;
     } else {
         // The raster is made on a worker: the background and "Loading..." until it arrives.
         painter.FillPictureArea(qp, k);
@@ -177,11 +184,8 @@ void CPictureView::Paint(QPainter& qp, const PaintFrame& frame) {
     now.look = LookOf(frame);
     if (!planner.EndPaint(start, std::move(now), drawn.opaque, area, client)) host.InvalidateWindow();
 
-    const QSize screen = CPictureImage::DeviceSize(QSize(k.Width(), k.Height()), frame.devicePixelRatio);
-    cache.Shown(index, screen, [this, k, frame](const CPictureItem& next) {
-        const Rect planned = PlannedRect(next, k, frame);
-        return CPictureImage::DeviceSize(QSize(planned.Width(), planned.Height()), frame.devicePixelRatio);
-    });
+    cache.Shown(index, CPictureImage::DeviceSize(QSize(k.Width(), k.Height()), frame.devicePixelRatio),
+                DrawSizeFunction(k, frame));
 }
 
 QSize CPictureView::LogicalSize(const CPictureImage& image, const PaintFrame& frame) {
@@ -206,6 +210,13 @@ Rect CPictureView::LayOut(CPictureItem& item, const CPictureImage& image, const 
         item.panValid = 1;
     }
     return pan.rect;
+}
+
+CPictureCache::DrawSizeOf CPictureView::DrawSizeFunction(const Rect& k, const PaintFrame& frame) const {
+    return [this, k, frame](const CPictureItem& next) {
+        const Rect planned = PlannedRect(next, k, frame);
+        return CPictureImage::DeviceSize(QSize(planned.Width(), planned.Height()), frame.devicePixelRatio);
+    };
 }
 
 Rect CPictureView::PlannedRect(const CPictureItem& item, const Rect& k, const PaintFrame& frame) const {

@@ -117,6 +117,8 @@ private:
     Rect LayOut(CPictureItem& item, const CPictureImage& image, const Rect& k, const PaintFrame& frame);
     // Where the entry's picture will be drawn in K without a drag.
     Rect PlannedRect(const CPictureItem& item, const Rect& k, const PaintFrame& frame) const;
+    // The device size of each entry's raster in this frame's picture area K.
+    CPictureCache::DrawSizeOf DrawSizeFunction(const Rect& k, const PaintFrame& frame) const;
     // The picture's size in the logical pixels of the frame: one picture pixel per device pixel.
     static QSize LogicalSize(const CPictureImage& image, const PaintFrame& frame);
     PaintLook LookOf(const PaintFrame& frame);

@@ -770,6 +770,30 @@ TEST_F(PicturePainterTest, EachPictureDecodedOnceAndLoadingShownMeanwhile) {
     for (int i = 0; i < 3; ++i) EXPECT_EQ(show.pictures.At(i).image.DecodeCount(), 1) << i;
 }
 
+// Without the "Loading..." text a paint while the raster is on its way draws nothing, so the
+// window keeps the picture it showed; the raster's arrival brings the full repaint.
+TEST_F(PicturePainterTest, WithoutLoadingTextTheOldPictureStaysMeanwhile) {
+    settings.LoadPicsToMem = 0;
+    settings.ShowLoadingText = 0;
+    AddPicture("before.png", 40, 20, Qt::red);
+    AddPicture("p.png", 400, 200, Qt::green);
+    show.current = 0;
+    Paint();
+    GateDecodes(painter.Cache());
+    show.current = 1;
+    Paint();
+    int touched = 0;
+    for (int y = 0; y < Height; ++y)
+        for (int x = 0; x < Width; ++x) touched += At(x, y) != Stale;
+    EXPECT_EQ(touched, 0);
+    const int invalidations = host.invalidations;
+    gate.release(10);
+    ASSERT_TRUE(test::WaitUntil([&] { return host.invalidations > invalidations; }));
+    Paint();
+    EXPECT_EQ(At(100, 50), QColor(Qt::green));
+    EXPECT_EQ(painter.Cache().DecodesRun(), 1);
+}
+
 // With one worker busy, the jobs queued for pictures no longer near are cancelled by a jump
 // elsewhere and never decoded.
 TEST_F(PicturePainterTest, JobsForPicturesNoLongerNearAreCancelled) {
