@@ -445,7 +445,8 @@ TEST_F(PictureImageTest, FileThatCannotBeShownSaysWhy) {
          PictureFailure::Truncated},
         {"bmp of unknown compression", Write("odd.bmp", bmpUnknownCompression), PictureFailure::Unsupported,
          PictureFailure::Unsupported},
-        {"more than memory has", Write("large.png", Encoded(QImage(800, 600, QImage::Format_RGB32), "png")),
+        // A BMP needs its whole raster (a PNG is reduced through a window of rows).
+        {"more than memory has", Write("large.bmp", Encoded(QImage(800, 600, QImage::Format_RGB32), "bmp")),
          PictureFailure::TooLarge, PictureFailure::TooLarge},
         {"a picture", Write("good.png", png), PictureFailure::None, PictureFailure::None},
     };
