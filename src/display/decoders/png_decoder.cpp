@@ -148,11 +148,7 @@ bool ReadInfo(PngReader& reader, QSize& size) {
 QSize PngDecoder::ReadSize(const QByteArray& bytes) const {
     PngReader reader(bytes);
     QSize size;
-    if (!ReadInfo(reader, size)) return {};
-    // As with the other raster formats, a picture whose whole 32-bit raster the memory there is
-    // could not hold counts as none (a draw at natural size would need it).
-    if (qint64(size.width()) * size.height() * 4 > DecodeMemoryBudget()) return {};
-    return size;
+    return ReadInfo(reader, size) ? size : QSize();
 }
 
 PictureFailure PngDecoder::ExplainFailure(const QByteArray& bytes, QSize natural) const {
