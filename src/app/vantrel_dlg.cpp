@@ -9,6 +9,7 @@
 #include "options/picture_text_dlg.h"
 #include "persistence/color_ref.h"
 #include "persistence/slide_show_file.h"
+#include "platform/show_screen.h"
 #include "platform/wait_cursor.h"
 #include "toolbar/about_dlg.h"
 #include "toolbar/app_bar_codes.h"
@@ -107,8 +108,13 @@ bool CVantrelDlg::OnInitDialog() {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAutoFillBackground(false);
 
-    // Over the whole screen, with the panels hidden behind it.
-    if (QScreen* screen = QGuiApplication::primaryScreen()) setGeometry(screen->geometry());
+    // Over the whole screen the program was started on (where the pointer is), with the panels
+    // hidden behind it.
+    startPointer = QCursor::pos();
+    if (QScreen* screen = ShowScreen(startPointer, 0)) {
+        setScreen(screen);
+        setGeometry(screen->geometry());
+    }
     show();
     clientRect = rect();
     HideTaskbar();
@@ -119,6 +125,9 @@ bool CVantrelDlg::OnInitDialog() {
     settings.ReadSettings(platform.profile);
     SetStoredOrientationApplied(settings.ExifOrientation != 0);
     bkBrush = ToQColor(settings.BkColor);
+    // The bar docks on the show's screen from the start.
+    PlaceOnShowScreen();
+    WatchScreens();
 
     CreateToolbar();
     if (toolbar) {
@@ -712,6 +721,44 @@ void CVantrelDlg::SetToolbarAutoHide(bool on) {
     else
         toolbar->Hide();
 }
+void CVantrelDlg::PlaceOnShowScreen() {
+    QScreen* screen = ShowScreen(startPointer, settings.ShowScreen);
+    if (!screen) return;
+    const QRect target = screen->geometry();
+    if (appBarShell->ScreenRect() != target) {
+        appBarShell->SetScreenRect(target);
+        if (toolbar) toolbar->FollowScreen();
+    }
+    if (geometry() == target && QWidget::screen() == screen) return;
+    // A full-screen window stays on its screen: it is a normal window while it moves.
+    const Qt::WindowStates states = windowState();
+    if (states & Qt::WindowFullScreen) setWindowState(states & ~Qt::WindowFullScreen);
+    setScreen(screen);
+    setGeometry(target);
+    clientRect = QRect(QPoint(0, 0), target.size());
+    if (states & Qt::WindowFullScreen) setWindowState(states);
+    KeepToolbarAbove();
+    update();
+}
+
+void CVantrelDlg::WatchScreens() {
+    // Queued: the desktop has settled its screens by the time the window moves.
+    const auto follow = [this] { PlaceOnShowScreen(); };
+    const auto watch = [this, follow](QScreen* screen) {
+        connect(screen, &QScreen::geometryChanged, this, follow, Qt::QueuedConnection);
+    };
+    for (QScreen* screen : QGuiApplication::screens()) watch(screen);
+    connect(
+        qApp, &QGuiApplication::screenAdded, this,
+        [watch, follow](QScreen* screen) {
+            watch(screen);
+            follow();
+        },
+        Qt::QueuedConnection);
+    connect(qApp, &QGuiApplication::screenRemoved, this, follow, Qt::QueuedConnection);
+    connect(qApp, &QGuiApplication::primaryScreenChanged, this, follow, Qt::QueuedConnection);
+}
+
 void CVantrelDlg::UnhideToolbar() {
     if (toolbar) toolbar->Unhide();
 }
@@ -737,6 +784,7 @@ void CVantrelDlg::ShowOptions() {
             pictureView.Cache().ForgetDecoded();
         }
         bkBrush = ToQColor(settings.BkColor);
+        PlaceOnShowScreen();
         settings.WriteSettings(platform.profile);
         if (settings.SortType != sortType || settings.SortDesc != sortDesc) slideShow.SortPictures();
         update();

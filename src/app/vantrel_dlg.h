@@ -166,6 +166,10 @@ private:
     void SaveAsBitmap();
     void PrintPicture();
     void SetToolbarAutoHide(bool on);
+    // Puts the window and the docked bar on the screen the show uses (ShowScreen), when they are
+    // not there yet: at start, after the options and when screens come, go or change.
+    void PlaceOnShowScreen();
+    void WatchScreens();
     // The docked bar back above this window (after it was shown, activated or restacked).
     void KeepToolbarAbove();
     void UnhideToolbar();
@@ -198,6 +202,8 @@ private:
 
     Platform& platform;
     QStringList arguments;
+    // Where the pointer was at start: the screen there is the show's unless the settings name one.
+    QPoint startPointer;
     QBasicTimer slideTimer;
     QEventLoop* modalLoop = nullptr;
     bool ended = false;

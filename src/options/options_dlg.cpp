@@ -12,13 +12,16 @@
 #include "toolbar/about_dlg.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QShowEvent>
 #include <QStyleOptionButton>
 #include <QStylePainter>
@@ -62,7 +65,7 @@ const CheckBoxRow CheckBoxes[] = {
     {1028,
      "S&tretch the Pictures to fit the screen",
      Box::Top,
-     {7, 19, 330, 10},
+     {7, 19, 165, 10},
      &COptionsDlg::StretchPics,
      &CVantrelSettings::StretchPics},
     {1050, "Sort descending", Box::Sorting, {128, 112, 122, 10}, &COptionsDlg::SortDesc, &CVantrelSettings::SortDesc},
@@ -333,7 +336,7 @@ bool COptionsDlg::TextsFit() const {
             fits = button->fontMetrics().horizontalAdvance(QString(button->text()).remove(u'&')) + 2 * ButtonBevel <=
                    button->width();
         else if (qobject_cast<const QCheckBox*>(control) || qobject_cast<const QRadioButton*>(control) ||
-                 qobject_cast<const QLabel*>(control))
+                 qobject_cast<const QLabel*>(control) || qobject_cast<const QComboBox*>(control))
             fits = control->sizeHint().width() <= control->width();
         if (!fits) return false;
     }
@@ -396,6 +399,10 @@ void COptionsDlg::BuildControls() {
     };
 
     addCheckBoxes(Box::Top, this);
+    QLabel* screenLabel = AddLabel("screenLabel", "Show on s&creen:", {178, 20, 58, 8});
+    screenList = Add(new QComboBox(this), Id(1116), {238, 18, 101, 12});
+    screenList->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    screenLabel->setBuddy(screenList);
     QLabel* icon = Add(new QLabel(this), QStringLiteral("icon"), {347, 7, 20, 20});
 
     QGroupBox* typeBox = AddGroupBox("&Wanted picture extention", {7, 34, 104, 99});
@@ -447,6 +454,7 @@ void COptionsDlg::BuildControls() {
     addPushButton(this, 2, "Cancel", {189, 284, 50, 14}, &COptionsDlg::reject);
     addPushButton(this, 1020, "&About...", {318, 284, 50, 14}, &COptionsDlg::OnAbout);
 
+    FillScreenList();
     FitLayout();
     RenderIcon(icon);
 }
@@ -461,6 +469,7 @@ void COptionsDlg::CopyFrom(const CVantrelSettings& settings) {
     TextColor = settings.TextColor;
     LfPicText = settings.LfPicText;
     OutTextPlacement = settings.OutTextPlacement;
+    ShowScreen = settings.ShowScreen;
 }
 
 void COptionsDlg::CopyTo(CVantrelSettings& settings) const {
@@ -473,6 +482,7 @@ void COptionsDlg::CopyTo(CVantrelSettings& settings) const {
     settings.TextColor = TextColor;
     settings.LfPicText = LfPicText;
     settings.OutTextPlacement = OutTextPlacement;
+    settings.ShowScreen = ShowScreen;
 }
 
 std::int32_t COptionsDlg::LeadingNumber(const QString& text) {
@@ -494,6 +504,8 @@ void COptionsDlg::FieldsToControls() {
     for (const auto& [group, field] : radioGroups) group->SetIndex(this->*field);
     soundFileEdit->setText(SlideSoundFile);
     secondsEdit->setText(InactiveMouseSec);
+    FillScreenList();
+    screenList->setCurrentIndex(ShowScreen);
 }
 
 void COptionsDlg::ControlsToFields() {
@@ -501,6 +513,24 @@ void COptionsDlg::ControlsToFields() {
     for (const auto& [group, field] : radioGroups) this->*field = group->Index();
     SlideSoundFile = soundFileEdit->text();
     InactiveMouseSec = secondsEdit->text();
+    ShowScreen = std::max(0, screenList->currentIndex());
+}
+
+void COptionsDlg::FillScreenList() {
+    // Every screen by its number and size; a chosen screen that is not connected now stays listed.
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    const int count = std::max(static_cast<int>(screens.size()), ShowScreen);
+    screenList->clear();
+    screenList->addItem(QStringLiteral("Where the pointer is"));
+    for (int number = 1; number <= count; ++number) {
+        const QString name = QStringLiteral("Screen %1").arg(number);
+        if (number > screens.size()) {
+            screenList->addItem(name + QStringLiteral(" (not connected)"));
+            continue;
+        }
+        const QSize size = screens[number - 1]->size();
+        screenList->addItem(QStringLiteral("%1: %2 x %3").arg(name).arg(size.width()).arg(size.height()));
+    }
 }
 
 void COptionsDlg::OnInitDialog() {

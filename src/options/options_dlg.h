@@ -16,6 +16,7 @@
 #include <vector>
 
 class QCheckBox;
+class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -75,6 +76,7 @@ public:
     QString InactiveMouseSec = QStringLiteral("3");  // idle seconds as the edit's text
     bool AutoRunOnLoad = true;
     bool ExifOrientation = true;
+    int ShowScreen = 0;  // the screen list's position: 0 where the pointer is, n the n-th screen
     ColorRef BkColor = 0;
     ColorRef TextColor = 16776960;
     LogFont LfPicText = LogFont::DefaultCaptionFont();
@@ -92,6 +94,8 @@ public:
 
     void FieldsToControls();
     void ControlsToFields();
+    // The screen list: where the pointer is, then each screen (and the chosen one when it is gone).
+    void FillScreenList();
 
     // Runs when the dialog is shown: fields into controls, the seconds field's spin set up for 1 to
     // 99, the colour preview painted.
@@ -141,6 +145,7 @@ private:
     std::vector<std::pair<CRadioGroup*, int COptionsDlg::*>> radioGroups;
     QLineEdit* soundFileEdit = nullptr;
     CNumEdit* secondsEdit = nullptr;
+    QComboBox* screenList = nullptr;
     CNumSpinCtrl* secondsSpin = nullptr;
     QLabel* preview = nullptr;
     QBrush previewBrush;

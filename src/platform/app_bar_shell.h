@@ -30,8 +30,9 @@ public:
     // that answers from the screen geometry.
     static std::unique_ptr<AppBarShell> Create();
 
-    // The primary screen, where bars dock.
+    // The screen where bars dock: the primary screen until another is set.
     virtual QRect ScreenRect() const = 0;
+    virtual void SetScreenRect(const QRect& screen) = 0;
 
     // Registers a bar that is not shown yet; false when it is registered already.
     virtual bool New(QWidget& bar) = 0;

@@ -17,6 +17,7 @@ public:
     explicit ScreenAppBarShell(const QRect& screen) : screen(screen) {}
 
     QRect ScreenRect() const override { return screen; }
+    void SetScreenRect(const QRect& rect) override { screen = rect; }
     bool New(QWidget& bar) override;
     bool Remove(QWidget& bar) override;
     QRect QueryPos(QWidget& bar, unsigned edge, const QRect& proposed) override;

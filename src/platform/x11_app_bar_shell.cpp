@@ -66,8 +66,9 @@ X11AppBarShell::Entry* X11AppBarShell::Find(const QWidget& bar) {
 }
 
 QRect X11AppBarShell::ScreenRect() const {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->geometry() : QRect();
+    if (!screen.isEmpty()) return screen;
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    return primary ? primary->geometry() : QRect();
 }
 
 bool X11AppBarShell::New(QWidget& bar) {

@@ -25,6 +25,7 @@ public:
     X11AppBarShell& operator=(const X11AppBarShell&) = delete;
 
     QRect ScreenRect() const override;
+    void SetScreenRect(const QRect& rect) override { screen = rect; }
     bool New(QWidget& bar) override;
     bool Remove(QWidget& bar) override;
     QRect QueryPos(QWidget& bar, unsigned edge, const QRect& proposed) override;
@@ -67,6 +68,7 @@ private:
     xcb_atom_t restackWindow;
     xcb_atom_t autoHideBars;
     std::vector<Entry> bars;
+    QRect screen;  // empty: the primary screen
 };
 
 }  // namespace vantrel

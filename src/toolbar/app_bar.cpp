@@ -72,6 +72,20 @@ bool CAppBar::SetSide(unsigned edge) {
     return true;
 }
 
+void CAppBar::FollowScreen() {
+    if (!registered) return;
+    if (!options.autoHide) {
+        SetSide(options.edge);
+        return;
+    }
+    const bool horizontal = options.edge == AppBarShell::ABE_TOP || options.edge == AppBarShell::ABE_BOTTOM;
+    const bool shown = !options.hiding && window.geometry() == savedRect && !savedRect.isEmpty();
+    savedRect = ApplyThickness(shell.ScreenRect(), options.edge, horizontal ? savedHeight : savedWidth);
+    const QRect target = shown ? savedRect : ApplyStrip(savedRect, options.edge);
+    if (slider) slider->Retarget(target);
+    QuerySetPos(options.edge, target, true);
+}
+
 bool CAppBar::SetAutoHide(bool on) {
     if (on) {
         if (shell.GetAutoHideBar(window, options.edge) != AppBarShell::WindowOwner::None) return false;

@@ -51,6 +51,9 @@ public:
     bool SetSide(unsigned edge);
     bool SetAutoHide(bool on);
     void SetOnTop(bool on);
+    // Docks again across the edge of the shell's screen after it changed: a docked bar claims its
+    // strip there; an auto-hide bar keeps its state (its strip, or shown in full).
+    void FollowScreen();
 
     void Hide();
     void Unhide();

@@ -349,6 +349,14 @@ void CAppBarDlg::Unhide() { appBar->Unhide(); }
 
 void CAppBarDlg::Hide() { appBar->Hide(); }
 
+void CAppBarDlg::FollowScreen() {
+    if (!appBar) return;
+    positioning = true;  // the moves below are the dock's own
+    appBar->FollowScreen();
+    positioning = false;
+    LayoutStatusAndProgress();
+}
+
 void CAppBarDlg::ReturnFocus() {
     if (notifyTarget) notifyTarget->TakeFocus();
     if (autoHide) appBar->Hide();

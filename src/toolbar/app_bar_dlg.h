@@ -85,6 +85,8 @@ public:
     void SetSpeedText(int seconds);
     void Unhide();
     void Hide();
+    // The shell's screen changed: the bar docks on the new one.
+    void FollowScreen();
     // The picture view on/off (the view button and Escape).
     void TogglePictureView();
     // Puts the bar back above its owner after the owner was shown, activated or restacked.

@@ -2,14 +2,18 @@
 #include "options/text_placement_dlg.h"
 #include "persistence/vantrel_settings.h"
 #include "platform/dialog_units.h"
+#include "platform/show_screen.h"
 #include "support/test_platform.h"
 #include "toolbar/about_dlg.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTest>
 #include <QToolButton>
 
@@ -566,6 +570,38 @@ TEST_F(OptionsDlgTest, EveryOneLineTextFitsItsControl) {
         ++checked;
     }
     EXPECT_EQ(checked, 19 + 5 + 1 + 6 + 4 + 2 + 8);
+}
+
+// The screen list: where the pointer is, then each screen; a stored screen that is not connected
+// stays listed and chosen, and its longest text still fits.
+TEST_F(OptionsDlgTest, ScreenListKeepsTheChoiceAndFits) {
+    auto* list = Control<QComboBox>(dialog, 1116);
+    ASSERT_NE(list, nullptr);
+    CVantrelSettings settings;
+    EXPECT_EQ(settings.ShowScreen, 0);
+    settings.ShowScreen = kMaxShowScreen;
+    dialog.CopyFrom(settings);
+    dialog.show();
+    const int screens = static_cast<int>(QGuiApplication::screens().size());
+    ASSERT_EQ(list->count(), kMaxShowScreen + 1);
+    EXPECT_EQ(list->itemText(0), QStringLiteral("Where the pointer is"));
+    const QSize size = QGuiApplication::primaryScreen()->size();
+    EXPECT_EQ(list->itemText(1), QStringLiteral("Screen 1: %1 x %2").arg(size.width()).arg(size.height()));
+    EXPECT_EQ(list->itemText(screens + 1), QStringLiteral("Screen %1 (not connected)").arg(screens + 1));
+    EXPECT_EQ(list->currentIndex(), kMaxShowScreen);
+    EXPECT_LE(list->sizeHint().width(), list->width());
+    auto* label = dialog.findChild<QLabel*>(QStringLiteral("screenLabel"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_LE(label->sizeHint().width(), label->width());
+    EXPECT_EQ(label->buddy(), list);
+    // Nothing overlaps the check box beside it, whose text must fit its shortened width.
+    auto* stretch = Control<QCheckBox>(dialog, 1028);
+    EXPECT_LE(stretch->geometry().right(), label->geometry().left());
+
+    list->setCurrentIndex(2);
+    Control<QPushButton>(dialog, 1)->click();
+    dialog.CopyTo(settings);
+    EXPECT_EQ(settings.ShowScreen, 2);
 }
 
 }  // namespace

@@ -70,6 +70,7 @@ const std::vector<Row> Rows = {
     {"WantAVIF", &S::WantAVIF, 1, 0, 1},
     {"WantJXL", &S::WantJXL, 1, 0, 1},
     {"ExifOrientation", &S::ExifOrientation, 1, 0, 1},
+    {"ShowScreen", &S::ShowScreen, 0, 0, 16},
 };
 
 // What reading a stored number gives for a row: a switch is on for any number but 0, a colour

@@ -2,6 +2,7 @@
 #include "platform/local_instance_channel.h"
 #include "platform/memory_status.h"
 #include "platform/settings_profile_store.h"
+#include "platform/show_screen.h"
 
 #include "support/fixtures.h"
 
@@ -22,6 +23,36 @@
 
 namespace vantrel {
 namespace {
+
+// Two screens side by side, the second the primary one; then one screen; then none.
+TEST(ShowScreen, TheSettingsScreenElseThePointersElseThePrimary) {
+    const QList<QRect> two{QRect(0, 0, 1280, 800), QRect(1280, 0, 1024, 768)};
+    const QList<QRect> one{QRect(0, 0, 1280, 800)};
+    struct Case {
+        QPoint pointer;
+        int setting;
+        const QList<QRect>* screens;
+        int expected;
+    };
+    const Case cases[] = {
+        {{100, 100}, 0, &two, 0},   // where the pointer is
+        {{1300, 10}, 0, &two, 1},   //
+        {{1279, 799}, 0, &two, 0},  // the last pixel of the first screen
+        {{2000, 790}, 0, &two, 1},  // below the shorter screen: on none, so the primary
+        {{-5, -5}, 0, &two, 1},     //
+        {{100, 100}, 2, &two, 1},   // the setting wins over the pointer
+        {{1300, 10}, 1, &two, 0},   //
+        {{1300, 10}, 3, &two, 1},   // a screen that is not there: as 0
+        {{1300, 10}, -1, &two, 1},  //
+        {{1300, 10}, 2, &one, 0},   // the second screen unplugged
+        {{100, 100}, 1, &one, 0},   //
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ChooseShowScreen(c.pointer, c.setting, *c.screens, 1), c.expected)
+            << c.pointer.x() << "," << c.pointer.y() << " setting " << c.setting;
+    EXPECT_EQ(ChooseShowScreen({5000, 5000}, 0, two, -1), 0) << "no primary known: the first";
+    EXPECT_EQ(ChooseShowScreen({0, 0}, 1, {}, 0), -1);
+}
 
 TEST(SettingsProfileStore, KeepsEachKindAndGivesDefaultsForMissingOrForeignValues) {
     QTemporaryDir home;

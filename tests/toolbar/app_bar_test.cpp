@@ -158,5 +158,40 @@ TEST(AppBar, AutoHideIsOneBarPerEdgeAndOffNeedsToBeTheListedBar) {
     EXPECT_EQ(shell.ReservedRect(first), QRect(0, 0, 800, 20));
 }
 
+// The show moves to another screen: a docked bar claims the strip across the new screen's top,
+// an auto-hide bar keeps being its strip there, and its shown rectangle follows.
+TEST(AppBar, FollowsTheShellToAnotherScreen) {
+    const QRect left(0, 0, 1280, 800), right(1280, 0, 1024, 768);
+    ScreenAppBarShell shell(left);
+    QWidget docked, hiding;
+    CAppBar a(docked, shell), b(hiding, shell);
+    AppBarOptions options;
+    options.height = 20;
+    a.SetOptions(options);
+    options.edge = kBottom;
+    b.SetOptions(options);
+    ASSERT_TRUE(a.Register());
+    ASSERT_TRUE(b.Register());
+    a.SetSide(kTop);
+    b.SetSide(kBottom);
+    ASSERT_TRUE(b.SetAutoHide(true));
+
+    shell.SetScreenRect(right);
+    a.FollowScreen();
+    b.FollowScreen();
+    EXPECT_EQ(docked.geometry(), QRect(1280, 0, 1024, 20));
+    EXPECT_EQ(a.SavedRect(), QRect(1280, 0, 1024, 20));
+    EXPECT_EQ(shell.ReservedRect(docked), QRect(1280, 0, 1024, 20));
+    EXPECT_EQ(hiding.geometry(), QRect(1280, 766, 1024, 2));
+    EXPECT_EQ(b.SavedRect(), QRect(1280, 748, 1024, 20));
+
+    // Back on the first screen, shown in full, it stays shown.
+    b.Unhide();
+    shell.SetScreenRect(left);
+    b.FollowScreen();
+    EXPECT_EQ(hiding.geometry(), QRect(0, 780, 1280, 20));
+    EXPECT_TRUE(shell.ReservedRect(hiding).isEmpty());
+}
+
 }  // namespace
 }  // namespace vantrel
