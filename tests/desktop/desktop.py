@@ -48,9 +48,41 @@ def wait_for(what, predicate, timeout=TIMEOUT, interval=0.05):
         time.sleep(interval)
 
 
+# An X server with several monitors side by side on one X screen: Xorg's dummy driver, whose
+# outputs xrandr lays out (Xvfb gives Qt only one screen).
+DUMMY_XORG_CONF = """Section "Device"
+    Identifier "dummy"
+    Driver "dummy"
+    VideoRam 65536
+EndSection
+Section "Monitor"
+    Identifier "monitor"
+    HorizSync 5.0 - 1000.0
+    VertRefresh 5.0 - 200.0
+EndSection
+Section "Screen"
+    Identifier "screen"
+    Device "dummy"
+    Monitor "monitor"
+    DefaultDepth 24
+    SubSection "Display"
+        Depth 24
+        Virtual {w} {h}
+    EndSubSection
+EndSection
+Section "ServerFlags"
+    Option "AutoAddDevices" "false"
+    Option "DontVTSwitch" "true"
+EndSection
+"""
+
+
 class Desktop:
-    def __init__(self, wm="openbox", workdir=None):
+    def __init__(self, wm="openbox", workdir=None, screens=None):
+        """`screens`: the sizes (w, h) of monitors laid out left to right, the first the primary
+        one; none for one Xvfb screen."""
         self.wm = wm
+        self.screens = screens
         self.root = workdir or tempfile.mkdtemp(prefix="vantrel-desktop-")
         self.home = os.path.join(self.root, "home")
         self.runtime = os.path.join(self.root, "runtime")
@@ -65,9 +97,17 @@ class Desktop:
 
     def start(self):
         read_fd, write_fd = os.pipe()
+        if self.screens:
+            conf = os.path.join(self.root, "xorg.conf")
+            with open(conf, "w") as f:
+                f.write(DUMMY_XORG_CONF.format(w=sum(w for w, _ in self.screens),
+                                               h=max(h for _, h in self.screens)))
+            server = ["Xorg", "-config", conf, "-logfile", os.path.join(self.root, "xorg.log"), "-novtswitch",
+                      "-sharevts"]
+        else:
+            server = ["Xvfb", "-screen", "0", "%dx%dx24" % (SCREEN_W, SCREEN_H)]
         xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "%dx%dx24" % (SCREEN_W, SCREEN_H),
-             "-nolisten", "tcp", "-noreset"],
+            server + ["-displayfd", str(write_fd), "-nolisten", "tcp", "-noreset"],
             pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_fd)
         self.processes.append(xvfb)
@@ -90,6 +130,8 @@ class Desktop:
                         QT_QPA_PLATFORM="xcb", LC_ALL="C.UTF-8")
         self.env.setdefault("ASAN_OPTIONS", "detect_leaks=0")
         wait_for("the X server", lambda: self.run(["xprop", "-root", "_NET_SUPPORTED"], check=False) is not None)
+        if self.screens:
+            self.set_screens(self.screens)
         if self.wm == "openbox":
             self.spawn(["openbox", "--sm-disable"])
             self.wait_for_wm()
@@ -111,6 +153,27 @@ class Desktop:
         # The panel has reserved its strip at the bottom.
         wait_for("the panel's strip", lambda: self.work_area() and self.work_area()[3] < SCREEN_H)
         return self
+
+    def set_screens(self, screens):
+        """Lays the monitors out left to right (a size of None turns that output off)."""
+        width = sum(w for w, _ in (s for s in screens if s))
+        height = max(h for _, h in (s for s in screens if s))
+        argv = ["xrandr", "--fb", "%dx%d" % (width, height)]
+        x = 0
+        for index, size in enumerate(screens):
+            output = "DUMMY%d" % index
+            if not size:
+                argv += ["--output", output, "--off"]
+                continue
+            mode = "%dx%d" % size
+            self.run(["xrandr", "--addmode", output, mode], check=False)  # no harm when it has it
+            argv += ["--output", output, "--mode", mode, "--pos", "%dx0" % x]
+            if index == 0:
+                argv.append("--primary")
+            x += size[0]
+        self.run(argv)
+        wait_for("the monitors", lambda: (self.run(["xrandr", "--listmonitors"]) or "").startswith(
+            "Monitors: %d" % sum(1 for s in screens if s)))
 
     def wait_for_wm(self):
         wait_for("the window manager", lambda: self.root_property("_NET_SUPPORTING_WM_CHECK"))
