@@ -399,7 +399,7 @@ void COptionsDlg::BuildControls() {
     };
 
     addCheckBoxes(Box::Top, this);
-    QLabel* screenLabel = AddLabel("screenLabel", "Show on s&creen:", {178, 20, 58, 8});
+    QLabel* screenLabel = AddLabel("screenLabel", "Disp&lay on screen:", {178, 20, 58, 8});
     screenList = Add(new QComboBox(this), Id(1116), {238, 18, 101, 12});
     screenList->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     screenLabel->setBuddy(screenList);

@@ -94,6 +94,24 @@ class Cases:
         self.wait_on(RIGHT_RECT)
         self.finish()
 
+    def case_options_move_the_show(self):
+        # Chosen in the options dialog while the show runs: the show moves at once.
+        self.start((LEFT[0] + 400, 300))
+        self.wait_on(RIGHT_RECT)
+        self.d.key("o")
+        dialog = wait_for("the options dialog", lambda: self.d.find_window("Vantrel - Options"))
+        # It opens on the show's screen.
+        x, w = self.d.geometry(dialog)["x"], self.d.geometry(dialog)["w"]
+        if not (LEFT[0] <= x and x + w <= LEFT[0] + RIGHT[0]):
+            raise Failure("the options dialog is not on the second screen: x %d, width %d" % (x, w))
+        wait_for("the options dialog's keyboard",
+                 lambda: self.d.window_name(self.d.active_window()) == "Vantrel - Options")
+        self.d.key("alt+l")
+        self.d.key("Down")  # the first screen
+        self.d.key("Return")
+        self.wait_on(LEFT_RECT)
+        self.finish()
+
     def case_setting_names_the_screen(self):
         self.start((LEFT[0] + 400, 300), {"ShowScreen": 1})
         self.wait_on(LEFT_RECT)
