@@ -37,7 +37,12 @@ FileDialogRequest SaveAsBitmapRequest(const QString& picturePath) {
     return request;
 }
 
-QRect PrintedPictureRect(QPoint printableOffset, QSize paperSize) { return QRect(printableOffset, paperSize); }
+QRect PrintedPictureRect(QSize printableSize, QSize pictureSize) {
+    if (printableSize.isEmpty() || pictureSize.isEmpty()) return QRect();
+    const QSize fitted = pictureSize.scaled(printableSize, Qt::KeepAspectRatio);
+    return QRect(QPoint((printableSize.width() - fitted.width()) / 2, (printableSize.height() - fitted.height()) / 2),
+                 fitted);
+}
 
 CPictureOutput::CPictureOutput(Platform& platform, QWidget* parent) : platform(platform), parent(parent) {}
 
@@ -76,7 +81,7 @@ void CPictureOutput::SetAsWallpaper(const CPictureItem* item) {
 void CPictureOutput::PrintPicture(CPictureItem* item, CSlideShow& show) {
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(PrintJobName);
-    printer.setFromTo(1, 1);
+    printer.setFromTo(1, 1);  // one page, and the dialog offers no other
     if (!platform.prompts.ChoosePrinter(parent, printer)) return;
     printer.setDocName(PrintJobName);
     QPainter painter;
@@ -99,9 +104,10 @@ void CPictureOutput::DrawOnPage(QPrinter& printer, QPainter& painter, CPictureIt
         picture = &fromFile;
     }
     if (!picture->IsLoaded()) return;
-    const QRect paper = printer.paperRect(QPrinter::DevicePixel).toRect();
     const QRect printable = printer.pageRect(QPrinter::DevicePixel).toRect();
-    const QRect target = PrintedPictureRect(printable.topLeft() - paper.topLeft(), paper.size());
+    const QRect target = PrintedPictureRect(printable.size(),
+                                            QSize(static_cast<int>(picture->width), static_cast<int>(picture->height)));
+    if (target.isEmpty()) return;
     picture->Draw(painter, target.left(), target.top(), target.left() + target.width(), target.top() + target.height());
 }
 

@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPrintDialog>
+#include <QPrinter>
 
 namespace vantrel {
 
@@ -94,6 +95,8 @@ std::optional<QFont> DialogPrompts::ChooseFont(QWidget* parent, const QFont& ini
 
 bool DialogPrompts::ChoosePrinter(QWidget* parent, QPrinter& printer) {
     QPrintDialog dialog(&printer, parent);
+    // The pages the caller asked for are all the dialog offers.
+    if (printer.toPage() > 0) dialog.setMinMax(printer.fromPage(), printer.toPage());
     return dialog.exec() == QDialog::Accepted;
 }
 
