@@ -28,6 +28,8 @@
 #include <unordered_set>
 #include <utility>
 
+#include <sys/stat.h>
+
 namespace vantrel {
 
 // What one scan keeps while it walks a tree.
@@ -324,7 +326,10 @@ bool CPictureLoader::LoadPictureList(const QStringList& texts, bool recordMode) 
         for (const QString& text : texts) {
             QString path;
             if (recordMode) {
-                fields = SplitFields(text.toLocal8Bit().toStdString());
+                fields = SplitRecord(text.toLocal8Bit().toStdString(), [](const std::string& name) {
+                    struct stat info {};
+                    return ::stat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+                });
                 if (fields.size() < 8) continue;
                 path = QString::fromLocal8Bit(fields[0]);
             } else {
