@@ -8,6 +8,7 @@
 #include "options/picture_text_dlg.h"
 #include "persistence/color_ref.h"
 #include "persistence/slide_show_file.h"
+#include "platform/regular_file.h"
 #include "platform/wait_cursor.h"
 #include "toolbar/about_dlg.h"
 #include "toolbar/app_bar_codes.h"
@@ -504,7 +505,8 @@ void CVantrelDlg::PlaySlideSound() {
     const int number = settings.SlideSoundNr;
     if (number >= 1 && number <= 6) {
         platform.sound.PlayResource(BuiltIn[static_cast<size_t>(number - 1)]);
-    } else if (number == 7 && !settings.SlideSoundFile.isEmpty()) {
+    } else if (number == 7 && IsRegularFile(settings.SlideSoundFile, MaxSoundFileBytes)) {
+        // Only a regular file: a FIFO or device would hang the player.
         platform.sound.PlayFile(settings.SlideSoundFile);
     }
 }
@@ -626,7 +628,11 @@ void CVantrelDlg::ShowOptions() {
         if (platform.prompts.Exec(dialog) != QDialog::Accepted) return;
         dialog.CopyTo(settings);
         bkBrush = ToQColor(settings.BkColor);
-        settings.WriteSettings(platform.profile);
+        if (!settings.WriteSettings(platform.profile))
+            platform.prompts.MessageBox(this,
+                                        QStringLiteral("Could not save the settings: the settings file cannot be "
+                                                       "written (read-only folder or disk full)."),
+                                        QString(), MessageButtons::Ok, MessageIcon::Error);
         if (settings.SortType != sortType || settings.SortDesc != sortDesc) slideShow.SortPictures();
         update();
     });
@@ -694,7 +700,11 @@ void CVantrelDlg::SaveSlideShow() {
     WaitCursor wait;
     CSlideShowFile file;
     file.SetPath(*path);
-    file.Write(slideShow.pictures);
+    QString reason;
+    // The old file stays when the write fails; the user hears why.
+    if (!file.Write(slideShow.pictures, &reason))
+        platform.prompts.MessageBox(this, QStringLiteral("Could not save the slide show %1:\n%2").arg(*path, reason),
+                                    QString(), MessageButtons::Ok, MessageIcon::Error);
 }
 
 void CVantrelDlg::OpenSlideShow() {

@@ -1,4 +1,5 @@
 #include "display/picture_image.h"
+#include "platform/regular_file.h"
 
 #include "display/decoders/exif_metadata.h"
 #include "display/decoders/picture_decoder.h"
@@ -61,9 +62,10 @@ bool CPictureImage::Hold(QByteArray bytes) {
 bool CPictureImage::LoadFromFile(const QString& path) {
     Release();
     sourcePath = path;
-    QFile file(path);
-    // Anything that is not one of our formats is turned away before the whole file is read.
-    const bool held = !path.isEmpty() && file.open(QIODevice::ReadOnly) &&
+    QFile file;
+    // Only a regular file (never a FIFO or device); anything that is not one of our formats is
+    // turned away before the whole file is read.
+    const bool held = OpenRegularFile(file, path, MaxPictureFileBytes) == RegularFileError::None &&
                       DetectPictureFormat(file.peek(kFormatSniffBytes)) != PictureFormat::None &&
                       Hold(ReadRemainingBytes(file));
     if (!held) rasters.Clear();  // nothing to draw: nothing to keep rasters for

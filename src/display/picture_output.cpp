@@ -67,7 +67,12 @@ void CPictureOutput::SaveAsBitmap(const CPictureItem* item) {
 void CPictureOutput::SetAsWallpaper(const CPictureItem* item) {
     if (!item) return;
     const QString target = WallpaperPath();
-    if (target.isEmpty()) return;
+    if (target.isEmpty()) {
+        platform.prompts.MessageBox(
+            parent, WallpaperFailedText + QStringLiteral("\nThe folder for the wallpaper file cannot be created."),
+            QString(), MessageButtons::Ok, MessageIcon::Warning);
+        return;
+    }
     WaitCursor wait;
     COLEPicture picture(platform.prompts, parent);
     const bool written = picture.Load(item->path) && picture.SaveAsBitmap(target);

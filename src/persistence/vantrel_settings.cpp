@@ -106,19 +106,26 @@ void CVantrelSettings::ReadSettings(ProfileStore& store) {
     }
 }
 
-void CVantrelSettings::WriteSettings(ProfileStore& store) const {
+bool CVantrelSettings::WriteSettings(ProfileStore& store) const {
     const QString section = QString::fromLatin1(Section);
+    bool written = true;
     for (const Setting& setting : Settings) {
         const QString name = QString::fromLatin1(setting.name);
-        std::visit(
-            Overloaded{
-                [&](const IntegerField& f) { store.WriteProfileInt(section, name, this->*f.member); },
-                [&](const ColourField& f) { store.WriteProfileInt(section, name, static_cast<int>(this->*f.member)); },
-                [&](const TextField& f) { store.WriteProfileString(section, name, this->*f.member); },
-                [&](const FontField& f) { store.WriteProfileBinary(section, name, (this->*f.member).ToBytes()); },
-            },
-            setting.field);
+        const bool ok =
+            std::visit(Overloaded{
+                           [&](const IntegerField& f) { return store.WriteProfileInt(section, name, this->*f.member); },
+                           [&](const ColourField& f) {
+                               return store.WriteProfileInt(section, name, static_cast<int>(this->*f.member));
+                           },
+                           [&](const TextField& f) { return store.WriteProfileString(section, name, this->*f.member); },
+                           [&](const FontField& f) {
+                               return store.WriteProfileBinary(section, name, (this->*f.member).ToBytes());
+                           },
+                       },
+                       setting.field);
+        written = ok && written;
     }
+    return written;
 }
 
 QString CVantrelSettings::ReadTempString(ProfileStore& store) {

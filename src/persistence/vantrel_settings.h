@@ -54,8 +54,8 @@ public:
     // Reads all settings; a missing value gives its default, a stored font that is not a full
     // record leaves the font as it is.
     void ReadSettings(ProfileStore& store);
-    // Writes all settings; the store's results are not examined.
-    void WriteSettings(ProfileStore& store) const;
+    // Writes all settings; false when the store refused a value.
+    bool WriteSettings(ProfileStore& store) const;
 
     // The two values of the same section outside the settings set.
     static QString ReadTempString(ProfileStore& store);

@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace vantrel {
 namespace {
 
@@ -373,16 +375,25 @@ TEST(Routing, EachPaintOfAPicturePlaysTheChosenSlideSound) {
         {2, "", {"resource:187"}},
         {6, "", {"resource:182"}},
         {7, "", {}},
-        {7, "/sounds/own.wav", {"file:/sounds/own.wav"}},
+        {7, "own.wav", {"file:own.wav"}},
+        {7, "missing.wav", {}},
+        {7, "fifo.wav", {}},  // never handed to the player: opening it would hang
         {8, "", {}},
     };
+    QTemporaryDir sounds;
+    ASSERT_TRUE(test::WriteBytes(sounds.filePath("own.wav"), "RIFF"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(sounds.filePath("fifo.wav")).constData(), 0600), 0);
+    const auto inFolder = [&](const QString& name) { return name.isEmpty() ? name : sounds.filePath(name); };
     for (const Row& row : rows) {
         Routed r;
         r.window->settings.SlideSoundNr = row.number;
-        r.window->settings.SlideSoundFile = row.file;
+        r.window->settings.SlideSoundFile = inFolder(row.file);
         r.window->slideShow.current = 0;
         r.window->grab();
-        EXPECT_EQ(r.services.sound.played, row.expected) << row.number;
+        std::vector<QString> expected;
+        for (const QString& played : row.expected)
+            expected.push_back(played.startsWith("file:") ? "file:" + inFolder(played.mid(5)) : played);
+        EXPECT_EQ(r.services.sound.played, expected) << row.number << ' ' << row.file.toStdString();
     }
 }
 
