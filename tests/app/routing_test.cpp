@@ -397,5 +397,37 @@ TEST(Routing, EachPaintOfAPicturePlaysTheChosenSlideSound) {
     }
 }
 
+// A save that fails keeps the old file and tells the user why, in a message box.
+TEST(Routing, FailedSavesTellTheUserWhy) {
+    Routed r;
+    ASSERT_TRUE(test::WriteBytes(r.dir.filePath("file"), "not a folder"));
+    const struct {
+        const char* target;  // in the scratch folder
+        const char* reason;
+    } shows[] = {
+        {"missing/show.vtl", "No such file or directory"},
+        {"file/show.vtl", "Not a directory"},
+    };
+    for (const auto& show : shows) {
+        r.services.prompts.messages.clear();
+        r.services.prompts.fileAnswers.push_back(r.dir.filePath(show.target));
+        r.window->OnContextCommand(menu::SaveSlideShow);
+        ASSERT_EQ(r.services.prompts.messages.size(), 1u) << show.target;
+        const auto& shown = r.services.prompts.messages[0];
+        EXPECT_TRUE(shown.text.startsWith("Could not save the slide show " + r.dir.filePath(show.target)))
+            << shown.text.toStdString();
+        EXPECT_TRUE(shown.text.contains(show.reason)) << shown.text.toStdString();
+        EXPECT_EQ(shown.icon, MessageIcon::Error);
+    }
+
+    // The settings, when the options are confirmed and the store refuses them.
+    r.services.prompts.messages.clear();
+    r.services.profile.failWrites = true;
+    r.services.prompts.dialogHandlers.push_back([](QDialog&) { return int(QDialog::Accepted); });
+    r.window->OnContextCommand(menu::Options);
+    ASSERT_EQ(r.services.prompts.messages.size(), 1u);
+    EXPECT_TRUE(r.services.prompts.messages[0].text.startsWith("Could not save the settings"));
+}
+
 }  // namespace
 }  // namespace vantrel
