@@ -1,4 +1,5 @@
 #include "display/picture_painter.h"
+#include "platform/file_name_bytes.h"
 
 #include "display/decoders/render_limits.h"
 #include "display/picture_image.h"
@@ -295,7 +296,7 @@ std::optional<QRegion> CPicturePainter::StepRegion(const PaintFrame& frame, cons
 CPictureImage& CPicturePainter::RecentPicture(const CPictureItem& item) {
     FileStamp stamp;
     struct stat info {};
-    if (::stat(QFile::encodeName(item.path).constData(), &info) == 0) {
+    if (::stat(EncodeBytes(item.path).constData(), &info) == 0) {
         stamp.size = info.st_size;
         stamp.modifiedNs = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
         stamp.inode = info.st_ino;

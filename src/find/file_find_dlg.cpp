@@ -1,4 +1,5 @@
 #include "find/file_find_dlg.h"
+#include "platform/file_name_bytes.h"
 
 #include "acquisition/folder_listing.h"
 #include "find/keep_non_topmost.h"
@@ -467,7 +468,7 @@ bool CFileFindDlg::SearchFolder(const QString& folder, SearchRun& run) {
             if (!run.compiled) return false;
             run.compiledPattern = patternBytes;
         }
-        if (run.matcher.Find(QFile::encodeName(file.GetTitle()).constData()) >= 0) {
+        if (run.matcher.Find(EncodeBytes(file.GetTitle()).constData()) >= 0) {
             if (absoluteFolder.isEmpty()) absoluteFolder = AbsoluteFolder(listed);
             AddHit(absoluteFolder + file.GetName());
         }

@@ -2,19 +2,25 @@
 // not valid UTF-8, given to the real program and to the code that opens files.
 #include "display/ole_picture.h"
 #include "display/picture_image.h"
+#include "loader_harness.h"
 #include "persistence/slide_show_file.h"
+#include "platform/file_name_bytes.h"
 #include "platform/regular_file.h"
 #include "support/fixtures.h"
 #include "support/test_platform.h"
 
+#include <QBuffer>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -96,6 +102,52 @@ TEST(HostilePaths, OpenersRefuseThemWithoutWaiting) {
     }
     // Each refusal of the bitmap reader said why.
     EXPECT_EQ(services.prompts.messages.size(), 3u);
+}
+
+// A name that is not valid UTF-8 is kept as the bytes the folder gave: the picture found in a
+// folder opens, and a show naming it loads it again; a caption's bytes survive a load and a save.
+TEST(HostilePaths, BytesThatAreNotUtf8SurviveListingLoadingAndSaving) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray folder = QFile::encodeName(dir.path()) + "/pics";
+    ASSERT_EQ(::mkdir(folder.constData(), 0700), 0);
+    const QByteArray name = "caf\xE9\xFF.png";  // Latin-1 e-acute, then a byte no UTF-8 has
+    const QByteArray pictureBytes = folder + '/' + name;
+    {
+        QImage picture(8, 6, QImage::Format_RGB32);
+        picture.fill(Qt::green);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(picture.save(&buffer, "PNG"));
+        FILE* out = std::fopen(pictureBytes.constData(), "wb");
+        ASSERT_TRUE(out);
+        std::fwrite(png.constData(), 1, static_cast<size_t>(png.size()), out);
+        std::fclose(out);
+    }
+
+    test::LoaderHarness harness;
+    ASSERT_TRUE(harness.loader.LoadPictureList({DecodeBytes(folder)}, false));
+    ASSERT_EQ(harness.show.pictures.Count(), 1);
+    EXPECT_EQ(EncodeBytes(harness.show.pictures.At(0).path), pictureBytes);
+    CPictureImage shown;
+    EXPECT_TRUE(shown.LoadFromFile(harness.show.pictures.At(0).path)) << "the listed picture does not open";
+
+    // Saved with a caption of bytes that are not UTF-8, loaded, saved again: the same bytes.
+    const QByteArray record = pictureBytes + "@1@0@0@0@0@0@0@0@\xE9\xFF caption@7@\n";
+    const QString show = dir.filePath(QStringLiteral("show.vtl"));
+    ASSERT_TRUE(test::WriteBytes(show, record));
+    CSlideShowFile file;
+    file.SetPath(show);
+    QStringList lines;
+    ASSERT_TRUE(file.Read(lines));
+    ASSERT_TRUE(harness.loader.LoadPictureList(lines, true));
+    ASSERT_EQ(harness.show.pictures.Count(), 1) << "the show skipped the picture";
+    EXPECT_EQ(harness.show.pictures.At(0).rotation, 1);
+    ASSERT_TRUE(file.Write(harness.show.pictures));
+    QFile saved(show);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), record);
 }
 
 }  // namespace
