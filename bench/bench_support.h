@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace vantrel::bench {
 
@@ -134,6 +135,13 @@ struct Services {
     CountingIdleInhibitor idle;
     Platform platform{profile, prompts, instance, desktop, memory, sound};
 };
+
+inline double Median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
 
 inline int IntOption(const QStringList& args, const QString& name, int fallback) {
     const qsizetype at = args.indexOf(name);

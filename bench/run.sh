@@ -37,15 +37,21 @@ fi
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi
-ninja -C "$build" bench_make_data bench_viewer bench_walk bench_sort bench_decode >/dev/null
+ninja -C "$build" vantrel bench_make_data bench_viewer bench_walk bench_sort bench_decode bench_png bench_key_probe >/dev/null
 bin="$build/bench"
 
 mkdir -p "$set_dir"
 echo "Making the data sets in $set_dir (kept for the next run)..." >&2
 "$bin/bench_make_data" "$set_dir" "${make_args[@]}"
+# The real-world set: wallpapers of the distribution's packages in each class of file.
+real_dir="$data/real"
+real_count=8
+[ "$quick" -eq 1 ] && real_count=4 && real_dir="$data/real-quick"
+"$root/bench/make-real-set" "$real_dir" "$real_count"
 
 # One Xvfb for all GUI parts.
-display_number=$((90 + RANDOM % 400))
+# $BENCH_DISPLAY picks the screen's number (when several runs share a machine).
+display_number=${BENCH_DISPLAY:-$((90 + RANDOM % 400))}
 while [ -e "/tmp/.X${display_number}-lock" ]; do display_number=$((display_number + 1)); done
 Xvfb ":$display_number" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
@@ -61,7 +67,7 @@ now_ms() { echo $(($(date +%s%N) / 1000000)); }
 value() { awk -v k="$1" '$1 == k { print $2 }'; }
 median() { sort -g | awk '{ v[NR] = $1 } END { if (NR == 0) print "nan"; else if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "n/a" || b == "n/a" || b + 0 == 0) print "n/a"; else printf "%.2f", a / b }'; }
-fmt() { awk -v v="$1" 'BEGIN { if (v == "n/a") print v; else printf "%.1f", v }'; }
+fmt() { awk -v v="$1" 'BEGIN { if (v == "n/a" || v == "" || v < 0) print "n/a"; else printf "%.1f", v }'; }
 viewer() { "$bin/bench_viewer" "$@" 2>/dev/null; }
 
 rows=()
@@ -184,6 +190,117 @@ if find_out=$(viewer find "$set_dir/tree" --runs 3); then
 else
   row "8 find search .* over the tree" "failed" "readdir+fstatat $(fmt "$wm")" "-" "<= 2.00"
 fi
+
+# --- Key to screen from outside: bench_key_probe presses keys through XTest and reads the screen
+# back, over the same folders for Vantrel (each memory mode) and the peers, under openbox (so that
+# every program gets its full screen the same way).
+echo "Key to screen from outside..." >&2
+openbox >/dev/null 2>&1 &
+openbox_pid=$!
+trap 'kill "$openbox_pid" "$xvfb_pid" 2>/dev/null || true' EXIT
+sleep 1
+probe_home=$(mktemp -d)
+mkdir -p "$probe_home/qimgv/.config/qimgv"
+printf '[General]\nfirstRun=false\nlastVer=1.0.2\nopenInFullscreen=true\n' >"$probe_home/qimgv/.config/qimgv/qimgv.conf"
+for m in 0 1 2; do
+  mkdir -p "$probe_home/m$m/.config/Vantrel"
+  printf '[Config]\nLoadPicsToMem=%s\nSlideSecInterva=3600\nExitQuestion=0\nShowLoadOnStart=0\n' "$m" \
+    >"$probe_home/m$m/.config/Vantrel/vantrel.conf"
+done
+have() { command -v "$1" >/dev/null; }
+# probe PROGRAM FOLDER OPTIONS...: the probe's output for PROGRAM (m0, m1, m2, feh, nsxiv, qimgv).
+probe() {
+  local program=$1 folder=$2
+  shift 2
+  local files=("$folder"/*)
+  case "$program" in
+    m[012]) HOME="$probe_home/$program" "$bin/bench_key_probe" "$@" -- "$build/vantrel" "$folder" ;;
+    feh) have feh && "$bin/bench_key_probe" "$@" -- feh -F -S filename "$folder" ;;
+    nsxiv) have nsxiv && "$bin/bench_key_probe" --key n "$@" -- nsxiv -f -s f -q "${files[@]}" ;;
+    qimgv) have qimgv && HOME="$probe_home/qimgv" "$bin/bench_key_probe" "$@" -- qimgv "${files[0]}" ;;
+  esac 2>/dev/null || true
+}
+peers=(feh nsxiv qimgv)
+cell() { # cell OUT: "median (p90 p)" or n/a
+  local med
+  med=$(value step_median_ms <<<"$1")
+  [ -z "$med" ] && { echo n/a; return; }
+  echo "$(fmt "$med") (p90 $(fmt "$(value step_p90_ms <<<"$1")"))"
+}
+med_of() { local v; v=$(value step_median_ms <<<"$1"); echo "${v:-n/a}"; }
+classes=(prog444 prog422 base24 pngphoto pngflat tiff16 webp)
+steps=$((real_count - 1))
+declare -A out_start
+for class in "${classes[@]}" p2; do
+  folder="$real_dir/$class"
+  [ "$class" = p2 ] && folder="$set_dir/p2"
+  [ -d "$folder" ] || continue
+  n=$(find "$folder" -maxdepth 1 -type f | wc -l)
+  s=$((n - 1 < steps ? n - 1 : steps))
+  [ "$class" = p2 ] && s=$((n - 1 < 10 ? n - 1 : 10))
+  echo "  $class..." >&2
+  declare -A o=() b=()
+  for program in m0 m1 m2 "${peers[@]}"; do
+    o[$program]=$(probe "$program" "$folder" --steps "$s" --pause-ms 500)
+    out_start[$class,$program]=$(value startup_ms <<<"${o[$program]}")
+    # The burst from the first picture, so that viewers that stop at the last one have somewhere
+    # to go.
+    b[$program]=$(probe "$program" "$folder" --steps 0 --burst "$s" --burst-ms 100)
+  done
+  peer_cells="feh $(cell "${o[feh]}"), nsxiv $(cell "${o[nsxiv]}"), qimgv $(cell "${o[qimgv]}")"
+  for m in 1 2; do
+    p90=$(value step_p90_ms <<<"${o[m$m]}")
+    row "K $class, keys 0.5 s apart, mode $m: key to screen ms, median (p90)" "$(cell "${o[m$m]}")" "$peer_cells" \
+      "$(ratio "${p90:-n/a}" 10) (p90 / 10)" "<= 1.00"
+  done
+  m0=$(med_of "${o[m0]}")
+  row "K $class, keys 0.5 s apart, mode 0: key to screen ms, median (p90)" "$(cell "${o[m0]}")" "feh $(cell "${o[feh]}")" \
+    "$(ratio "$m0" "$(med_of "${o[feh]}")")" "<= 0.50"
+  row "K $class, keys 0.5 s apart, mode 0 against qimgv" "$(fmt "$m0")" "qimgv $(fmt "$(med_of "${o[qimgv]}")")" \
+    "$(ratio "$m0" "$(med_of "${o[qimgv]}")")" "<= 0.80"
+  burst_cells=""
+  for program in "${peers[@]}"; do burst_cells+="$program $(fmt "$(value burst_lag_ms <<<"${b[$program]}")"), "; done
+  row "K $class, burst of $s at 10 keys/s: last key to its picture, ms (mode 0 / 1 / 2)" \
+    "$(fmt "$(value burst_lag_ms <<<"${b[m0]}")") / $(fmt "$(value burst_lag_ms <<<"${b[m1]}")") / $(fmt "$(value burst_lag_ms <<<"${b[m2]}")")" \
+    "${burst_cells%, }" "-" "within 1 decode"
+done
+
+# A person's pace: mode 0 with 1.5 s and 0.5 s between keys and back to back.
+for class in base24 p2; do
+  folder="$real_dir/$class"
+  [ "$class" = p2 ] && folder="$set_dir/p2"
+  [ -d "$folder" ] || continue
+  s=$steps
+  [ "$class" = p2 ] && s=10
+  for pause in 1500 500 0; do
+    v=$(probe m0 "$folder" --steps "$s" --pause-ms "$pause")
+    f=$(probe feh "$folder" --steps "$s" --pause-ms "$pause")
+    label="$pause ms apart"
+    [ "$pause" -eq 0 ] && label="back to back"
+    row "P $class mode 0, keys $label: key to screen ms, median (p90)" "$(cell "$v")" "feh $(cell "$f")" \
+      "$(ratio "$(med_of "$v")" "$(med_of "$f")")" "same at every pace"
+  done
+done
+
+# Start-up to the first picture on screen, from process start (the probe forks the program).
+for class in base24 pngflat p2; do
+  v=${out_start[$class,m0]:-n/a}
+  f=${out_start[$class,feh]:-n/a}
+  want="<= 0.60"
+  [ "$class" = p2 ] && want="<= 1.00"
+  row "S start-up to the first picture, $class, ms (from outside)" "$(fmt "$v")" \
+    "feh $(fmt "$f"), nsxiv $(fmt "${out_start[$class,nsxiv]:-n/a}"), qimgv $(fmt "${out_start[$class,qimgv]:-n/a}")" \
+    "$(ratio "$v" "$f")" "$want"
+done
+
+# PNG decode without a display: the fitted draw against Qt's reader with its scaled size.
+for class in pngphoto pngflat; do
+  png=$("$bin/bench_png" "$real_dir/$class" --runs "$runs" 2>/dev/null) || continue
+  row "D $class fitted 5120 x 2880 PNG decode, ms (full size: ours / Qt's)" \
+    "$(fmt "$(value fitted_spng_ms <<<"$png")") ($(fmt "$(value full_spng_ms <<<"$png")") / $(fmt "$(value full_qt_ms <<<"$png")"))" \
+    "Qt's reader, scaled $(fmt "$(value fitted_qt_ms <<<"$png")")" \
+    "$(ratio "$(value fitted_spng_ms <<<"$png")" "$(value fitted_qt_ms <<<"$png")")" "<= 0.70"
+done
 
 cpu=$(awk -F': ' '/model name/ { print $2; exit }' /proc/cpuinfo)
 echo

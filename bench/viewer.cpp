@@ -187,7 +187,7 @@ struct RepaintFigures {
     }
 };
 
-int Decodes(CVantrelDlg& dlg) { return DecodesOfList(dlg) + dlg.picturePainter.DecodeCount(); }
+int Decodes(CVantrelDlg& dlg) { return DecodesOfList(dlg) + dlg.pictureView.DecodeCount(); }
 
 // Notes when the window system tells the main window that part of it is visible again, and when
 // that has been dealt with (the backing store flushed or a repaint asked for) and a round trip to

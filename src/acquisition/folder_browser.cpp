@@ -88,7 +88,16 @@ void CFolderBrowser::KeepInsideRoot(const QString& folder) {
 
 void CFolderBrowser::SetSelection(const QString& folder) {
     if (!dialog || folder.isEmpty()) return;
-    dialog->selectFile(folder);
+    // Opened on the folder's parent with the folder selected, whether it was given with a trailing
+    // "/" or not (a folder path given whole would open inside it, its name taken for a file).
+    const QString clean = QDir::cleanPath(folder);
+    const QFileInfo info(clean);
+    if (info.isRoot()) {
+        dialog->setDirectory(clean);
+        return;
+    }
+    dialog->setDirectory(info.absolutePath());
+    dialog->selectFile(info.fileName());
 }
 
 void CFolderBrowser::SetStatusText(const QString& text) {

@@ -54,11 +54,55 @@ bool AsciiNameBefore(std::string_view a, std::string_view b) {
     return a < b;
 }
 
+// Orders `entries` as std::sort does (the order is total: names in a folder are unique): runs of
+// PollStep entries sorted, then merged pairwise, asking `poll` after each run and every PollStep
+// entries merged. False when it said stop; `entries` is then emptied.
+template <typename Less>
+bool SortPolled(std::vector<FolderListing::Entry>& entries, Less less, const FolderListing::Poll& poll) {
+    constexpr size_t PollStep = 4096;
+    const size_t count = entries.size();
+    if (!poll || count <= PollStep) {
+        std::sort(entries.begin(), entries.end(), less);
+        return true;
+    }
+    const auto stop = [&] {
+        entries.clear();
+        return false;
+    };
+    const auto at = [&](size_t index) { return entries.begin() + static_cast<std::ptrdiff_t>(std::min(index, count)); };
+    for (size_t start = 0; start < count; start += PollStep) {
+        std::sort(at(start), at(start + PollStep), less);
+        if (!poll()) return stop();
+    }
+    std::vector<FolderListing::Entry> other(count);
+    std::vector<FolderListing::Entry>* from = &entries;
+    std::vector<FolderListing::Entry>* to = &other;
+    size_t sincePoll = 0;
+    for (size_t width = PollStep; width < count; width *= 2) {
+        for (size_t start = 0; start < count; start += 2 * width) {
+            const size_t middle = std::min(start + width, count), end = std::min(start + 2 * width, count);
+            for (size_t left = start, right = middle, out = start; out < end; ++out) {
+                const bool takeLeft = right == end || (left < middle && !less((*from)[right], (*from)[left]));
+                (*to)[out] = std::move((*from)[takeLeft ? left++ : right++]);
+                if (++sincePoll == PollStep) {
+                    sincePoll = 0;
+                    if (!poll()) return stop();
+                }
+            }
+        }
+        std::swap(from, to);
+    }
+    if (from != &entries) entries.swap(other);
+    return true;
+}
+
 }  // namespace
 
-bool FolderListing::Read(const QString& folder, const std::function<bool(QStringView)>& wantsFacts, Names names) {
+bool FolderListing::Read(const QString& folder, const std::function<bool(QStringView)>& wantsFacts, Names names,
+                         const Poll& poll) {
     entries.clear();
     nameBytes.clear();
+    stopped = false;
     const int fd = ::open(EncodeBytes(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat info {};
@@ -75,7 +119,15 @@ bool FolderListing::Read(const QString& folder, const std::function<bool(QString
 
     bool allAscii = true;
     char16_t wide[NAME_MAX + 1];  // an ASCII name as text, for the caller's question
+    int sincePoll = 0;
     while (const dirent* found = ::readdir(dir.get())) {
+        if (poll && ++sincePoll == PollEntries) {
+            sincePoll = 0;
+            if (!poll()) {
+                stopped = true;
+                return false;
+            }
+        }
         const std::string_view bytes(found->d_name);
         Entry entry;
         entry.nameAt = static_cast<std::uint32_t>(nameBytes.size());
@@ -116,11 +168,15 @@ bool FolderListing::Read(const QString& folder, const std::function<bool(QString
         entries.push_back(std::move(entry));
     }
 
+    bool sorted = true;
     if (allAscii) {
-        std::sort(entries.begin(), entries.end(), [this](const Entry& a, const Entry& b) {
-            if (a.rank != b.rank) return a.rank < b.rank;
-            return AsciiNameBefore(Bytes(a), Bytes(b));
-        });
+        sorted = SortPolled(
+            entries,
+            [this](const Entry& a, const Entry& b) {
+                if (a.rank != b.rank) return a.rank < b.rank;
+                return AsciiNameBefore(Bytes(a), Bytes(b));
+            },
+            poll);
     } else {
         // Names beyond ASCII are ordered as texts (the system's case folding); all need one then.
         for (Entry& entry : entries)
@@ -128,13 +184,17 @@ bool FolderListing::Read(const QString& folder, const std::function<bool(QString
                 const std::string_view bytes = Bytes(entry);
                 entry.name = QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
             }
-        std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-            if (a.rank != b.rank) return a.rank < b.rank;
-            const int folded = a.name.compare(b.name, Qt::CaseInsensitive);
-            return folded != 0 ? folded < 0 : a.name < b.name;
-        });
+        sorted = SortPolled(
+            entries,
+            [](const Entry& a, const Entry& b) {
+                if (a.rank != b.rank) return a.rank < b.rank;
+                const int folded = a.name.compare(b.name, Qt::CaseInsensitive);
+                return folded != 0 ? folded < 0 : a.name < b.name;
+            },
+            poll);
     }
-    return true;
+    stopped = !sorted;
+    return sorted;
 }
 
 }  // namespace vantrel

@@ -47,15 +47,22 @@ public:
         }
     };
 
+    // Asked every PollEntries entries and between the steps of the ordering, so a caller on the GUI
+    // thread can pump events while a large folder is read; false stops the reading.
+    using Poll = std::function<bool()>;
+    static constexpr int PollEntries = 64;
+
     // Reads `folder` (ending in "/"); `wantsFacts` tells, by name, the files that need size and
-    // time. False when the folder cannot be opened. Entries that vanish or cannot be examined
-    // while reading are left out.
-    bool Read(const QString& folder, const std::function<bool(QStringView name)>& wantsFacts, Names names = Names::All);
+    // time. False when the folder cannot be opened or `poll` stopped the reading (then `stopped`).
+    // Entries that vanish or cannot be examined while reading are left out.
+    bool Read(const QString& folder, const std::function<bool(QStringView name)>& wantsFacts, Names names = Names::All,
+              const Poll& poll = {});
     // The name of an entry as the system gave it.
     std::string_view Bytes(const Entry& entry) const { return {nameBytes.data() + entry.nameAt, entry.nameSize}; }
 
     FolderId id;
     std::vector<Entry> entries;
+    bool stopped = false;  // the last Read was stopped by its poll
 
 private:
     std::string nameBytes;  // every entry's name, one after another

@@ -35,4 +35,11 @@ QString DateText(const std::tm& local) {
     return QString::fromLatin1(text);
 }
 
+QString NothingFoundText(const QString& where, int inSubFolders) {
+    QString text = QStringLiteral("No pictures found in %1").arg(where);
+    if (inSubFolders > 0)
+        text += QStringLiteral(" (its sub-folders hold %1; turn on sub-folders in the options)").arg(inSubFolders);
+    return text;
+}
+
 }  // namespace vantrel

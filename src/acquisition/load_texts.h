@@ -16,6 +16,10 @@ QString ProgressText(std::int32_t folderCount, std::int32_t usedMemKb, int pictu
 // The toolbar's text after each picture appended.
 QString FetchingStatusText(int pictureCount, std::int32_t usedMemKb);
 
+// The toolbar's text after a load that found no picture in `where`; `inSubFolders` counts those its
+// sub-folders hold while sub-folders are not sought (0: none, or not counted).
+QString NothingFoundText(const QString& where, int inSubFolders);
+
 // "month/day/year hour:minute" of a time in local time, two-digit fields except the year.
 QString DateText(std::time_t time);
 // The same text of a local time already broken down.

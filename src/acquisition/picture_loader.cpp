@@ -10,6 +10,7 @@
 #include "acquisition/wait_dlg.h"
 #include "engine/picture_item.h"
 #include "engine/slide_show.h"
+#include "persistence/slide_show_file.h"
 #include "persistence/split_fields.h"
 #include "persistence/vantrel_settings.h"
 #include "platform/file_name_bytes.h"
@@ -40,6 +41,9 @@ struct ScanState {
     // One listing per folder depth, used again by the next folder at that depth (its buffers stay).
     std::deque<FolderListing> listings;
     size_t depth = 0;
+    // Counts the wanted pictures of the whole tree instead of loading them.
+    bool countOnly = false;
+    int counted = 0;
 };
 
 namespace {
@@ -75,23 +79,25 @@ void RestoreRecordFields(const std::vector<std::string>& fields, CPictureItem& i
     if (has(8)) item.panRect.right = Atoi(fields[8]);
     if (has(9)) item.caption = DecodeBytes(fields[9]);
     if (has(10)) item.placement = Atoi(fields[10]);
+    ClampStoredAdjustments(item);
 }
 
-// The path a load looks up for a command-line argument: without trailing separators, which the
-// shell's completion adds to folder names.
 // Names the wait dialog of the running load (message boxes go over it, the owner being disabled)
-// until the load returns.
+// until the load returns; then the one named before (an enclosing load's) is named again.
 class ActiveWait {
 public:
-    ActiveWait(CWaitDlg*& slot, CWaitDlg* wait) : slot(slot) { slot = wait; }
-    ~ActiveWait() { slot = nullptr; }
+    ActiveWait(CWaitDlg*& slot, CWaitDlg* wait) : slot(slot), previous(slot) { slot = wait; }
+    ~ActiveWait() { slot = previous; }
     ActiveWait(const ActiveWait&) = delete;
     ActiveWait& operator=(const ActiveWait&) = delete;
 
 private:
     CWaitDlg*& slot;
+    CWaitDlg* previous;
 };
 
+// The path a load looks up for a command-line argument: without trailing separators, which the
+// shell's completion adds to folder names.
 QString SearchPath(QString path) {
     while (path.size() > 1 && path.endsWith(u'/')) path.chop(1);
     return path;
@@ -114,7 +120,7 @@ bool CPictureLoader::IsLowMemory() {
     const CoarseClock::time_point now = CoarseClock::now();
     const bool recent = memoryCheckedAt && now - *memoryCheckedAt < MemoryCheck;
     const bool wasLow = memoryStatus.availPhys < LOW_MEMORY_LIMIT;
-    if (recent && !wasLow && settings.LoadPicsToMem != 2) return false;
+    if (recent && !wasLow && settings.LoadPicsToMem != memory_mode::AllAtLoad) return false;
     UpdateMemoryStatus();
     memoryCheckedAt = now;
     // Physical memory alone: the address space of a 64-bit process never runs this low.
@@ -202,13 +208,7 @@ std::unique_ptr<CWaitDlg> CPictureLoader::OpenWaitDialog() {
 
 void CPictureLoader::DecodeIntoSlot(CPictureItem& item) {
     // A picture that does not decode stays in the list; painting deals with it.
-    item.image.LoadFromFile(item.path);
-    // Four turns are none, so a stored rotation counts modulo 4 (a damaged file may hold any number).
-    const int turns = item.rotation > 0 ? item.rotation % 4 : 0;
-    for (int i = 0; i < turns; ++i) {
-        item.image.RotateFlip(Rotate90FlipNone);
-        std::swap(item.image.width, item.image.height);
-    }
+    item.LoadTurned(item.image);
     item.inMemory = 1;
     AddUsedMemory(item.image.metadataSize);
 }
@@ -225,7 +225,7 @@ CPictureLoader::AddResult CPictureLoader::AddFoundFile(const QString& name, cons
     item->rotation = 0;
     item->order = slideShow.pictures.Count();
     if (record) RestoreRecordFields(*record, *item);
-    if (settings.LoadPicsToMem == 2)
+    if (settings.LoadPicsToMem == memory_mode::AllAtLoad)
         DecodeIntoSlot(*item);
     else
         item->inMemory = 0;
@@ -254,7 +254,13 @@ bool CPictureLoader::ScanTree(const QString& folder, CWaitDlg* wait, ScanState& 
     if (state.listings.size() == state.depth) state.listings.emplace_back();
     FolderListing& listing = state.listings[state.depth];
     const auto wanted = [this](QStringView name) { return IsWantedExtension(ExtensionWord(name)); };
-    if (!listing.Read(base, wanted, FolderListing::Names::Needed)) return true;
+    // A large folder takes a while to read: the window stays alive and Cancel is seen meanwhile.
+    const auto poll = [this, wait] {
+        if (wait && wait->CheckCancel()) return false;
+        host.PumpMessages();
+        return true;
+    };
+    if (!listing.Read(base, wanted, FolderListing::Names::Needed, poll)) return !listing.stopped;
     if (!state.visited.insert(listing.id).second) return true;
 
     for (const FolderListing::Entry& entry : listing.entries) {
@@ -265,17 +271,33 @@ bool CPictureLoader::ScanTree(const QString& folder, CWaitDlg* wait, ScanState& 
         host.PumpMessages();
         if (entry.facts.isDirectory) {
             if (entry.IsDots()) continue;
-            ++folderCount;
-            if (settings.SeekSubDirs == 0) continue;
+            if (!state.countOnly) ++folderCount;
+            if (settings.SeekSubDirs == 0 && !state.countOnly) continue;
             ++state.depth;
             const bool complete = ScanTree(base + entry.name, wait, state);
             --state.depth;
             if (!complete) return false;
         } else if (entry.wanted && entry.facts.isRegular) {
-            if (AddFoundFile(entry.name, base + entry.name, entry.facts, nullptr) == AddResult::LowMemory) return false;
+            if (state.countOnly) {
+                ++state.counted;
+            } else if (AddFoundFile(entry.name, base + entry.name, entry.facts, nullptr) == AddResult::LowMemory) {
+                return false;
+            }
         }
     }
     return true;
+}
+
+QString CPictureLoader::NothingFoundText(const QString& where, const QStringList& folders, CWaitDlg* wait) {
+    int inSubFolders = 0;
+    if (settings.SeekSubDirs == 0) {
+        ScanState state;
+        state.countOnly = true;
+        bool complete = true;
+        for (const QString& folder : folders) complete = complete && ScanTree(folder, wait, state);
+        if (complete) inSubFolders = state.counted;
+    }
+    return vantrel::NothingFoundText(where, inSubFolders);
 }
 
 QString CPictureLoader::BrowseForPictureFolder(const QString& initialFolder) {
@@ -285,7 +307,7 @@ QString CPictureLoader::BrowseForPictureFolder(const QString& initialFolder) {
     return browser.DoModal() ? browser.GetPath() : QString();
 }
 
-void CPictureLoader::LoadPicturesFromFolder() {
+bool CPictureLoader::LoadPicturesFromFolder() {
     slideShow.StopShow();
     host.SetStatusText(QStringLiteral("Fetching pictures..."));
     const QString folder = BrowseForPictureFolder(settings.PreviewLoadDir);
@@ -293,7 +315,7 @@ void CPictureLoader::LoadPicturesFromFolder() {
     host.InvalidatePicture();
     if (folder.isEmpty()) {
         slideShow.StopShow();
-        return;
+        return false;
     }
     settings.PreviewLoadDir = folder;
     ClearPictures();
@@ -303,12 +325,16 @@ void CPictureLoader::LoadPicturesFromFolder() {
     if (!complete) {
         // Cancelled or out of memory: what was found stays, unsorted, and the show stays stopped.
         if (wait) wait->SetStatus(QStringLiteral("Failed to fetch pictures... "));
-        return;
+        return true;
     }
     slideShow.tickCount = static_cast<std::uint32_t>(settings.SlideSecInterva) - 1u;
     slideShow.SortPictures();
-    host.SetStatusText(QStringLiteral("%1  pictures loaded").arg(slideShow.pictures.Count()));
+    if (slideShow.pictures.IsEmpty())
+        host.SetStatusText(NothingFoundText(folder, {folder}, wait.get()));
+    else
+        host.SetStatusText(QStringLiteral("%1  pictures loaded").arg(slideShow.pictures.Count()));
     if (settings.AutoRunOnLoad != 0) slideShow.StartShow();
+    return true;
 }
 
 bool CPictureLoader::LoadPictureList(const QStringList& texts, bool recordMode) {
@@ -324,6 +350,7 @@ bool CPictureLoader::LoadPictureList(const QStringList& texts, bool recordMode) 
         const ActiveWait active(activeWait, wait.get());
         ClearPictures();
         std::vector<std::string> fields;
+        QStringList folders;  // the folders scanned, for an empty load's text
         for (const QString& text : texts) {
             QString path;
             if (recordMode) {
@@ -348,6 +375,7 @@ bool CPictureLoader::LoadPictureList(const QStringList& texts, bool recordMode) 
             if (file.IsDirectory()) {
                 if (!file.IsDots()) {
                     ++folderCount;
+                    folders << file.GetFilePath();
                     ScanFolder(file.GetFilePath(), wait.get());  // a stop ends this folder only
                 }
                 continue;
@@ -370,7 +398,13 @@ bool CPictureLoader::LoadPictureList(const QStringList& texts, bool recordMode) 
         } else if (count >= 2 && settings.AutoRunOnLoad != 0) {
             slideShow.StartShow();
         }
-        host.SetStatusText(QString());
+        // Nothing loaded from the pictures and folders given: say where nothing was found.
+        if (count == 0 && !recordMode && !texts.isEmpty()) {
+            const QString where = texts.size() == 1 ? texts.first() : texts.first() + QStringLiteral(", ...");
+            host.SetStatusText(NothingFoundText(where, folders, wait.get()));
+        } else {
+            host.SetStatusText(QString());
+        }
         return true;
     } catch (...) {
         // What was appended stays; the wait dialog and the cursor go on the way out.

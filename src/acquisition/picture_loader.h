@@ -46,8 +46,9 @@ public:
     std::int32_t usedMemKb = 0;    // metadata of the pictures decoded at load time, in KB
     MemorySnapshot memoryStatus;   // last snapshot
 
-    // The load command: asks for a folder and replaces the list with its pictures.
-    void LoadPicturesFromFolder();
+    // The load command: asks for a folder and replaces the list with its pictures. False when the
+    // folder question was cancelled (nothing changed but the stopped show).
+    bool LoadPicturesFromFolder();
     // The folder dialog opening on `initialFolder`; the chosen folder, or "" when cancelled.
     QString BrowseForPictureFolder(const QString& initialFolder);
     // Appends the wanted pictures of `folder` (and of its sub-folders with SeekSubDirs). False when
@@ -80,6 +81,9 @@ private:
     // be made.
     std::unique_ptr<CWaitDlg> OpenWaitDialog();
     bool ScanTree(const QString& folder, CWaitDlg* wait, ScanState& state);
+    // What an empty load says about `where`: with sub-folders not sought, it counts the wanted
+    // pictures below `folders` (pumping; a cancel through `wait` leaves them uncounted).
+    QString NothingFoundText(const QString& where, const QStringList& folders, CWaitDlg* wait);
     // Fills a record for the file `name` found under `path`, restores `record`'s fields when given,
     // decodes it at load time when asked for, and appends it unless memory runs low.
     AddResult AddFoundFile(const QString& name, const QString& path, const FileFacts& facts,

@@ -10,7 +10,8 @@ class CStartFolderBrowser : public CFolderBrowser {
 public:
     CStartFolderBrowser(Prompts& prompts, QWidget* owner, int titleId);
 
-    void SetStartFolder(const QString& folder) { startFolder = folder; }
+    // Any stored form: trailing or doubled "/" are dropped.
+    void SetStartFolder(const QString& folder);
 
 protected:
     void OnInitialized() override;

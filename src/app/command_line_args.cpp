@@ -4,9 +4,12 @@ namespace vantrel {
 
 CCommandLineArgs CCommandLineArgs::Parse(const QStringList& args) {
     CCommandLineArgs result;
+    bool pathsOnly = false;  // after "--" every argument is a path, also one that begins with "-"
     for (const QString& arg : args) {
-        if (!arg.startsWith(QLatin1Char('-'))) {
+        if (pathsOnly || !arg.startsWith(QLatin1Char('-'))) {
             result.arguments << arg;
+        } else if (arg == QLatin1String("--")) {
+            pathsOnly = true;
         } else if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
             result.help = true;
         } else if (arg == QLatin1String("--version")) {

@@ -6,7 +6,8 @@ namespace vantrel {
 
 // Splits the command line into switches and arguments. On this platform only an argument that
 // begins with "-" is a switch ("/" begins an absolute path); switches have no effect beyond the
-// two informational ones. Every other argument is kept, unchanged and in order.
+// two informational ones. Every other argument is kept, unchanged and in order; after "--" every
+// argument is kept, also one that begins with "-".
 class CCommandLineArgs {
 public:
     // args: the program's arguments without the program name.

@@ -19,7 +19,7 @@ struct KeyRow {
 
 // Numeric-pad digits arrive as digits with the keypad flag (Num Lock on); with Num Lock off the
 // same keys arrive as arrows and page keys, which the table maps the same way.
-constexpr std::array<KeyRow, 32> KeyTable{{
+constexpr std::array<KeyRow, 35> KeyTable{{
     {Qt::Key_Backspace, Pad::Any, {KeyAction::Code, ABC_PREVIOUS}},
     {Qt::Key_Left, Pad::Any, {KeyAction::Code, ABC_PREVIOUS}},
     {Qt::Key_4, Pad::Only, {KeyAction::Code, ABC_PREVIOUS}},
@@ -52,6 +52,10 @@ constexpr std::array<KeyRow, 32> KeyTable{{
     {Qt::Key_Plus, Pad::Only, {KeyAction::Code, ABC_ZOOM_IN}},
     {Qt::Key_F1, Pad::Never, {KeyAction::About}},
     {Qt::Key_F3, Pad::Never, {KeyAction::Code, ABC_FIND}},
+    // Keys other viewers' users reach for, on keys the map leaves free.
+    {Qt::Key_Home, Pad::Never, {KeyAction::First}},
+    {Qt::Key_End, Pad::Never, {KeyAction::Last}},
+    {Qt::Key_Q, Pad::Never, {KeyAction::Code, ABC_EXIT}},
 }};
 
 }  // namespace
@@ -62,6 +66,7 @@ std::optional<KeyCommand> LookupKey(int key, Qt::KeyboardModifiers modifiers) {
         return std::nullopt;
     }
     const bool onPad = modifiers & Qt::KeypadModifier;
+    if (key == Qt::Key_R && !onPad && (modifiers & Qt::ShiftModifier)) return KeyCommand{KeyAction::RotateBack};
     for (const KeyRow& row : KeyTable) {
         if (row.key != key) continue;
         if ((row.pad == Pad::Only && !onPad) || (row.pad == Pad::Never && onPad)) continue;

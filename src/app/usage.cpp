@@ -1,6 +1,9 @@
 #include "app/usage.h"
 
+#include "display/picture_types.h"
 #include "toolbar/app_bar_codes.h"
+
+#include <QStringList>
 
 namespace vantrel {
 
@@ -13,6 +16,28 @@ KeyCommand Code(int code) { return {KeyAction::Code, code}; }
 // Width of the key column of the key list, so the descriptions line up.
 constexpr int KeyColumnWidth = 30;
 
+// "  NAME       words", the words (none broken) in lines of at most 80 columns, continued under the
+// first.
+QString WrappedArgument(const QString& name, const QStringList& words) {
+    constexpr int indent = 13, width = 80;
+    QString text = QStringLiteral("  ") + name.leftJustified(indent - 2);
+    int column = indent;
+    bool first = true;
+    for (const QString& word : words) {
+        if (!first && column + 1 + word.size() > width) {
+            text += u'\n' + QString(indent, u' ');
+            column = indent;
+        } else if (!first) {
+            text += u' ';
+            ++column;
+        }
+        text += word;
+        column += static_cast<int>(word.size());
+        first = false;
+    }
+    return text + u'\n';
+}
+
 }  // namespace
 
 std::vector<KeyHelp> KeyHelpRows() {
@@ -23,6 +48,8 @@ std::vector<KeyHelp> KeyHelpRows() {
          "previous picture",
          {C(Qt::Key_Left), C(Qt::Key_Backspace), C(Pad, Qt::Key_4)},
          Code(ABC_PREVIOUS)},
+        {"Home", "first picture", {C(Qt::Key_Home)}, {KeyAction::First}},
+        {"End", "last picture", {C(Qt::Key_End)}, {KeyAction::Last}},
         {"Space, Shift+Space",
          "next picture, previous picture",
          {C(Qt::Key_Space), C(Qt::ShiftModifier, Qt::Key_Space)},
@@ -34,6 +61,10 @@ std::vector<KeyHelp> KeyHelpRows() {
          "turn the picture a quarter clockwise",
          {C(Qt::Key_R), C(Qt::Key_PageUp), C(Qt::Key_PageDown), C(Pad, Qt::Key_9), C(Pad, Qt::Key_Slash)},
          Code(ABC_ROTATE)},
+        {"Shift+R",
+         "turn the picture a quarter counter-clockwise",
+         {C(Qt::ShiftModifier, Qt::Key_R)},
+         {KeyAction::RotateBack}},
         {"Z, keypad +", "zoom in", {C(Qt::Key_Z), C(Pad, Qt::Key_Plus)}, Code(ABC_ZOOM_IN)},
         {"X, keypad -", "zoom out", {C(Qt::Key_X), C(Pad, Qt::Key_Minus)}, Code(ABC_ZOOM_OUT)},
         {"C", "reset zoom and pan", {C(Qt::Key_C)}, Code(ABC_ZOOM_RESET)},
@@ -47,6 +78,7 @@ std::vector<KeyHelp> KeyHelpRows() {
         {"Escape", "turn the picture view off or on", {C(Qt::Key_Escape)}, {KeyAction::ViewToggle}},
         {"F1", "help and about", {C(Qt::Key_F1)}, {KeyAction::About}},
         {"Alt+F4", "exit", {C(Qt::AltModifier, Qt::Key_F4)}, {KeyAction::Exit}},
+        {"Q", "quit (asks first when the options say so)", {C(Qt::Key_Q)}, Code(ABC_EXIT)},
     };
 }
 
@@ -57,8 +89,14 @@ QString UsageText() {
         "\n"
         "Shows pictures full screen, one after another.\n"
         "\n"
-        "Arguments:\n"
-        "  PICTURE    a picture file (BMP, JPEG, GIF, PNG, ICO, TIFF, WMF, EMF)\n"
+        "Arguments:\n");
+    QStringList words{QStringLiteral("a"), QStringLiteral("picture"), QStringLiteral("file")};
+    const QStringList formats = AvailableFormatNames();
+    for (qsizetype i = 0; i < formats.size(); ++i)
+        words << (i == 0 ? QStringLiteral("(") : QString()) + formats[i] +
+                     (i + 1 == formats.size() ? QStringLiteral(")") : QStringLiteral(","));
+    text += WrappedArgument(QStringLiteral("PICTURE"), words);
+    text += QStringLiteral(
         "  FOLDER     every picture in the folder\n"
         "  SHOW.vtl   a saved slide show; when it comes first, the rest is ignored\n"
         "Without arguments it shows the start picture, or asks for a picture folder\n"

@@ -57,14 +57,19 @@ int CVantrelApp::Run(const QStringList& args) {
 
 bool CVantrelApp::HandOffToRunningInstance() {
     if (!platform.instance.IsRunning()) return false;
-    QString path;
     CVantrelSettings::WriteTempString(platform.profile, QString());
+    // Absolute, so the running window (with its own working folder) finds the same files.
+    const auto absolute = [](const QString& path) { return QFileInfo(path).absoluteFilePath(); };
     if (commandLine.StartsWithSlideShow()) {
-        // Absolute, so the running window (with its own working folder) finds the same file.
-        path = QFileInfo(commandLine.arguments.first()).absoluteFilePath();
+        const QString path = absolute(commandLine.arguments.first());
         CVantrelSettings::WriteTempString(platform.profile, path);
+        return platform.instance.SendHandOff(path);
     }
-    return platform.instance.SendHandOff(path);
+    if (commandLine.arguments.isEmpty()) return platform.instance.SendHandOff(QString());  // asks for a folder
+    // Pictures and folders: the running window loads them as its own command line.
+    QStringList paths;
+    for (const QString& path : commandLine.arguments) paths << absolute(path);
+    return platform.instance.SendPaths(paths);
 }
 
 }  // namespace vantrel

@@ -5,8 +5,9 @@
 
 namespace vantrel {
 
-// The program run: a second launch hands its slide show (or a request for a folder) to the running
-// window and ends; otherwise the main window runs until the user quits.
+// The program run: a second launch hands its slide show, its pictures and folders (or a request
+// for a folder) to the running window and ends; otherwise the main window runs until the user
+// quits.
 class CVantrelApp {
 public:
     explicit CVantrelApp(Platform& platform) : platform(platform) {}

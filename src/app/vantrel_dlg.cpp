@@ -3,6 +3,7 @@
 #include "app/command_line_args.h"
 #include "app/context_menu.h"
 #include "app/key_map.h"
+#include "display/decoders/orientation.h"
 #include "find/file_find_runner.h"
 #include "options/options_dlg.h"
 #include "options/picture_text_dlg.h"
@@ -49,8 +50,8 @@ class CVantrelDlg::BusyScope {
 public:
     explicit BusyScope(CVantrelDlg& window) : window(window) { ++window.busyDepth; }
     ~BusyScope() {
-        if (--window.busyDepth == 0 && !window.pendingHandOffs.isEmpty())
-            QTimer::singleShot(0, &window, [w = &window] { w->RunPendingHandOffs(); });
+        if (--window.busyDepth == 0 && !window.pendingWork.empty())
+            QTimer::singleShot(0, &window, [w = &window] { w->RunPendingWork(); });
     }
     BusyScope(const BusyScope&) = delete;
     BusyScope& operator=(const BusyScope&) = delete;
@@ -59,10 +60,23 @@ private:
     CVantrelDlg& window;
 };
 
+// Marks a load for its scope (it is busy work too).
+class CVantrelDlg::LoadScope {
+public:
+    explicit LoadScope(CVantrelDlg& window) : window(window), busy(window) { ++window.loadDepth; }
+    ~LoadScope() { --window.loadDepth; }
+    LoadScope(const LoadScope&) = delete;
+    LoadScope& operator=(const LoadScope&) = delete;
+
+private:
+    CVantrelDlg& window;
+    BusyScope busy;
+};
+
 CVantrelDlg::CVantrelDlg(Platform& services, QStringList args)
     : QWidget(nullptr, Qt::Window),
       slideShow(settings, *this),
-      picturePainter(settings, slideShow, startImage, *this, services.prompts, this),
+      pictureView(settings, slideShow, startImage, *this, services.prompts, this),
       loader(slideShow, settings, services, *this),
       output(services, this),
       appBarShell(AppBarShell::Create()),
@@ -86,7 +100,8 @@ bool CVantrelDlg::OnInitDialog() {
 
     // The title is what a second launch looks for: from here on it finds this window.
     setWindowTitle(QStringLiteral("Vantrel"));
-    platform.instance.Listen([this](const QString& path) { OnOpenHandoff(path); });
+    platform.instance.Listen([this](const QString& path) { OnOpenHandoff(path); },
+                             [this](const QStringList& paths) { OnOpenPaths(paths); });
 
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -102,6 +117,7 @@ bool CVantrelDlg::OnInitDialog() {
     setAcceptDrops(true);
     setMouseTracking(true);
     settings.ReadSettings(platform.profile);
+    SetStoredOrientationApplied(settings.ExifOrientation != 0);
     bkBrush = ToQColor(settings.BkColor);
 
     CreateToolbar();
@@ -142,11 +158,8 @@ void CVantrelDlg::DestroyWindow() {
 }
 
 void CVantrelDlg::LoadInitialContent() {
-    const CCommandLineArgs args{arguments};
-    if (args.StartsWithSlideShow()) {
-        LoadSlideShowFile(arguments.first());
-    } else if (!arguments.isEmpty()) {
-        LoadPictureList(arguments);
+    if (!arguments.isEmpty()) {
+        LoadArguments(arguments);
     } else if (settings.ShowLoadOnStart) {
         LoadPicturesFromFolder();
     } else if (settings.ShowOpenOnStart) {
@@ -154,24 +167,51 @@ void CVantrelDlg::LoadInitialContent() {
     }
 }
 
-void CVantrelDlg::RunPendingHandOffs() {
-    while (busyDepth == 0 && !pendingHandOffs.isEmpty() && !ended) OnOpenHandoff(pendingHandOffs.takeFirst());
+void CVantrelDlg::LoadArguments(const QStringList& paths) {
+    if (CCommandLineArgs{paths}.StartsWithSlideShow()) {
+        LoadSlideShowFile(paths.first());  // the other arguments are ignored
+    } else if (!paths.isEmpty()) {
+        LoadPictureList(paths);
+    }
+}
+
+void CVantrelDlg::RunWhenFree(std::function<void()> work) {
+    if (busyDepth > 0) {
+        pendingWork.push_back(std::move(work));
+        return;
+    }
+    work();
+}
+
+bool CVantrelDlg::DeferDuringLoad(std::function<void()> command) {
+    if (loadDepth == 0) return false;
+    pendingWork.push_back(std::move(command));
+    return true;
+}
+
+void CVantrelDlg::RunPendingWork() {
+    while (busyDepth == 0 && !pendingWork.empty() && !ended) {
+        const std::function<void()> work = std::move(pendingWork.front());
+        pendingWork.pop_front();
+        work();
+    }
 }
 
 void CVantrelDlg::OnOpenHandoff(const QString& path) {
-    if (busyDepth > 0) {
-        pendingHandOffs << path;
-        return;
-    }
+    OnOpenPaths(path.isEmpty() ? QStringList() : QStringList{path});
+}
+
+void CVantrelDlg::OnOpenPaths(const QStringList& paths) {
+    if (busyDepth > 0) return RunWhenFree([this, paths] { OnOpenPaths(paths); });
     BusyScope busy(*this);
-    // The mailbox value is still read and emptied, as older launchers rely on it; the path itself
-    // comes with the message, so two quick launches cannot overwrite each other's file.
+    // The mailbox value is still read and emptied, as older launchers rely on it; the paths
+    // themselves come with the message, so two quick launches cannot overwrite each other's files.
     CVantrelSettings::ReadTempString(platform.profile);
     CVantrelSettings::WriteTempString(platform.profile, QString());
-    if (path.isEmpty()) {
+    if (paths.isEmpty()) {
         OnAppBarCallback(ABC_LOAD, 0);
-    } else if (IsSlideShowPath(path)) {
-        LoadSlideShowFile(path);
+    } else {
+        LoadArguments(paths);
     }
     BringToFront();
 }
@@ -205,7 +245,10 @@ void CVantrelDlg::ConfirmQuit() {
 void CVantrelDlg::closeEvent(QCloseEvent* event) {
     // Alt+F4 and the window manager's close button ask first; ending is EndDialog's job.
     event->ignore();
-    if (!ended) ConfirmExit();
+    const auto confirm = [this] {
+        if (!ended) ConfirmExit();
+    };
+    if (!DeferDuringLoad(confirm)) confirm();
 }
 
 int CVantrelDlg::CommandPictureIndex() {
@@ -233,6 +276,14 @@ void CVantrelDlg::WithShowStopped(Command command) {
 }
 
 int CVantrelDlg::OnAppBarCallback(int code, int value) {
+    // The toolbar reports its auto-hide switch as it happens (also inside the auto-hide command);
+    // every other command waits for a running load. A view change the toolbar has undone by then
+    // is dropped.
+    if (code != ABC_AUTOHIDE_CHANGED && DeferDuringLoad([this, code, value] {
+            if ((code == ABC_VIEW_OFF && !IsViewOff()) || (code == ABC_VIEW_ON && IsViewOff())) return;
+            OnAppBarCallback(code, value);
+        }))
+        return 1;
     BusyScope busy(*this);
     WaitCursor wait;
     try {
@@ -279,12 +330,8 @@ int CVantrelDlg::OnAppBarCallback(int code, int value) {
                 const int index = CommandPictureIndex();
                 if (index < 0) return 0;
                 CPictureItem& item = slideShow.pictures.At(index);
-                // The held picture turns with the record only where pictures are kept in memory.
-                if (settings.LoadPicsToMem == 1 || settings.LoadPicsToMem == 2) {
-                    item.Rotate();
-                } else {
-                    item.rotation = item.rotation + 1 == 4 ? 0 : item.rotation + 1;
-                }
+                // A held picture turns with the record (mode 0 lets a held one go at its next paint).
+                item.Rotate();
                 update();
                 break;
             }
@@ -346,23 +393,35 @@ void CVantrelDlg::SetPictureText() {
 }
 
 void CVantrelDlg::keyPressEvent(QKeyEvent* event) {
-    const std::optional<KeyCommand> command = LookupKey(event->key(), event->modifiers());
-    if (!command) {
+    const int key = event->key();
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    if (!LookupKey(key, modifiers)) {
         QWidget::keyPressEvent(event);
         return;
     }
     event->accept();
+    if (DeferDuringLoad([this, key, modifiers] { OnKey(key, modifiers); })) return;
+    OnKey(key, modifiers);
+}
+
+void CVantrelDlg::OnKey(int key, Qt::KeyboardModifiers modifiers) {
+    const std::optional<KeyCommand> command = LookupKey(key, modifiers);
+    if (!command) return;
     switch (command->action) {
         case KeyAction::Code: OnAppBarCallback(command->code, 0); break;
         case KeyAction::RunOrStop: OnAppBarCallback(slideShow.IsShowStopped() ? ABC_RUN : ABC_STOP, 0); break;
         case KeyAction::ViewToggle: ToggleView(); break;
-        case KeyAction::SpaceStep:
-            OnAppBarCallback(event->modifiers() & Qt::ShiftModifier ? ABC_PREVIOUS : ABC_NEXT, 0);
-            break;
+        case KeyAction::SpaceStep: OnAppBarCallback(modifiers & Qt::ShiftModifier ? ABC_PREVIOUS : ABC_NEXT, 0); break;
         case KeyAction::SpeedUp: OnAppBarCallback(ABC_SPEED, settings.SlideSecInterva + 1); break;
         case KeyAction::SpeedDown: OnAppBarCallback(ABC_SPEED, settings.SlideSecInterva - 1); break;
         case KeyAction::About: ShowAboutBox(); break;
         case KeyAction::Exit: close(); break;
+        case KeyAction::First: slideShow.StepToFirst(); break;
+        case KeyAction::Last: slideShow.StepToLast(); break;
+        case KeyAction::RotateBack:
+            // Rotation is kept as clockwise quarter turns: three of them turn the other way.
+            for (int turn = 0; turn < 3; ++turn) OnAppBarCallback(ABC_ROTATE, 0);
+            break;
     }
 }
 
@@ -421,21 +480,25 @@ void CVantrelDlg::mouseDoubleClickEvent(QMouseEvent* event) {
 void CVantrelDlg::contextMenuEvent(QContextMenuEvent* event) { ShowContextMenu(event->globalPos()); }
 
 void CVantrelDlg::ShowContextMenu(const QPoint& globalPos) {
-    if (ZoomMode()) return;  // in zoom mode the right button zooms out
+    if (ZoomMode()) return;     // in zoom mode the right button zooms out
+    if (loadDepth > 0) return;  // no menu over a running load
     BusyScope busy(*this);
     ShowPointer();
-    const std::int32_t hideMouse = settings.HideMouseOnInactive;
-    settings.HideMouseOnInactive = 0;
     int chosen = 0;
     {
+        // The pointer stays while the menu is open; the chosen command sees the stored setting
+        // (the options dialog shows it and may change it).
+        const std::int32_t hideMouse = settings.HideMouseOnInactive;
+        settings.HideMouseOnInactive = 0;
         const std::unique_ptr<QMenu> menu = BuildContextMenu(slideShow.IsShowStopped(), settings.AutoHide != 0);
         if (const QAction* action = platform.prompts.ExecMenu(*menu, globalPos)) chosen = action->data().toInt();
+        settings.HideMouseOnInactive = hideMouse;
     }
     if (chosen != 0) OnContextCommand(chosen);
-    settings.HideMouseOnInactive = hideMouse;
 }
 
 void CVantrelDlg::OnContextCommand(int id) {
+    if (DeferDuringLoad([this, id] { OnContextCommand(id); })) return;
     switch (id) {
         case menu::RunStop: OnAppBarCallback(slideShow.IsShowStopped() ? ABC_RUN : ABC_STOP, 0); break;
         case menu::Previous: OnAppBarCallback(ABC_PREVIOUS, 0); break;
@@ -485,6 +548,7 @@ PaintFrame CVantrelDlg::CurrentFrame() const {
     frame.clientRect = {0, 0, clientRect.width(), clientRect.height()};
     frame.dpiX = logicalDpiX();
     frame.dpiY = logicalDpiY();
+    frame.devicePixelRatio = devicePixelRatioF();
     frame.visible = isVisible();
     frame.dragging = dragging;
     frame.dragStart = dragStart;
@@ -496,16 +560,18 @@ void CVantrelDlg::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     PaintFrame frame = CurrentFrame();
     frame.region = event->region();
-    picturePainter.OnPaint(painter, frame);
+    pictureView.OnPaint(painter, frame);
 }
 
-// The slide sound of SlideSoundNr: 1..6 the built-in sounds, 7 the user's own file.
+// The slide sound of SlideSoundNr: a built-in sound, or the user's own file.
 void CVantrelDlg::PlaySlideSound() {
-    static constexpr std::array<int, 6> BuiltIn{185, 187, 183, 184, 186, 182};
+    // The sound resources from Projector to Whoosh.
+    static constexpr std::array<int, slide_sound::LastBuiltIn - slide_sound::FirstBuiltIn + 1> BuiltIn{185, 187, 183,
+                                                                                                       184, 186, 182};
     const int number = settings.SlideSoundNr;
-    if (number >= 1 && number <= 6) {
-        platform.sound.PlayResource(BuiltIn[static_cast<size_t>(number - 1)]);
-    } else if (number == 7 && IsRegularFile(settings.SlideSoundFile, MaxSoundFileBytes)) {
+    if (number >= slide_sound::FirstBuiltIn && number <= slide_sound::LastBuiltIn) {
+        platform.sound.PlayResource(BuiltIn[static_cast<size_t>(number - slide_sound::FirstBuiltIn)]);
+    } else if (number == slide_sound::OwnFile && IsRegularFile(settings.SlideSoundFile, MaxSoundFileBytes)) {
         // Only a regular file: a FIFO or device would hang the player.
         platform.sound.PlayFile(settings.SlideSoundFile);
     }
@@ -562,10 +628,12 @@ void CVantrelDlg::SetSpeedText(int seconds) {
 // A move to another picture repaints the old and the new picture and caption only, where the
 // background around them stays as it is; anything else repaints the whole window.
 void CVantrelDlg::InvalidatePicture() {
-    if (const std::optional<QRegion> region = picturePainter.StepRegion(CurrentFrame(), this))
+    if (const std::optional<QRegion> region = pictureView.StepRegion(CurrentFrame(), this)) {
+        pictureView.ExpectStep();
         update(*region);
-    else
+    } else {
         update();
+    }
 }
 void CVantrelDlg::PumpMessages() { pump.Pump(); }
 bool CVantrelDlg::IsViewOff() { return toolbar && toolbar->viewOff; }
@@ -627,6 +695,11 @@ void CVantrelDlg::ShowOptions() {
         dialog.CopyFrom(settings);
         if (platform.prompts.Exec(dialog) != QDialog::Accepted) return;
         dialog.CopyTo(settings);
+        // Pictures decoded the other way stand wrong now: each is decoded again when next shown.
+        if ((settings.ExifOrientation != 0) != StoredOrientationApplied()) {
+            SetStoredOrientationApplied(settings.ExifOrientation != 0);
+            pictureView.Cache().ForgetDecoded();
+        }
         bkBrush = ToQColor(settings.BkColor);
         if (!settings.WriteSettings(platform.profile))
             platform.prompts.MessageBox(this,
@@ -645,10 +718,10 @@ void CVantrelDlg::EditCaption(CPictureItem& item) {
     dialog.text = item.caption;
     dialog.placement = item.placement;
     if (platform.prompts.Exec(dialog) != QDialog::Accepted) return;
-    const std::optional<QRegion> before = picturePainter.CaptionRegion(item, this);
+    const std::optional<QRegion> before = pictureView.CaptionRegion(item, this);
     item.caption = dialog.text;
     item.placement = dialog.placement;
-    const std::optional<QRegion> after = picturePainter.CaptionRegion(item, this);
+    const std::optional<QRegion> after = pictureView.CaptionRegion(item, this);
     if (before && after) {
         update(*before | *after);
     } else {
@@ -658,12 +731,21 @@ void CVantrelDlg::EditCaption(CPictureItem& item) {
 
 // LoaderHost.
 QWidget* CVantrelDlg::OwnerWindow() { return this; }
-void CVantrelDlg::SetPainting(bool on) { picturePainter.painting = on; }
+void CVantrelDlg::SetPainting(bool on) { pictureView.painting = on; }
 
-void CVantrelDlg::LoadPicturesFromFolder() { loader.LoadPicturesFromFolder(); }
-void CVantrelDlg::LoadPictureList(const QStringList& paths) { loader.LoadPictureList(paths, false); }
+void CVantrelDlg::LoadPicturesFromFolder() {
+    const LoadScope loading(*this);
+    const QString status = toolbar ? toolbar->statusText : QString();
+    // A cancelled folder question leaves the status line as it was.
+    if (!loader.LoadPicturesFromFolder()) SetStatusText(status);
+}
+void CVantrelDlg::LoadPictureList(const QStringList& paths) {
+    const LoadScope loading(*this);
+    loader.LoadPictureList(paths, false);
+}
 void CVantrelDlg::ClearSlideShow() { loader.ClearSlideShow(); }
 void CVantrelDlg::FindAndLoadPictures() {
+    const LoadScope loading(*this);
     FileFindRunner findDialog(platform, this);
     loader.LoadFoundPictures(findDialog);
 }
@@ -679,7 +761,11 @@ void CVantrelDlg::dropEvent(QDropEvent* event) {
         if (url.isLocalFile()) paths << url.toLocalFile();
     }
     event->acceptProposedAction();
-    loader.OnDropFiles(paths);
+    const auto drop = [this, paths] {
+        const LoadScope loading(*this);
+        loader.OnDropFiles(paths);
+    };
+    if (!DeferDuringLoad(drop)) drop();
 }
 
 // Slide show files.
@@ -716,6 +802,7 @@ void CVantrelDlg::OpenSlideShow() {
 }
 
 void CVantrelDlg::LoadSlideShowFile(const QString& path) {
+    const LoadScope loading(*this);
     WaitCursor wait;
     CSlideShowFile file;
     file.SetPath(path);

@@ -5,7 +5,7 @@
 #include "acquisition/picture_loader.h"
 #include "display/picture_image.h"
 #include "display/picture_output.h"
-#include "display/picture_painter.h"
+#include "display/picture_view.h"
 #include "engine/slide_show.h"
 #include "persistence/vantrel_settings.h"
 #include "platform/app_bar_shell.h"
@@ -20,6 +20,9 @@
 #include <QRect>
 #include <QStringList>
 #include <QWidget>
+
+#include <deque>
+#include <functional>
 
 class QEventLoop;
 
@@ -58,6 +61,9 @@ public:
 
     // The hand-off receiver: a second launch passed a slide show path, or "" to ask for a folder.
     void OnOpenHandoff(const QString& path);
+    // The same for a second launch's pictures and folders (or none, to ask for a folder): they
+    // load as this window's command line would.
+    void OnOpenPaths(const QStringList& paths);
     void BringToFront();
     void HideTaskbar();
     void ShowTaskbar();
@@ -91,7 +97,7 @@ public:
     QPoint dragPoint;
     QRect clientRect;
     // Paints the picture area; its `painting` flag is the window's.
-    CPicturePainter picturePainter;
+    CPictureView pictureView;
     // Fills and empties the picture list.
     CPictureLoader loader;
     // Saves, prints and sets the current picture as wallpaper.
@@ -197,9 +203,22 @@ private:
     // Work that pumps events (start-up, commands, hand-offs) can be entered by a hand-off from
     // another launch; those wait here and run, newest last, once the work is over.
     int busyDepth = 0;
-    QStringList pendingHandOffs;
+    std::deque<std::function<void()>> pendingWork;
     class BusyScope;
-    void RunPendingHandOffs();
+    // Runs `work` now, or once the window is free when it is busy.
+    void RunWhenFree(std::function<void()> work);
+    // A load (or the find search) runs and pumps events: the commands that reach the window
+    // meanwhile (toolbar, keys, menu entries, drops, closing) wait and run, in order, once the
+    // window is free, so no command starts inside the load.
+    int loadDepth = 0;
+    class LoadScope;
+    // True when `command` was kept for later because a load runs.
+    bool DeferDuringLoad(std::function<void()> command);
+    // A mapped key of the main window.
+    void OnKey(int key, Qt::KeyboardModifiers modifiers);
+    void RunPendingWork();
+    // The first launch's arguments, or a second launch's: a slide show, or pictures and folders.
+    void LoadArguments(const QStringList& paths);
 };
 
 }  // namespace vantrel

@@ -1,11 +1,11 @@
 #include "display/ole_picture.h"
 
-#include "platform/regular_file.h"
-
+#include "display/decoders/orientation.h"
 #include "display/decoders/picture_decoder.h"
 #include "display/decoders/picture_format.h"
 #include "display/decoders/render_limits.h"
 #include "platform/prompts.h"
+#include "platform/regular_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -176,7 +176,7 @@ bool COLEPicture::LoadFromBuffer(const QByteArray& bytes) {
     picture = QImage();
     pixelWidth = 0;
     pixelHeight = 0;
-    const PictureDecoder* decoder = PictureDecoder::ForFormat(DetectPictureFormat(bytes));
+    const PictureDecoder* decoder = UprightDecoder(bytes, DetectPictureFormat(bytes));
     if (!decoder) return false;
     const QSize natural = decoder->ReadSize(bytes);
     if (!natural.isValid() || natural.isEmpty()) return false;

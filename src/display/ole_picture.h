@@ -30,8 +30,8 @@ FileErrorKind ClassifyFileError(const QString& path, bool forWriting);
 bool WriteWindowsBitmap(const QImage& picture, QIODevice& device);
 
 // A picture file turned into a bitmap file: loads any picture the program reads and saves it, as
-// stored (no turn, zoom or caption), as a Windows bitmap. Messages go to `prompts` with the caption
-// "COLEPicture Error".
+// stored (no quarter turn, zoom or caption), as a Windows bitmap. Messages go to `prompts` with the caption
+// "COLEPicture Error". A stored orientation is applied, as on screen.
 class COLEPicture {
 public:
     COLEPicture(Prompts& prompts, QWidget* owner);

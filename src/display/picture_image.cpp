@@ -1,23 +1,27 @@
 #include "display/picture_image.h"
-#include "platform/regular_file.h"
 
 #include "display/decoders/exif_metadata.h"
+#include "display/decoders/orientation.h"
 #include "display/decoders/picture_decoder.h"
+#include "display/decoders/picture_file.h"
 #include "display/decoders/picture_format.h"
 #include "display/device_bytes.h"
 
 #include <QFile>
 #include <QIODevice>
 #include <QImage>
+#include <QPaintDevice>
 #include <QPainter>
 #include <QTransform>
+
+#include <utility>
 
 namespace vantrel {
 
 struct CPictureImage::Decoded {
     QByteArray bytes;  // the encoded picture, as read
     const PictureDecoder* decoder = nullptr;
-    QSize natural;  // unturned, from the header
+    QSize natural;  // upright, without the quarter turns, from the header
     int turns = 0;  // quarter turns clockwise
 
     // The last raster drawn: decoded and turned for a target of rasterSize at rasterTurns. A failed
@@ -40,16 +44,29 @@ void CPictureImage::Release() {
     if (decoded) rasters.Recycle(std::move(decoded->raster));
     decoded.reset();
     height = width = metadataSize = 0;
+    dateTaken.clear();
+    failure = PictureFailure::None;
 }
+
+qsizetype CPictureImage::HeldBytes() const { return decoded ? decoded->bytes.size() : 0; }
 
 bool CPictureImage::Hold(QByteArray bytes) {
     const PictureFormat format =
         DetectPictureFormat(QByteArrayView(bytes).first(qMin(bytes.size(), kFormatSniffBytes)));
-    const PictureDecoder* decoder = PictureDecoder::ForFormat(format);
-    if (!decoder) return false;
+    // Upright by the picture's stored orientation (when that is applied): every size and raster
+    // above this one sees the picture standing as it was taken.
+    const PictureDecoder* decoder = UprightDecoder(bytes, format);
+    if (!decoder) {
+        failure = bytes.isEmpty() ? PictureFailure::Truncated : PictureFailure::NotAPicture;
+        return false;
+    }
     const QSize natural = decoder->ReadSize(bytes);
-    if (!natural.isValid() || natural.isEmpty()) return false;
+    if (!natural.isValid() || natural.isEmpty()) {
+        failure = decoder->ExplainFailure(bytes, {});
+        return false;
+    }
     metadataSize = ExifPropertySize(bytes, format);
+    dateTaken = ExifDateTaken(bytes, format);
     decoded = std::make_unique<Decoded>();
     decoded->bytes = std::move(bytes);
     decoded->decoder = decoder;
@@ -62,12 +79,10 @@ bool CPictureImage::Hold(QByteArray bytes) {
 bool CPictureImage::LoadFromFile(const QString& path) {
     Release();
     sourcePath = path;
-    QFile file;
-    // Only a regular file (never a FIFO or device); anything that is not one of our formats is
-    // turned away before the whole file is read.
-    const bool held = OpenRegularFile(file, path, MaxPictureFileBytes) == RegularFileError::None &&
-                      DetectPictureFormat(file.peek(kFormatSniffBytes)) != PictureFormat::None &&
-                      Hold(ReadRemainingBytes(file));
+    // Anything that is not one of our formats is turned away before the whole file is read.
+    QByteArray bytes;
+    failure = ReadPictureFile(path, bytes);
+    const bool held = failure == PictureFailure::None && Hold(std::move(bytes));
     if (!held) rasters.Clear();  // nothing to draw: nothing to keep rasters for
     return held;
 }
@@ -75,7 +90,9 @@ bool CPictureImage::LoadFromFile(const QString& path) {
 bool CPictureImage::LoadFromStream(QIODevice& stream) {
     Release();
     sourcePath.clear();
-    const bool held = stream.isReadable() && Hold(ReadRemainingBytes(stream));
+    const bool readable = stream.isReadable();
+    if (!readable) failure = PictureFailure::Unreadable;
+    const bool held = readable && Hold(ReadRemainingBytes(stream));
     if (!held) rasters.Clear();
     return held;
 }
@@ -90,11 +107,21 @@ void CPictureImage::RotateFlip(RotateFlipType type) {
     // Only the quarter turns are known; the mirrored variants are not used by the program.
     if (!decoded || type < RotateNoneFlipNone || type > Rotate270FlipNone) return;
     decoded->turns = (decoded->turns + static_cast<int>(type)) % 4;
+    if (type % 2) std::swap(width, height);
 }
 
 QSize CPictureImage::GetSize() const {
     if (!decoded) return {0, 0};
     return decoded->turns % 2 ? decoded->natural.transposed() : decoded->natural;
+}
+
+QSize CPictureImage::DeviceSize(QSize logical, qreal devicePixelRatio) {
+    if (devicePixelRatio == 1) return logical;
+    return QSize(qRound(logical.width() * devicePixelRatio), qRound(logical.height() * devicePixelRatio));
+}
+
+bool CPictureImage::HoldsBytes(const QByteArray& bytes) const {
+    return decoded && decoded->bytes.constData() == bytes.constData();
 }
 
 bool CPictureImage::HasRasterFor(QSize drawSize) const {
@@ -123,6 +150,7 @@ bool CPictureImage::AdoptRaster(const RasterRequest& request, QImage raster) {
     if (!decoded || request.bytes.constData() != decoded->bytes.constData() || request.turns != decoded->turns)
         return false;
     Decoded& d = *decoded;
+    failure = raster.isNull() ? d.decoder->ExplainFailure(d.bytes, d.natural) : PictureFailure::None;
     d.raster = std::move(raster);
     d.rasterValid = true;
     d.rasterSize = request.drawSize;
@@ -150,6 +178,7 @@ const QImage& CPictureImage::RasterFor(QSize drawSize) {
     rasters.Recycle(std::move(d.raster));  // the old raster's memory may take the new one
     d.raster = QImage();
     d.raster = RenderRaster({d.bytes, d.decoder, d.natural, d.turns, drawSize}, rasters);
+    failure = d.raster.isNull() ? d.decoder->ExplainFailure(d.bytes, d.natural) : PictureFailure::None;
     // Nothing larger than the raster on screen stays beside it (a reduction's full-scale raster), so
     // that between pictures no more is held than the picture shown.
     rasters.DropLargerThan(d.raster.sizeInBytes());
@@ -169,9 +198,12 @@ bool CPictureImage::Draw(QPainter& painter, int left, int top, int right, int bo
     if (!decoded) return true;
     const QRect target(left, top, right - left, bottom - top);
     if (target.width() <= 0 || target.height() <= 0) return true;
-    const QImage& raster = RasterFor(target.size());
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QSize device = DeviceSize(target.size(), ratio);
+    QImage raster = RasterFor(device);
     if (raster.isNull()) return true;
-    if (raster.size() == target.size()) {
+    if (raster.size() == device) {
+        raster.setDevicePixelRatio(ratio);
         painter.drawImage(target.topLeft(), raster);
     } else {
         // Enlarged rasters and capped metafiles are stretched over the rest of the way.

@@ -104,8 +104,7 @@ void CPictureOutput::DrawOnPage(QPrinter& printer, QPainter& painter, CPictureIt
     CPictureImage* picture = &item.image;
     if (!item.inMemory || !item.image.IsLoaded()) {
         // Not held: decoded from its file and turned as the screen shows it.
-        fromFile.LoadFromFile(item.path);
-        TurnSlot(fromFile, item.rotation);
+        item.LoadTurned(fromFile);
         picture = &fromFile;
     }
     if (!picture->IsLoaded()) return;

@@ -1,15 +1,23 @@
 #include "engine/picture_item.h"
 
-#include <utility>
-
 namespace vantrel {
 
 void CPictureItem::Rotate() {
     rotation = rotation + 1 == 4 ? 0 : rotation + 1;
-    if (inMemory) {
-        image.RotateFlip(Rotate90FlipNone);
-        std::swap(image.width, image.height);
-    }
+    if (inMemory) image.RotateFlip(Rotate90FlipNone);
+}
+
+bool CPictureItem::LoadTurned(CPictureImage& into) const {
+    if (!into.LoadFromFile(path)) return false;
+    // Four turns are none, so a stored rotation counts modulo 4 (a damaged file may hold any number).
+    const int turns = rotation > 0 ? rotation % 4 : 0;
+    if (turns) into.RotateFlip(static_cast<RotateFlipType>(turns));
+    return true;
+}
+
+bool CPictureItem::LoadImage() {
+    inMemory = LoadTurned(image) ? 1 : 0;
+    return inMemory != 0;
 }
 
 void CPictureItem::ZoomIn() {

@@ -32,6 +32,11 @@ struct CPictureItem {
 
     // Rotation step: a quarter turn clockwise; the decoded picture turns with it when held.
     void Rotate();
+    // Reads the picture's file into `into` and turns it by `rotation`: the one way a picture is
+    // decoded for showing. False when the file does not decode (nothing is held then).
+    bool LoadTurned(CPictureImage& into) const;
+    // The same into the item's own slot; inMemory follows the result.
+    bool LoadImage();
     void ZoomIn();
     void ZoomOut();
     void ZoomReset();

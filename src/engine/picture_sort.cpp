@@ -57,7 +57,7 @@ void AppendEncoded(QStringView text, QByteArray& bytes) {
 
 }  // namespace
 
-std::vector<std::int32_t> SortPositions(const CPictureList& pictures, int sortType, bool descending) {
+std::vector<std::int32_t> SortPositions(const CPictureList& pictures, std::int32_t sortType, bool descending) {
     const int count = pictures.Count();
     if (sortType < sort_type::Path || sortType > sort_type::Size) return {};
     const auto n = static_cast<size_t>(count);

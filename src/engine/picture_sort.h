@@ -1,5 +1,7 @@
 #pragma once
 
+#include "persistence/setting_values.h"
+
 #include <QByteArrayView>
 #include <QStringView>
 
@@ -9,16 +11,6 @@
 namespace vantrel {
 
 class CPictureList;
-
-// The display orders of the SortType setting.
-namespace sort_type {
-constexpr int None = 0;
-constexpr int Path = 1;
-constexpr int Name = 2;
-constexpr int Date = 3;
-constexpr int Size = 4;
-constexpr int Random = 5;
-}  // namespace sort_type
 
 // Byte-wise comparison of 8-bit texts (bytes unsigned, so capitals come before small letters);
 // <0, 0 or >0.
@@ -32,6 +24,6 @@ std::uint32_t LeadingDecimal(QStringView text);
 // Date or Size): the pictures sorted by their keys, pictures with equal keys taking consecutive
 // positions in list order. Descending reverses the comparison, not the order of equal keys.
 // Any other sort type gives an empty result.
-std::vector<std::int32_t> SortPositions(const CPictureList& pictures, int sortType, bool descending);
+std::vector<std::int32_t> SortPositions(const CPictureList& pictures, std::int32_t sortType, bool descending);
 
 }  // namespace vantrel

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
 namespace vantrel {
 
 // A rectangle by its edges, right and bottom exclusive, as the stored formats keep it.
@@ -9,10 +13,18 @@ struct Rect {
     int right = 0;
     int bottom = 0;
 
-    int Width() const { return right - left; }
-    int Height() const { return bottom - top; }
+    // The extents of any edges (a stored rectangle may hold any numbers), limited to int.
+    int Width() const { return Extent(left, right); }
+    int Height() const { return Extent(top, bottom); }
     bool IsEmpty() const { return right <= left || bottom <= top; }
     friend bool operator==(const Rect&, const Rect&) = default;
+
+private:
+    static int Extent(int from, int to) {
+        const std::int64_t extent = std::int64_t{to} - from;
+        return static_cast<int>(
+            std::clamp<std::int64_t>(extent, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    }
 };
 
 }  // namespace vantrel

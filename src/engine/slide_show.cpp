@@ -93,10 +93,29 @@ bool CSlideShow::StepBack() {
     return true;
 }
 
+bool CSlideShow::StepToFirst() { return StepTo(0, QStringLiteral(" First")); }
+
+bool CSlideShow::StepToLast() { return StepTo(-1, QStringLiteral(" Last")); }
+
+// position -1 stands for the last one, which is known only after the view toggle below.
+bool CSlideShow::StepTo(int position, const QString& status) {
+    if (pictures.IsEmpty()) return false;
+    if (host.IsViewOff()) host.ToggleView();
+    if (pictures.IsEmpty()) return false;
+    previous = current;
+    current = position < 0 ? pictures.Count() - 1 : position;
+    ForgetRandomDraw();
+    tickCount = 0;
+    host.SetProgressRange(settings.SlideSecInterva);
+    ShowPictureAt(current);
+    host.SetStatusText(status);
+    return true;
+}
+
 void CSlideShow::SetSpeed(int seconds) {
     if (seconds < 0) return;
-    settings.SlideSecInterva = seconds;
-    host.SetSpeedText(seconds);
+    settings.SlideSecInterva = CVantrelSettings::Clamped(&CVantrelSettings::SlideSecInterva, seconds);
+    host.SetSpeedText(settings.SlideSecInterva);
 }
 
 bool CSlideShow::ShowPictureAt(int position) {

@@ -56,9 +56,13 @@ public:
     // Step forward / back; false (nothing done) with an empty list.
     bool StepForward();
     bool StepBack();
+    // Steps to the first or the last display position; false (nothing done) with an empty list.
+    bool StepToFirst();
+    bool StepToLast();
     // The stop command: StopShow and its status text.
     void Stop();
-    // The speed command; a negative interval is ignored.
+    // The speed command; a negative interval is ignored, a longer one than the settings allow is
+    // the longest.
     void SetSpeed(int seconds);
     // Pumps, then repaints when the position is valid.
     bool ShowPictureAt(int position);
@@ -76,6 +80,7 @@ public:
 
 private:
     void Advance(int step);
+    bool StepTo(int position, const QString& status);
     void ForgetRandomDraw() { drawnIndex = -1; }
 
     CVantrelSettings& settings;

@@ -2,6 +2,7 @@
 #include "platform/file_name_bytes.h"
 
 #include "acquisition/folder_listing.h"
+#include "display/picture_types.h"
 #include "find/keep_non_topmost.h"
 #include "find/regex_matcher.h"
 #include "find/wrapping_check_box.h"
@@ -21,21 +22,11 @@
 #include <QStatusBar>
 
 #include <algorithm>
+#include <string_view>
 #include <unordered_set>
+#include <vector>
 
 namespace vantrel {
-
-const std::array<FindExtension, FindExtensionCount> FindExtensions{{
-    {1036, ".BMP", "BMP", ".BMP"},
-    {1037, ".JPG", "JPG", ".JPG"},
-    {1038, ".GIF", "GIF", ".GIF"},
-    {1039, ".PNG", "PNG", ".PNG"},
-    {1040, ".ICO", "ICO", ".ICO"},
-    {1041, ".TIF", "TIF", ".TIF"},
-    {1042, ".WMF", "WMF", ".WMF"},
-    {1043, ".EMF", "EMF", ".EMF"},
-    {1044, ".EXIF", "Exif", ".Exif"},
-}};
 
 namespace {
 
@@ -52,8 +43,14 @@ struct ControlTemplate {
 };
 
 constexpr int ExtensionBoxWidth = 50;  // dialog units
+constexpr int ExtensionBoxX = 270;
+constexpr int ExtensionBoxTop = 114;
+constexpr int ExtensionBoxStep = 9;
+// The type boxes past the first nine push the controls below them down.
+constexpr int ExtraTypeRows = static_cast<int>(PictureTypeCount) - 9;
+constexpr int Below = ExtraTypeRows * ExtensionBoxStep;
 
-constexpr ControlTemplate Template[] = {
+constexpr ControlTemplate LeadingRows[] = {
     {IDC_STATIC, Kind::Label, "Look &in:", 7, 4, 26, 8},
     {CFileFindDlg::IDC_SEARCH_PATH, Kind::Edit, "", 7, 14, 308, 14},
     {CFileFindDlg::IDC_BROWSE, Kind::Button, "&...", 316, 14, 13, 14},
@@ -62,27 +59,33 @@ constexpr ControlTemplate Template[] = {
     {CFileFindDlg::IDC_SEARCH, Kind::DefaultButton, "&Search", 263, 41, 66, 17},
     {CFileFindDlg::IDC_CLEAR, Kind::Button, "Clear &result list", 263, 59, 66, 17},
     {CFileFindDlg::IDC_SEEK_SUB_DIRS, Kind::WrappingCheckBox, "Seek sub &directories", 265, 83, 64, 21},
-    {CFileFindDlg::IDC_EXT_GROUP, Kind::GroupBox, "&File extentions", 263, 103, 66, 98},
-    {1036, Kind::CheckBox, ".BMP", 270, 114, ExtensionBoxWidth, 10},
-    {1037, Kind::CheckBox, ".JPG", 270, 123, ExtensionBoxWidth, 10},
-    {1038, Kind::CheckBox, ".GIF", 270, 132, ExtensionBoxWidth, 10},
-    {1039, Kind::CheckBox, ".PNG", 270, 141, ExtensionBoxWidth, 10},
-    {1040, Kind::CheckBox, ".ICO", 270, 150, ExtensionBoxWidth, 10},
-    {1041, Kind::CheckBox, ".TIF", 270, 159, ExtensionBoxWidth, 10},
-    {1042, Kind::CheckBox, ".WMF", 270, 168, ExtensionBoxWidth, 10},
-    {1043, Kind::CheckBox, ".EMF", 270, 177, ExtensionBoxWidth, 10},
-    {1044, Kind::CheckBox, ".EXIF", 270, 186, ExtensionBoxWidth, 10},
-    {CFileFindDlg::IDC_SELECT_GROUP, Kind::GroupBox, "Select ", 263, 204, 66, 32},
-    {CFileFindDlg::IDC_SELECT_ALL, Kind::Button, "&All", 267, 214, 25, 17},
-    {CFileFindDlg::IDC_SELECT_NONE, Kind::Button, "&None", 296, 214, 25, 17},
-    {CFileFindDlg::IDC_HELP, Kind::Button, "&Help", 263, 239, 66, 17},
-    {CFileFindDlg::IDC_ADD_TO_SHOW, Kind::WrappingCheckBox, "Add &to current slide show", 265, 259, 64, 18},
-    {CFileFindDlg::IDOK, Kind::Button, "&Load file(s)", 263, 279, 66, 17},
-    {CFileFindDlg::IDCANCEL, Kind::Button, "&Cancel", 263, 296, 66, 17},
-    {IDC_STATIC, Kind::Label, "Select files to &open:", 7, 62, 71, 8},
-    {CFileFindDlg::IDC_RESULT_LIST, Kind::CheckList, "", 7, 71, 241, 242},
+    {CFileFindDlg::IDC_EXT_GROUP, Kind::GroupBox, "&File extentions", 263, 103, 66, 98 + Below},
 };
-constexpr QSize ClientSize(336, 326);  // dialog units
+// After the group box come its type boxes, one per picture type, then these.
+constexpr ControlTemplate TrailingRows[] = {
+    {CFileFindDlg::IDC_SELECT_GROUP, Kind::GroupBox, "Select ", 263, 204 + Below, 66, 32},
+    {CFileFindDlg::IDC_SELECT_ALL, Kind::Button, "&All", 267, 214 + Below, 25, 17},
+    {CFileFindDlg::IDC_SELECT_NONE, Kind::Button, "&None", 296, 214 + Below, 25, 17},
+    {CFileFindDlg::IDC_HELP, Kind::Button, "&Help", 263, 239 + Below, 66, 17},
+    {CFileFindDlg::IDC_ADD_TO_SHOW, Kind::WrappingCheckBox, "Add &to current slide show", 265, 259 + Below, 64, 18},
+    {CFileFindDlg::IDOK, Kind::Button, "&Load file(s)", 263, 279 + Below, 66, 17},
+    {CFileFindDlg::IDCANCEL, Kind::Button, "&Cancel", 263, 296 + Below, 66, 17},
+    {IDC_STATIC, Kind::Label, "Select files to &open:", 7, 62, 71, 8},
+    {CFileFindDlg::IDC_RESULT_LIST, Kind::CheckList, "", 7, 71, 241, 242 + Below},
+};
+constexpr QSize ClientSize(336, 326 + Below);  // dialog units
+
+// Dialog 188 in template order (which is also the tab order), in dialog units.
+std::vector<ControlTemplate> Template() {
+    std::vector<ControlTemplate> rows(std::begin(LeadingRows), std::end(LeadingRows));
+    int y = ExtensionBoxTop;
+    for (const PictureType& type : PictureTypes()) {
+        rows.push_back({type.findId, Kind::CheckBox, type.findLabel, ExtensionBoxX, y, ExtensionBoxWidth, 10});
+        y += ExtensionBoxStep;
+    }
+    rows.insert(rows.end(), std::begin(TrailingRows), std::end(TrailingRows));
+    return rows;
+}
 
 // How each control follows a resize, in the order the anchors are registered.
 struct ControlAnchor {
@@ -90,32 +93,29 @@ struct ControlAnchor {
     AnchorPoint first;
     AnchorPoint second;
 };
-constexpr ControlAnchor Anchors[] = {
-    {CFileFindDlg::IDC_SEARCH_PATH, AnchorTopLeft, AnchorTopRight},
-    {CFileFindDlg::IDC_BROWSE, AnchorTopRight, AnchorNone},
-    {CFileFindDlg::IDC_PATTERN, AnchorTopLeft, AnchorTopRight},
-    {CFileFindDlg::IDC_SEARCH, AnchorTopRight, AnchorNone},
-    {CFileFindDlg::IDC_CLEAR, AnchorTopRight, AnchorNone},
-    {CFileFindDlg::IDC_SEEK_SUB_DIRS, AnchorTopRight, AnchorNone},
-    {CFileFindDlg::IDC_EXT_GROUP, AnchorTopRight, AnchorNone},
-    {1036, AnchorTopRight, AnchorNone},
-    {1037, AnchorTopRight, AnchorNone},
-    {1038, AnchorTopRight, AnchorNone},
-    {1039, AnchorTopRight, AnchorNone},
-    {1040, AnchorTopRight, AnchorNone},
-    {1041, AnchorTopRight, AnchorNone},
-    {1042, AnchorTopRight, AnchorNone},
-    {1043, AnchorTopRight, AnchorNone},
-    {1044, AnchorTopRight, AnchorNone},
-    {CFileFindDlg::IDC_SELECT_GROUP, AnchorTopRight, AnchorNone},
-    {CFileFindDlg::IDC_SELECT_ALL, AnchorTopRight, AnchorNone},
-    {CFileFindDlg::IDC_SELECT_NONE, AnchorTopRight, AnchorNone},
-    {CFileFindDlg::IDC_HELP, AnchorTopRight, AnchorNone},
-    {CFileFindDlg::IDC_ADD_TO_SHOW, AnchorTopRight, AnchorNone},
-    {CFileFindDlg::IDOK, AnchorBottomRight, AnchorNone},
-    {CFileFindDlg::IDCANCEL, AnchorBottomRight, AnchorNone},
-    {CFileFindDlg::IDC_RESULT_LIST, AnchorTopLeft, AnchorBottomRight},
-};
+std::vector<ControlAnchor> Anchors() {
+    std::vector<ControlAnchor> anchors = {
+        {CFileFindDlg::IDC_SEARCH_PATH, AnchorTopLeft, AnchorTopRight},
+        {CFileFindDlg::IDC_BROWSE, AnchorTopRight, AnchorNone},
+        {CFileFindDlg::IDC_PATTERN, AnchorTopLeft, AnchorTopRight},
+        {CFileFindDlg::IDC_SEARCH, AnchorTopRight, AnchorNone},
+        {CFileFindDlg::IDC_CLEAR, AnchorTopRight, AnchorNone},
+        {CFileFindDlg::IDC_SEEK_SUB_DIRS, AnchorTopRight, AnchorNone},
+        {CFileFindDlg::IDC_EXT_GROUP, AnchorTopRight, AnchorNone},
+    };
+    for (const PictureType& type : PictureTypes()) anchors.push_back({type.findId, AnchorTopRight, AnchorNone});
+    anchors.insert(anchors.end(), {
+                                      {CFileFindDlg::IDC_SELECT_GROUP, AnchorTopRight, AnchorNone},
+                                      {CFileFindDlg::IDC_SELECT_ALL, AnchorTopRight, AnchorNone},
+                                      {CFileFindDlg::IDC_SELECT_NONE, AnchorTopRight, AnchorNone},
+                                      {CFileFindDlg::IDC_HELP, AnchorTopRight, AnchorNone},
+                                      {CFileFindDlg::IDC_ADD_TO_SHOW, AnchorTopRight, AnchorNone},
+                                      {CFileFindDlg::IDOK, AnchorBottomRight, AnchorNone},
+                                      {CFileFindDlg::IDCANCEL, AnchorBottomRight, AnchorNone},
+                                      {CFileFindDlg::IDC_RESULT_LIST, AnchorTopLeft, AnchorBottomRight},
+                                  });
+    return anchors;
+}
 
 const QString DuplicateQuestion = QStringLiteral(
     "This search will generate the same result as preview search \nand will generate duplicated files in the file "
@@ -158,21 +158,6 @@ constexpr const char16_t* HelpLines[] = {
     u"abc.bmp, atttabcbbb.gif, CCCABC.TIF, 123abc456.wmf and so on... ",
 };
 
-// Suspends drawing of a window and its children for its lifetime; the window is drawn afresh after.
-class UpdatesSuspended {
-public:
-    explicit UpdatesSuspended(QWidget& window) : window(window), wasEnabled(window.updatesEnabled()) {
-        window.setUpdatesEnabled(false);
-    }
-    ~UpdatesSuspended() { window.setUpdatesEnabled(wasEnabled); }
-    UpdatesSuspended(const UpdatesSuspended&) = delete;
-    UpdatesSuspended& operator=(const UpdatesSuspended&) = delete;
-
-private:
-    QWidget& window;
-    bool wasEnabled;
-};
-
 // The absolute form of a folder that ends with "/", still ending with "/".
 QString AbsoluteFolder(const QString& folder) {
     if (QDir::isAbsolutePath(folder)) return folder;
@@ -186,12 +171,15 @@ bool NoFactsWanted(QStringView) { return false; }
 }  // namespace
 
 QString NormalisedPattern(QString pattern) {
-    for (const FindExtension& extension : FindExtensions) {
-        const QString stripped = QString::fromLatin1(extension.stripped);
-        // From the start each time: a removal can join the text around it into a new occurrence.
-        for (qsizetype at = pattern.indexOf(stripped, 0, Qt::CaseInsensitive); at >= 0;
-             at = pattern.indexOf(stripped, 0, Qt::CaseInsensitive))
-            pattern.remove(at, stripped.size());
+    for (const PictureType& type : PictureTypes()) {
+        for (const std::string_view word : type.extensions) {
+            if (word.empty()) continue;
+            const QString stripped = u'.' + QString::fromLatin1(word.data(), static_cast<qsizetype>(word.size()));
+            // From the start each time: a removal can join the text around it into a new occurrence.
+            for (qsizetype at = pattern.indexOf(stripped, 0, Qt::CaseInsensitive); at >= 0;
+                 at = pattern.indexOf(stripped, 0, Qt::CaseInsensitive))
+                pattern.remove(at, stripped.size());
+        }
     }
     // A repeat at the start of the pattern or of an alternative has nothing to repeat: what was
     // meant is "any characters", so it gets a "." in front. Sets and escaped characters stay.
@@ -249,7 +237,7 @@ CFileFindDlg::~CFileFindDlg() = default;
 void CFileFindDlg::BuildControls() {
     const DialogUnits units(font());
     QLabel* labelWithoutBuddy = nullptr;
-    for (const ControlTemplate& item : Template) {
+    for (const ControlTemplate& item : Template()) {
         const QString text = QString::fromLatin1(item.text);
         QWidget* control = nullptr;
         switch (item.kind) {
@@ -303,9 +291,13 @@ void CFileFindDlg::BuildControls() {
     const auto button = [this](int id) { return static_cast<QPushButton*>(controls.value(id)); };
     connect(pathEdit, &QLineEdit::textChanged, this, [this] { newSearch = true; });
     connect(patternEdit, &QLineEdit::textChanged, this, [this] { newSearch = true; });
-    for (const FindExtension& extension : FindExtensions)
-        connect(static_cast<QCheckBox*>(controls.value(extension.boxId)), &QCheckBox::clicked, this,
-                [this] { newSearch = true; });
+    for (const PictureType& type : PictureTypes()) {
+        auto* box = static_cast<QCheckBox*>(controls.value(type.findId));
+        connect(box, &QCheckBox::clicked, this, [this] { newSearch = true; });
+        box->setToolTip(type.SpellingsText());
+        // A type without its reader finds nothing: its box stays unchecked and cannot be checked.
+        if (!type.Available()) box->setEnabled(false);
+    }
     connect(button(IDC_BROWSE), &QPushButton::clicked, this, &CFileFindDlg::OnBrowse);
     connect(button(IDC_SEARCH), &QPushButton::clicked, this, &CFileFindDlg::OnSearch);
     connect(button(IDC_CLEAR), &QPushButton::clicked, this, &CFileFindDlg::OnClearResults);
@@ -320,7 +312,7 @@ void CFileFindDlg::BuildControls() {
 void CFileFindDlg::OnInitDialog() {
     WriteControls();
     CAnchoredDialog::OnInitDialog();
-    for (const ControlAnchor& anchor : Anchors) AnchorControl(controls.value(anchor.id), anchor.first, anchor.second);
+    for (const ControlAnchor& anchor : Anchors()) AnchorControl(controls.value(anchor.id), anchor.first, anchor.second);
     EnablePlacementMemory(platform.profile);
     KeepNonTopmost();
     SetStatus(QStringLiteral("Ready"), false);
@@ -350,8 +342,8 @@ void CFileFindDlg::ReadControls() {
     searchPath = pathEdit->text();
     pattern = patternEdit->text();
     seekSubDirs = static_cast<QCheckBox*>(controls.value(IDC_SEEK_SUB_DIRS))->isChecked();
-    for (std::size_t i = 0; i < FindExtensionCount; ++i)
-        extensionWanted[i] = static_cast<QCheckBox*>(controls.value(FindExtensions[i].boxId))->isChecked();
+    for (std::size_t i = 0; i < PictureTypeCount; ++i)
+        extensionWanted[i] = static_cast<QCheckBox*>(controls.value(PictureTypes()[i].findId))->isChecked();
     addToSlideShow = static_cast<QCheckBox*>(controls.value(IDC_ADD_TO_SHOW))->isChecked();
 }
 
@@ -360,8 +352,9 @@ void CFileFindDlg::WriteControls() {
     if (pathEdit->text() != searchPath) pathEdit->setText(searchPath);
     if (patternEdit->text() != pattern) patternEdit->setText(pattern);
     static_cast<QCheckBox*>(controls.value(IDC_SEEK_SUB_DIRS))->setChecked(seekSubDirs);
-    for (std::size_t i = 0; i < FindExtensionCount; ++i)
-        static_cast<QCheckBox*>(controls.value(FindExtensions[i].boxId))->setChecked(extensionWanted[i]);
+    for (std::size_t i = 0; i < PictureTypeCount; ++i)
+        static_cast<QCheckBox*>(controls.value(PictureTypes()[i].findId))
+            ->setChecked(extensionWanted[i] && PictureTypes()[i].Available());
     static_cast<QCheckBox*>(controls.value(IDC_ADD_TO_SHOW))->setChecked(addToSlideShow);
 }
 
@@ -393,6 +386,7 @@ void CFileFindDlg::Inform(const QString& text) {
 }
 
 void CFileFindDlg::OnSearch() {
+    if (searching) return;
     if (!newSearch && platform.prompts.MessageBox(this, DuplicateQuestion, QString(), MessageButtons::YesNo,
                                                   MessageIcon::Question) != MessageAnswer::Yes)
         return;
@@ -412,15 +406,26 @@ void CFileFindDlg::OnSearch() {
         return;
     }
 
-    bool searched = false;
-    {
-        const UpdatesSuspended suspended(*this);
-        searched = FindFilesInPath(searchPath);
-    }
-    if (searched)
+    // The list is drawn once at the end (it may grow by thousands); the status line, showing the
+    // folder being searched, is drawn as the search goes.
+    searching = true;
+    cancelRequested = false;
+    resultList->setUpdatesEnabled(false);
+    searchPump.Restart();
+    const bool searched = FindFilesInPath(searchPath);
+    resultList->setUpdatesEnabled(true);
+    searching = false;
+    if (cancelRequested)
+        SetStatus(QStringLiteral(" Search cancelled "), false);
+    else if (searched)
         UpdateCounts();
     else
         SetStatus(QStringLiteral(" Search faild! "), false);
+}
+
+bool CFileFindDlg::PollSearch() {
+    searchPump.Pump();
+    return !cancelRequested;
 }
 
 bool CFileFindDlg::FindFilesInPath(const QString& folder) {
@@ -429,6 +434,8 @@ bool CFileFindDlg::FindFilesInPath(const QString& folder) {
             platform.prompts.MessageBox(this, QString::fromLocal8Bit(text), QString(), MessageButtons::Ok,
                                         MessageIcon::None);
         });
+        // A title that takes the matcher long is matched with events pumped, and Cancel stops it.
+        run.matcher.SetPoll([this] { return PollSearch(); });
         return SearchFolder(folder, run);
     } catch (...) {
         platform.prompts.MessageBox(this, SearchErrorText, QString(), MessageButtons::Ok, MessageIcon::None);
@@ -442,12 +449,15 @@ bool CFileFindDlg::SearchFolder(const QString& folder, SearchRun& run) {
 
     const QString listed = folder.endsWith(u'/') ? folder : folder + u'/';
     FolderListing listing;
-    // A folder that cannot be read has nothing to add; the search goes on.
-    if (!listing.Read(listed, NoFactsWanted)) return true;
+    // A folder that cannot be read has nothing to add; the search goes on. A large one is read
+    // with events pumped.
+    if (!listing.Read(listed, NoFactsWanted, FolderListing::Names::All, [this] { return PollSearch(); }))
+        return !listing.stopped;
     if (!run.visited.insert(listing.id).second) return true;
 
     QString absoluteFolder;
     for (const FolderListing::Entry& entry : listing.entries) {
+        if (!PollSearch()) return false;
         const CFoundFile file(listed, entry.name, entry.facts);
         if (file.IsDirectory()) {
             if (file.IsDots()) continue;
@@ -468,7 +478,9 @@ bool CFileFindDlg::SearchFolder(const QString& folder, SearchRun& run) {
             if (!run.compiled) return false;
             run.compiledPattern = patternBytes;
         }
-        if (run.matcher.Find(EncodeBytes(file.GetTitle()).constData()) >= 0) {
+        const int found = run.matcher.Find(EncodeBytes(file.GetTitle()).constData());
+        if (run.matcher.Stopped()) return false;
+        if (found >= 0) {
             if (absoluteFolder.isEmpty()) absoluteFolder = AbsoluteFolder(listed);
             AddHit(absoluteFolder + file.GetName());
         }
@@ -479,10 +491,8 @@ bool CFileFindDlg::SearchFolder(const QString& folder, SearchRun& run) {
 bool CFileFindDlg::IsCountedExtension(const QString& extension) const {
     QStringView word(extension);
     while (word.startsWith(u'.')) word = word.mid(1);
-    for (std::size_t i = 0; i < FindExtensionCount; ++i)
-        if (extensionWanted[i] && word.compare(QLatin1String(FindExtensions[i].compared), Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
+    const PictureType* type = PictureTypeOfExtension(word);
+    return type && extensionWanted[static_cast<std::size_t>(type - PictureTypes().data())] && type->Available();
 }
 
 void CFileFindDlg::AddHit(const QString& path) {
@@ -493,6 +503,7 @@ void CFileFindDlg::AddHit(const QString& path) {
 }
 
 void CFileFindDlg::OnBrowse() {
+    if (searching) return;  // only Cancel acts during a search
     ReadControls();
     if (!folderBrowser.Choose(platform.prompts, this)) return;
     searchPath = folderBrowser.chosenPath;
@@ -501,6 +512,7 @@ void CFileFindDlg::OnBrowse() {
 }
 
 void CFileFindDlg::OnClearResults() {
+    if (searching) return;  // only Cancel acts during a search
     resultList->clear();
     selectedFiles.clear();
     UpdateCounts();
@@ -508,11 +520,13 @@ void CFileFindDlg::OnClearResults() {
 }
 
 void CFileFindDlg::OnSelectAll() {
+    if (searching) return;  // only Cancel acts during a search
     for (int i = 0; i < resultList->count(); ++i) resultList->item(i)->setCheckState(Qt::Checked);
     UpdateCounts();
 }
 
 void CFileFindDlg::OnSelectNone() {
+    if (searching) return;  // only Cancel acts during a search
     for (int i = 0; i < resultList->count(); ++i) resultList->item(i)->setCheckState(Qt::Unchecked);
     UpdateCounts();
 }
@@ -527,10 +541,12 @@ QString CFileFindDlg::HelpText() {
 }
 
 void CFileFindDlg::OnHelp() {
+    if (searching) return;  // only Cancel acts during a search
     platform.prompts.MessageBox(this, HelpText(), HelpCaption, MessageButtons::Ok, MessageIcon::None);
 }
 
 void CFileFindDlg::accept() {
+    if (searching) return;  // only Cancel acts during a search
     for (int i = 0; i < resultList->count(); ++i) {
         const QListWidgetItem* item = resultList->item(i);
         if (item->checkState() == Qt::Checked) selectedFiles.append(item->text());
@@ -540,6 +556,11 @@ void CFileFindDlg::accept() {
 }
 
 void CFileFindDlg::reject() {
+    // During a search Cancel (Escape, the close box) ends the search; the dialog stays.
+    if (searching) {
+        cancelRequested = true;
+        return;
+    }
     if (resultList->count() > 0 && platform.prompts.MessageBox(this, CancelQuestion, QString(), MessageButtons::YesNo,
                                                                MessageIcon::Question) != MessageAnswer::Yes)
         return;

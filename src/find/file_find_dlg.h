@@ -1,6 +1,8 @@
 #pragma once
 
+#include "acquisition/event_pump.h"
 #include "acquisition/found_file.h"
+#include "display/picture_types.h"
 #include "find/anchored_dialog.h"
 
 #include <QHash>
@@ -18,17 +20,8 @@ namespace vantrel {
 
 struct Platform;
 
-// The picture extensions the find dialog knows, in the order of their check boxes.
-struct FindExtension {
-    int boxId;
-    const char* label;     // the check box text
-    const char* compared;  // what a file's extension (without its dot) must equal, ignoring case
-    const char* stripped;  // what is removed from the pattern, ignoring case
-};
-inline constexpr std::size_t FindExtensionCount = 9;
-extern const std::array<FindExtension, FindExtensionCount> FindExtensions;
-
-// The pattern with every extension text removed (table order, ignoring case), and a "." put in
+// The pattern with every picture type's spellings, each with its dot, removed (PictureTypes order,
+// ignoring case), and a "." put in
 // front of a "*", "+" or "?" that then starts it or one of its alternatives: "*.jpg" becomes ".*",
 // "*.*" becomes ".*.*", "holiday.bmp|*.gif" becomes "holiday|.*".
 QString NormalisedPattern(QString pattern);
@@ -45,7 +38,7 @@ public:
     enum ControlId {
         IDOK = 1,
         IDCANCEL = 2,
-        IDC_EXT_BMP = 1036,  // the nine extension boxes are 1036..1044 in FindExtensions order
+        IDC_EXT_BMP = 1036,  // the type boxes are PictureType::findId: 1036..1044, then 1110 on
         IDC_EXT_EXIF = 1044,
         IDC_SEARCH_PATH = 1066,
         IDC_BROWSE = 1067,
@@ -73,7 +66,8 @@ public:
     QString searchPath;
     QString pattern = QStringLiteral(".*");
     bool seekSubDirs = false;
-    std::array<bool, FindExtensionCount> extensionWanted{true, true, true, true, true, true, true, true, true};
+    // Per picture type, in PictureTypes order; all on at every opening.
+    std::array<bool, PictureTypeCount> extensionWanted = AllTypesWanted();
     bool addToSlideShow = false;
     bool newSearch = true;  // false after a search until the user changes what it searches
     QStringList selectedFiles;
@@ -81,8 +75,11 @@ public:
 
     // Appends the matching pictures of `folder` (and of its sub-folders when seekSubDirs is set,
     // each folder on disk once) to the list, checked. True when searched to the end; false when
-    // the pattern did not compile or the search failed.
+    // the pattern did not compile, the search failed or it was cancelled. It pumps events (at
+    // most every EventPump::DefaultInterval), so the status line shows the folder being searched
+    // and Cancel ends it; the other buttons do nothing meanwhile.
     bool FindFilesInPath(const QString& folder);
+    bool IsSearching() const { return searching; }
     // A plain text is shown and kept as statusPrefix; a progress text is shown after the prefix.
     void SetStatus(const QString& text, bool asProgress);
     // Shows "%d selected of %d files " for the checked and all entries.
@@ -112,6 +109,12 @@ public:
 
     static QString HelpText();
 
+    static constexpr std::array<bool, PictureTypeCount> AllTypesWanted() {
+        std::array<bool, PictureTypeCount> all{};
+        all.fill(true);
+        return all;
+    }
+
 public slots:
     // Load file(s): hands over the checked entries and closes with OK.
     void accept() override;
@@ -127,6 +130,8 @@ private:
     bool SearchFolder(const QString& folder, SearchRun& run);
     bool IsCountedExtension(const QString& extension) const;
     void AddHit(const QString& path);
+    // Pumps events when due; false once Cancel was pressed during the search.
+    bool PollSearch();
     void BuildControls();
     void PlaceStatusBar();
     void PlaceCloseButtons();
@@ -140,6 +145,9 @@ private:
     QListWidget* resultList = nullptr;
     QStatusBar* statusBar = nullptr;
     CFoundFile folderBrowser{QString()};
+    bool searching = false;
+    bool cancelRequested = false;  // Cancel pressed during the search
+    EventPump searchPump;
 };
 
 }  // namespace vantrel

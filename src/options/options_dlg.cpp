@@ -1,5 +1,6 @@
 #include "options/options_dlg.h"
 
+#include "display/picture_types.h"
 #include "options/num_edit.h"
 #include "options/num_spin_ctrl.h"
 #include "options/radio_group.h"
@@ -23,6 +24,8 @@
 #include <QStylePainter>
 #include <QSvgRenderer>
 
+#include <algorithm>
+#include <iterator>
 #include <limits>
 #include <span>
 
@@ -35,7 +38,7 @@ constexpr int SecondsMax = 99;
 constexpr int SecondsStep = 1;
 
 // Where a check box of the template sits.
-enum class Box { Top, Extensions, Sorting, Bottom };
+enum class Box { Top, Sorting, Bottom };
 
 struct CheckBoxRow {
     int id;
@@ -62,55 +65,6 @@ const CheckBoxRow CheckBoxes[] = {
      {7, 19, 330, 10},
      &COptionsDlg::StretchPics,
      &CVantrelSettings::StretchPics},
-    {1036, ".BMP", Box::Extensions, {15, ExtensionsY, 94, 8}, &COptionsDlg::WantBMP, &CVantrelSettings::WantBMP},
-    {1037,
-     ".JPG and .JPEG",
-     Box::Extensions,
-     {15, ExtensionsY + ExtensionsStep, 94, 8},
-     &COptionsDlg::WantJPG,
-     &CVantrelSettings::WantJPG},
-    {1038,
-     ".GIF",
-     Box::Extensions,
-     {15, ExtensionsY + 2 * ExtensionsStep, 94, 8},
-     &COptionsDlg::WantGIF,
-     &CVantrelSettings::WantGIF},
-    {1039,
-     ".PNG",
-     Box::Extensions,
-     {15, ExtensionsY + 3 * ExtensionsStep, 94, 8},
-     &COptionsDlg::WantPNG,
-     &CVantrelSettings::WantPNG},
-    {1040,
-     ".ICO",
-     Box::Extensions,
-     {15, ExtensionsY + 4 * ExtensionsStep, 94, 8},
-     &COptionsDlg::WantICO,
-     &CVantrelSettings::WantICO},
-    {1041,
-     ".TIF",
-     Box::Extensions,
-     {15, ExtensionsY + 5 * ExtensionsStep, 94, 8},
-     &COptionsDlg::WantTIF,
-     &CVantrelSettings::WantTIF},
-    {1042,
-     ".WMF",
-     Box::Extensions,
-     {15, ExtensionsY + 6 * ExtensionsStep, 94, 8},
-     &COptionsDlg::WantWMF,
-     &CVantrelSettings::WantWMF},
-    {1043,
-     ".EMF",
-     Box::Extensions,
-     {15, ExtensionsY + 7 * ExtensionsStep, 94, 8},
-     &COptionsDlg::WantEMF,
-     &CVantrelSettings::WantEMF},
-    {1044,
-     ".EXIF",
-     Box::Extensions,
-     {15, ExtensionsY + 8 * ExtensionsStep, 94, 8},
-     &COptionsDlg::WantExif,
-     &CVantrelSettings::WantExif},
     {1050, "Sort descending", Box::Sorting, {128, 112, 122, 10}, &COptionsDlg::SortDesc, &CVantrelSettings::SortDesc},
     {1034,
      "Show confirmation dialog when e&xiting",
@@ -154,7 +108,54 @@ const CheckBoxRow CheckBoxes[] = {
      {178, 260, 190, 10},
      &COptionsDlg::AutoRunOnLoad,
      &CVantrelSettings::AutoRunOnLoad},
+    {1115,
+     "Turn pictures upr&ight as the camera held them",
+     Box::Bottom,
+     {178, 272, 190, 10},
+     &COptionsDlg::ExifOrientation,
+     &CVantrelSettings::ExifOrientation},
 };
+
+// The dialog's field of each picture type's Want setting; labels, ids and places come from
+// PictureTypes.
+struct TypeField {
+    std::int32_t CVantrelSettings::*setting;
+    bool COptionsDlg::*field;
+};
+const TypeField TypeFields[] = {
+    {&CVantrelSettings::WantBMP, &COptionsDlg::WantBMP},   {&CVantrelSettings::WantJPG, &COptionsDlg::WantJPG},
+    {&CVantrelSettings::WantGIF, &COptionsDlg::WantGIF},   {&CVantrelSettings::WantPNG, &COptionsDlg::WantPNG},
+    {&CVantrelSettings::WantICO, &COptionsDlg::WantICO},   {&CVantrelSettings::WantTIF, &COptionsDlg::WantTIF},
+    {&CVantrelSettings::WantWMF, &COptionsDlg::WantWMF},   {&CVantrelSettings::WantEMF, &COptionsDlg::WantEMF},
+    {&CVantrelSettings::WantExif, &COptionsDlg::WantExif}, {&CVantrelSettings::WantWEBP, &COptionsDlg::WantWEBP},
+    {&CVantrelSettings::WantSVG, &COptionsDlg::WantSVG},   {&CVantrelSettings::WantHEIC, &COptionsDlg::WantHEIC},
+    {&CVantrelSettings::WantAVIF, &COptionsDlg::WantAVIF}, {&CVantrelSettings::WantJXL, &COptionsDlg::WantJXL},
+};
+static_assert(std::size(TypeFields) == PictureTypeCount);
+
+bool COptionsDlg::*TypeFieldOf(const PictureType& type) {
+    for (const TypeField& row : TypeFields)
+        if (row.setting == type.want) return row.field;
+    return nullptr;
+}
+
+// The first nine types fill the extension box's column from the top; the later ones a second
+// column beside the short labels (every row but the second, whose ".JPG and .JPEG" takes it all).
+constexpr int SecondColumnRows[] = {0, 2, 3, 4, 5};
+constexpr int FirstColumnTypes = 9;
+static_assert(FirstColumnTypes + std::size(SecondColumnRows) == PictureTypeCount);
+
+QRect TypeBoxRect(std::size_t index) {
+    constexpr int left = 15, half = 45, secondLeft = 60, secondWidth = 48, fullWidth = 94;
+    if (index >= FirstColumnTypes) {
+        const int row = SecondColumnRows[index - FirstColumnTypes];
+        return {secondLeft, ExtensionsY + row * ExtensionsStep, secondWidth, 8};
+    }
+    const int row = static_cast<int>(index);
+    const bool shared =
+        std::find(std::begin(SecondColumnRows), std::end(SecondColumnRows), row) != std::end(SecondColumnRows);
+    return {left, ExtensionsY + row * ExtensionsStep, shared ? half : fullWidth, 8};
+}
 
 struct RadioRow {
     int id;
@@ -175,6 +176,7 @@ const RadioRow StatusRadios[] = {
     {1051, "Don\u00B4t display the filename", {268, 51, 98, 10}, false},
     {1052, "Display filename", {268, 61, 98, 10}, false},
     {1053, "Display path and filename ", {268, 72, 98, 10}, false},
+    {1096, "Display filename and facts", {268, 83, 98, 10}, false},
 };
 const RadioRow MemoryRadios[] = {
     {1030, "No memory loading", {15, 155, 148, 10}, false},
@@ -396,7 +398,15 @@ void COptionsDlg::BuildControls() {
     addCheckBoxes(Box::Top, this);
     QLabel* icon = Add(new QLabel(this), QStringLiteral("icon"), {347, 7, 20, 20});
 
-    addCheckBoxes(Box::Extensions, AddGroupBox("&Wanted picture extention", {7, 34, 104, 99}));
+    QGroupBox* typeBox = AddGroupBox("&Wanted picture extention", {7, 34, 104, 99});
+    for (std::size_t i = 0; i < PictureTypeCount; ++i) {
+        const PictureType& type = PictureTypes()[i];
+        auto* box = AddButton<QCheckBox>(typeBox, type.optionsId, type.optionsLabel, TypeBoxRect(i));
+        box->setToolTip(type.SpellingsText());
+        // A type whose reader is not built in cannot be chosen; its setting is kept as it is.
+        if (!type.Available()) box->setEnabled(false);
+        checkBoxes.emplace_back(box, TypeFieldOf(type));
+    }
     addCheckBoxes(Box::Sorting, addRadioGroup(SortGroup));
     addRadioGroup(StatusGroup);
     addRadioGroup(MemoryGroup);
@@ -443,6 +453,7 @@ void COptionsDlg::BuildControls() {
 
 void COptionsDlg::CopyFrom(const CVantrelSettings& settings) {
     for (const CheckBoxRow& row : CheckBoxes) this->*row.field = settings.*row.setting != 0;
+    for (const TypeField& row : TypeFields) this->*row.field = settings.*row.setting != 0;
     for (const RadioGroupRow& row : RadioGroups) this->*row.field = settings.*row.setting;
     SlideSoundFile = settings.SlideSoundFile;
     InactiveMouseSec = QString::number(settings.InactiveMouseSec);
@@ -454,6 +465,7 @@ void COptionsDlg::CopyFrom(const CVantrelSettings& settings) {
 
 void COptionsDlg::CopyTo(CVantrelSettings& settings) const {
     for (const CheckBoxRow& row : CheckBoxes) settings.*row.setting = this->*row.field ? 1 : 0;
+    for (const TypeField& row : TypeFields) settings.*row.setting = this->*row.field ? 1 : 0;
     for (const RadioGroupRow& row : RadioGroups) settings.*row.setting = this->*row.field;
     settings.SlideSoundFile = SlideSoundFile;
     settings.InactiveMouseSec = LeadingNumber(InactiveMouseSec);

@@ -3,6 +3,7 @@
 #include "engine/text_placement.h"
 #include "persistence/color_ref.h"
 #include "persistence/log_font.h"
+#include "persistence/setting_values.h"
 #include "platform/dialog_units.h"
 
 #include <QBrush>
@@ -37,7 +38,7 @@ class COptionsDlg : public QDialog {
 
 public:
     static constexpr int IDD = 157;
-    static constexpr int OwnSoundFile = 7;  // SlideSoundNr of the unlabelled radio: the sound file
+    static constexpr int OwnSoundFile = slide_sound::OwnFile;  // the unlabelled radio: the sound file
 
     // The helper dialogs (colours, font, sound file, text placement, about box) run through the
     // platform's prompts.
@@ -54,6 +55,11 @@ public:
     bool WantWMF = true;
     bool WantEMF = true;
     bool WantExif = true;
+    bool WantWEBP = true;
+    bool WantSVG = true;
+    bool WantHEIC = true;
+    bool WantAVIF = true;
+    bool WantJXL = true;
     int SortType = 0;  // position in the "Sorting" group
     bool SortDesc = false;
     int ShowFileState = 1;  // position in the "Status display" group
@@ -68,6 +74,7 @@ public:
     bool HideMouseOnInactive = true;
     QString InactiveMouseSec = QStringLiteral("3");  // idle seconds as the edit's text
     bool AutoRunOnLoad = true;
+    bool ExifOrientation = true;
     ColorRef BkColor = 0;
     ColorRef TextColor = 16776960;
     LogFont LfPicText = LogFont::DefaultCaptionFont();

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 
@@ -110,6 +111,24 @@ bool CSlideShowFile::Read(QStringList& lines) const {
         lines.append(DecodeBytes(QByteArrayView(buffer.data(), length).trimmed()));
     }
     return true;
+}
+
+namespace {
+// Bounds of the stored numbers that grow or are subtracted: 2^26 pixels is far beyond any zoomed
+// picture (the zoom's growth stops at 2^24 on each side), and leaves room for every sum of them.
+constexpr int MaxStoredCoordinate = 1 << 26;
+constexpr int MaxStoredZoom = 1 << 24;
+// Each insertion of a picture moves the orders behind it up by one.
+constexpr int MaxStoredOrder = 1 << 30;
+}  // namespace
+
+void ClampStoredAdjustments(CPictureItem& item) {
+    item.rotation = item.rotation > 0 ? item.rotation % 4 : 0;
+    item.order = std::clamp(item.order, -1, MaxStoredOrder);
+    item.zoom = std::clamp(item.zoom, 0, MaxStoredZoom);
+    item.panValid = item.panValid != 0 ? 1 : 0;
+    for (int* edge : {&item.panRect.left, &item.panRect.top, &item.panRect.right, &item.panRect.bottom})
+        *edge = std::clamp(*edge, -MaxStoredCoordinate, MaxStoredCoordinate);
 }
 
 }  // namespace vantrel

@@ -6,6 +6,7 @@
 namespace vantrel {
 
 class CPictureList;
+struct CPictureItem;
 
 // A saved slide show: one line per picture in list order, each the 11 values
 // "%s@%d@%d@%d@%d@%d@%d@%d@%d@%s@%d@" (path, rotation, order, zoom, panValid, the pan rectangle's
@@ -29,5 +30,12 @@ public:
 private:
     QString path;
 };
+
+// Brings the numbers a slide show line gave a picture into the ranges the program works in, so
+// that a damaged or hostile file cannot make its arithmetic overflow: rotation 0..3 (four turns
+// are none, a negative count none), order -1 (not placed) and up, zoom 0 (fitted) and up, panValid
+// 0 or 1, the pan rectangle's edges and the zoom far beyond any screen yet far from the int limits.
+// The caption placement needs none: codes outside 0..8 draw no caption.
+void ClampStoredAdjustments(CPictureItem& item);
 
 }  // namespace vantrel

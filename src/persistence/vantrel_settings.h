@@ -1,7 +1,9 @@
 #pragma once
 
+#include "engine/text_placement.h"
 #include "persistence/color_ref.h"
 #include "persistence/log_font.h"
+#include "persistence/setting_values.h"
 
 #include <QString>
 
@@ -12,50 +14,67 @@ namespace vantrel {
 class ProfileStore;
 
 // Every user setting, each a field named like its stored value, in the order they are read and
-// written. Defaults are those of a fresh installation.
+// written. The settings table (vantrel_settings.cpp) is the one place for each default and range:
+// a new object holds the defaults, and a stored number is brought into its range when read.
 class CVantrelSettings {
 public:
     static constexpr const char* Section = "Config";
+    // The longest slide interval and pointer idle time, in seconds: a day.
+    static constexpr std::int32_t MaxSeconds = 24 * 60 * 60;
 
-    std::int32_t SlideSecInterva = 3;  // seconds between slides; 0 acts as 1
-    std::int32_t LoadPicsToMem = 0;    // 0 none, 1 preload next, 2 all at load time
-    std::int32_t SeekSubDirs = 0;
-    std::int32_t AutoHide = 0;
+    CVantrelSettings();
+
+    std::int32_t SlideSecInterva;  // seconds between slides, 0..MaxSeconds; 0 acts as 1
+    std::int32_t LoadPicsToMem;    // MemoryMode
+    std::int32_t SeekSubDirs;
+    std::int32_t AutoHide;
     QString PreviewLoadDir;
-    std::int32_t StretchPics = 1;
-    std::int32_t ExitQuestion = 1;
-    std::int32_t ShowLoadOnStart = 1;
-    std::int32_t WantBMP = 1;
-    std::int32_t WantJPG = 1;
-    std::int32_t WantGIF = 1;
-    std::int32_t WantPNG = 1;
-    std::int32_t WantICO = 1;
-    std::int32_t WantTIF = 1;
-    std::int32_t WantWMF = 1;
-    std::int32_t WantEMF = 1;
-    std::int32_t WantExif = 1;
-    std::int32_t SortType = 0;  // 0 none, 1 path, 2 name, 3 date, 4 size, 5 random
-    std::int32_t SortDesc = 0;
-    std::int32_t ShowFileState = 1;  // 0 counter, 1 counter and name, 2 counter and path
-    ColorRef BkColor = 0;
-    ColorRef TextColor = 16776960;
-    std::int32_t SlideSoundNr = 0;  // 0 none, 1..6 built-in, 7 own file
+    std::int32_t StretchPics;
+    std::int32_t ExitQuestion;
+    std::int32_t ShowLoadOnStart;
+    std::int32_t WantBMP;
+    std::int32_t WantJPG;
+    std::int32_t WantGIF;
+    std::int32_t WantPNG;
+    std::int32_t WantICO;
+    std::int32_t WantTIF;
+    std::int32_t WantWMF;
+    std::int32_t WantEMF;
+    std::int32_t WantExif;
+    std::int32_t SortType;  // SortType
+    std::int32_t SortDesc;
+    std::int32_t ShowFileState;  // StatusMode
+    ColorRef BkColor;
+    ColorRef TextColor;
+    std::int32_t SlideSoundNr;  // SlideSound
     QString SlideSoundFile;
-    std::int32_t UseOptBkgndPaint = 1;
-    std::int32_t HideMouseOnInactive = 1;
-    std::int32_t AutoRunOnLoad = 1;
-    std::int32_t ShowOpenOnStart = 0;
-    std::int32_t InactiveMouseSec = 3;
-    std::int32_t ShowLoadingText = 1;
-    std::int32_t FindSeekSubDirs = 1;
-    std::int32_t OutTextPlacement = 0;
-    LogFont LfPicText = LogFont::DefaultCaptionFont();
+    std::int32_t UseOptBkgndPaint;
+    std::int32_t HideMouseOnInactive;
+    std::int32_t AutoRunOnLoad;
+    std::int32_t ShowOpenOnStart;
+    std::int32_t InactiveMouseSec;  // 0..MaxSeconds
+    std::int32_t ShowLoadingText;
+    std::int32_t FindSeekSubDirs;
+    TextPlacement OutTextPlacement;
+    LogFont LfPicText;
+    std::int32_t WantWEBP;
+    std::int32_t WantSVG;
+    std::int32_t WantHEIC;  // .heic, .heif and .hif
+    std::int32_t WantAVIF;
+    std::int32_t WantJXL;
+    std::int32_t ExifOrientation;  // 1: pictures are turned as their stored orientation says
 
-    // Reads all settings; a missing value gives its default, a stored font that is not a full
-    // record leaves the font as it is.
+    // Reads all settings; a missing value gives its default, a stored number outside its range
+    // gives the nearest end of the range (a switch: any number but 0 is on), a stored font that is
+    // not a full record leaves the font as it is.
     void ReadSettings(ProfileStore& store);
-    // Writes all settings; false when the store refused a value.
+    // Writes all settings in one save of the store; false when the store did not keep them.
     bool WriteSettings(ProfileStore& store) const;
+
+    // Brings every number into its range, as reading does (for values set from elsewhere).
+    void ClampToRanges();
+    // `value` brought into the range of the integer setting `member`.
+    static std::int32_t Clamped(std::int32_t CVantrelSettings::*member, std::int64_t value);
 
     // The two values of the same section outside the settings set.
     static QString ReadTempString(ProfileStore& store);

@@ -2,6 +2,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QLocalSocket>
 #include <QPointer>
 #include <QStandardPaths>
@@ -21,6 +22,8 @@ namespace vantrel {
 namespace {
 
 constexpr char Magic[] = "VANTREL-HANDOFF 1\n";
+// Pictures and folders. A window that knows only the message above ignores this one.
+constexpr char PathsMagic[] = "VANTREL-HANDOFF 2\n";
 
 // A folder only this user can enter: a real folder (not a link), owned by this user, with no
 // rights for group or others.
@@ -87,6 +90,29 @@ std::optional<QString> LocalInstanceChannel::DecodeHandOff(const QByteArray& mes
     return path;
 }
 
+QByteArray LocalInstanceChannel::EncodePaths(const QStringList& paths) {
+    QByteArray message(PathsMagic);
+    for (const QString& each : paths) message += QFile::encodeName(each) + '\0';
+    return message;
+}
+
+std::optional<QStringList> LocalInstanceChannel::DecodePaths(const QByteArray& message) {
+    if (message.size() > MaxMessageBytes || !message.startsWith(PathsMagic) || !message.endsWith('\0'))
+        return std::nullopt;
+    const QByteArrayView payload = QByteArrayView(message).sliced(static_cast<qsizetype>(sizeof PathsMagic - 1));
+    QStringList paths;
+    qsizetype start = 0;
+    for (qsizetype end = payload.indexOf('\0'); end >= 0; end = payload.indexOf('\0', start)) {
+        const QByteArrayView bytes = payload.sliced(start, end - start);
+        // A launcher sends absolute paths only, at least one.
+        if (!bytes.startsWith('/')) return std::nullopt;
+        paths << QFile::decodeName(bytes.toByteArray());
+        start = end + 1;
+    }
+    if (paths.isEmpty()) return std::nullopt;
+    return paths;
+}
+
 bool LocalInstanceChannel::ConnectToRunning(QLocalSocket& socket) const {
     if (path.isEmpty()) return false;
     QDeadlineTimer deadline(BusyInstanceWaitMs);
@@ -112,20 +138,25 @@ bool LocalInstanceChannel::IsRunning() {
     return ConnectToRunning(socket);
 }
 
-bool LocalInstanceChannel::SendHandOff(const QString& handOffPath) {
+bool LocalInstanceChannel::SendHandOff(const QString& handOffPath) { return Send(EncodeHandOff(handOffPath)); }
+
+bool LocalInstanceChannel::SendPaths(const QStringList& paths) { return Send(EncodePaths(paths)); }
+
+bool LocalInstanceChannel::Send(const QByteArray& message) {
     QLocalSocket socket;
     if (!ConnectToRunning(socket)) return false;
-    socket.write(EncodeHandOff(handOffPath));
+    socket.write(message);
     if (!socket.waitForBytesWritten(ConnectTimeoutMs)) return false;
     socket.disconnectFromServer();
     if (socket.state() != QLocalSocket::UnconnectedState) socket.waitForDisconnected(ConnectTimeoutMs);
     return true;
 }
 
-bool LocalInstanceChannel::Listen(HandOffHandler onHandOff) {
+bool LocalInstanceChannel::Listen(HandOffHandler onHandOff, PathsHandler onPaths) {
     Close();
     if (path.isEmpty()) return false;
     handler = std::move(onHandOff);
+    pathsHandler = std::move(onPaths);
     server = std::make_unique<QLocalServer>();
     server->setSocketOptions(QLocalServer::UserAccessOption);
     server->setMaxPendingConnections(MaxPendingConnections);
@@ -160,7 +191,11 @@ void LocalInstanceChannel::OnNewConnection() {
         // The sender closes after one message: that ends it.
         QObject::connect(socket, &QLocalSocket::disconnected, server.get(), [this, guard, buffer] {
             if (guard) *buffer += guard->readAll();
-            if (const auto handOff = DecodeHandOff(*buffer); handOff && handler) handler(*handOff);
+            if (const auto handOff = DecodeHandOff(*buffer); handOff && handler) {
+                handler(*handOff);
+            } else if (const auto paths = DecodePaths(*buffer); paths && pathsHandler) {
+                pathsHandler(*paths);
+            }
         });
     }
 }

@@ -12,10 +12,12 @@ namespace vantrel {
 // InstanceChannel over a local socket in the user's runtime folder. The socket is owner-only and
 // every connecting peer's user id is checked, so only the same user can hand a show over; a
 // launch checks the listener's user id the same way before it sends anything.
-// One hand-off is one message: a magic line, then the path in UTF-8, at most MaxMessageBytes.
+// One hand-off is one message of at most MaxMessageBytes: a magic line, then the path in UTF-8;
+// pictures and folders have a magic line of their own, then each path's bytes ended by a NUL.
 class LocalInstanceChannel final : public InstanceChannel {
 public:
-    static constexpr int MaxMessageBytes = 64 * 1024;
+    // A whole command line fits (the system limits it to a few MiB).
+    static constexpr int MaxMessageBytes = 4 * 1024 * 1024;
     static constexpr int ConnectTimeoutMs = 1000;
     // A busy instance (many launches at once) may take this long to accept; until then a launch
     // keeps trying rather than starting a second window.
@@ -33,7 +35,8 @@ public:
 
     bool IsRunning() override;
     bool SendHandOff(const QString& path) override;
-    bool Listen(HandOffHandler handler) override;
+    bool SendPaths(const QStringList& paths) override;
+    bool Listen(HandOffHandler handler, PathsHandler paths = {}) override;
     void Close() override;
 
     QString socketPath() const { return path; }
@@ -41,15 +44,21 @@ public:
     static QByteArray EncodeHandOff(const QString& path);
     // The path of a complete message; nothing for a malformed one.
     static std::optional<QString> DecodeHandOff(const QByteArray& message);
+    static QByteArray EncodePaths(const QStringList& paths);
+    // The paths of a complete message of pictures and folders; nothing for any other message.
+    static std::optional<QStringList> DecodePaths(const QByteArray& message);
 
 private:
     void OnNewConnection();
     // Connects the socket to a running instance, waiting while one is there but busy.
     bool ConnectToRunning(QLocalSocket& socket) const;
+    // Delivers one message to the running instance.
+    bool Send(const QByteArray& message);
 
     QString path;
     std::unique_ptr<QLocalServer> server;
     HandOffHandler handler;
+    PathsHandler pathsHandler;
 };
 
 }  // namespace vantrel

@@ -30,9 +30,20 @@ std::optional<QByteArray> MemoryProfileStore::GetProfileBinary(const QString& se
 
 bool MemoryProfileStore::Store(const QString& section, const QString& entry, Kind kind, const QVariant& data) {
     ++writeCount;
+    if (batchDepth > 0)
+        batchWritten = true;
+    else
+        ++saveCount;
     if (failWrites) return false;
     values.insert(Key(section, entry), Value{kind, data});
     return true;
+}
+
+bool MemoryProfileStore::EndBatch() {
+    if (batchDepth == 0 || --batchDepth > 0) return true;
+    if (batchWritten) ++saveCount;
+    batchWritten = false;
+    return !failWrites;
 }
 
 bool MemoryProfileStore::WriteProfileInt(const QString& section, const QString& entry, int value) {

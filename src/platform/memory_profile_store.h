@@ -25,15 +25,22 @@ public:
     bool WriteProfileString(const QString& section, const QString& entry, const QString& value) override;
     bool WriteProfileBinary(const QString& section, const QString& entry, const QByteArray& value) override;
 
+    void BeginBatch() override { ++batchDepth; }
+    bool EndBatch() override;
+
     // Test access.
     const Value* Find(const QString& section, const QString& entry) const;
     int size() const { return static_cast<int>(values.size()); }
     int writeCount = 0;
+    // Saves a file-backed store would make: one per write outside a batch, one per batch of writes.
+    int saveCount = 0;
     bool failWrites = false;
 
 private:
     bool Store(const QString& section, const QString& entry, Kind kind, const QVariant& data);
     QMap<QString, Value> values;
+    int batchDepth = 0;
+    bool batchWritten = false;
 };
 
 }  // namespace vantrel

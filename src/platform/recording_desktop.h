@@ -46,14 +46,26 @@ public:
         handler(path);
         return true;
     }
-    bool Listen(HandOffHandler onHandOff) override {
-        handler = std::move(onHandOff);
+    bool SendPaths(const QStringList& paths) override {
+        sentPaths.push_back(paths);
+        if (!pathsHandler) return false;
+        pathsHandler(paths);
         return true;
     }
-    void Close() override { handler = nullptr; }
+    bool Listen(HandOffHandler onHandOff, PathsHandler onPaths = {}) override {
+        handler = std::move(onHandOff);
+        pathsHandler = std::move(onPaths);
+        return true;
+    }
+    void Close() override {
+        handler = nullptr;
+        pathsHandler = nullptr;
+    }
 
     HandOffHandler handler;
+    PathsHandler pathsHandler;
     std::vector<QString> sent;
+    std::vector<QStringList> sentPaths;
 };
 
 }  // namespace vantrel

@@ -10,12 +10,25 @@ SettingsProfileStore::SettingsProfileStore(const QString& applicationName)
     : settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Vantrel"), applicationName) {}
 
 QVariant SettingsProfileStore::Read(const QString& section, const QString& entry) {
-    settings.sync();  // pick up what another process stored meanwhile
+    if (batchDepth == 0) settings.sync();  // pick up what another process stored meanwhile
     return settings.value(Key(section, entry));
 }
 
 bool SettingsProfileStore::Write(const QString& section, const QString& entry, const QVariant& value) {
     settings.setValue(Key(section, entry), value);
+    if (batchDepth > 0) return true;  // saved when the batch ends
+    settings.sync();
+    return settings.status() == QSettings::NoError;
+}
+
+void SettingsProfileStore::BeginBatch() {
+    if (batchDepth++ == 0) settings.sync();
+}
+
+bool SettingsProfileStore::EndBatch() {
+    if (batchDepth == 0) return true;
+    if (--batchDepth > 0) return true;
+    // QSettings writes the whole file beside the old one and renames it over it: one atomic save.
     settings.sync();
     return settings.status() == QSettings::NoError;
 }

@@ -8,8 +8,9 @@ namespace vantrel {
 
 // ProfileStore over QSettings in the native format: organisation "Vantrel", application = the
 // executable's base name. On Linux an INI file under the user's config folder. A section is a
-// group. Every write is flushed at once and every read sees what other processes wrote, as a
-// shared per-user store must (the instance hand-off passes through it).
+// group. Outside a batch every write is flushed at once and every read sees what other processes
+// wrote, as a shared per-user store must (the instance hand-off passes through it); a batch reads
+// the file once at its start and saves it once at its end.
 class SettingsProfileStore final : public ProfileStore {
 public:
     explicit SettingsProfileStore(const QString& applicationName);
@@ -22,6 +23,9 @@ public:
     bool WriteProfileString(const QString& section, const QString& entry, const QString& value) override;
     bool WriteProfileBinary(const QString& section, const QString& entry, const QByteArray& value) override;
 
+    void BeginBatch() override;
+    bool EndBatch() override;
+
     QString fileName() const { return settings.fileName(); }
 
 private:
@@ -29,6 +33,7 @@ private:
     bool Write(const QString& section, const QString& entry, const QVariant& value);
 
     QSettings settings;
+    int batchDepth = 0;
 };
 
 }  // namespace vantrel

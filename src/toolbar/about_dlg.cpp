@@ -44,7 +44,10 @@ constexpr char kHotkeysText[] =
     "O \t\t\t View options.\n\n"
     "Mouse wheel down\t\t Show next icture.\n\n"
     "Mouse wheel up\t\t Show previous picture.\n\n"
-    "Alt+F4 \t\t\t Exit.\n";
+    "Alt+F4 \t\t\t Exit.\n\n"
+    "Home / End\t\t First / last picture.\n\n"
+    "Shift+R\t\t\t Rotate 90 the other way.\n\n"
+    "Q \t\t\t Quit.\n";
 
 constexpr char kReleaseLine[] = "Release for Linux desktops";
 constexpr char kInformationLine[] = "A full-screen picture slide show with a docked toolbar.";

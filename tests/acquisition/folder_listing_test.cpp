@@ -42,6 +42,32 @@ TEST(FolderListing, DotsFirstThenNamesInTextOrder) {
     }
 }
 
+// Read with a poll, a large folder is ordered in steps (the poll is asked between them), the same
+// order as read in one go; a poll that says stop ends the reading.
+TEST(FolderListing, APolledReadGivesTheSameOrderAndCanBeStopped) {
+    QTemporaryDir dir;
+    constexpr int Files = 10000;
+    for (int i = 0; i < Files; ++i) {
+        const QString name = QStringLiteral("%1%2.png").arg(i % 3 ? "a" : "A").arg((i * 7919) % Files);
+        ASSERT_TRUE(test::WriteBytes(dir.filePath(name), ""));
+    }
+    const auto noFacts = [](QStringView) { return false; };
+    FolderListing whole, polled;
+    ASSERT_TRUE(whole.Read(dir.path() + '/', noFacts));
+    int polls = 0;
+    ASSERT_TRUE(polled.Read(dir.path() + '/', noFacts, FolderListing::Names::All, [&] { return ++polls > 0; }));
+    EXPECT_EQ(Names(polled), Names(whole));
+    EXPECT_GT(polls, Files / FolderListing::PollEntries);  // also while ordering
+    EXPECT_FALSE(polled.stopped);
+
+    for (const int stopAt : {1, polls - 1}) {
+        int asked = 0;
+        EXPECT_FALSE(
+            polled.Read(dir.path() + '/', noFacts, FolderListing::Names::All, [&] { return ++asked < stopAt; }));
+        EXPECT_TRUE(polled.stopped) << stopAt;
+    }
+}
+
 // A scan names only what it uses: the folders and the files it asked about.
 TEST(FolderListing, NeededNamesAndFacts) {
     QTemporaryDir dir;

@@ -1,7 +1,12 @@
 #include "acquisition/extension_filter.h"
 #include "loader_fixture.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QTimer>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -18,14 +23,22 @@ TEST(ExtensionFilter, TakesTheWantedWordsOnly) {
         QStringList taken;
     };
     const Case cases[] = {
-        {"all on: case ignored, TIFF and JPE are no words, a name without a dot is its own word",
+        {"all on: case ignored, every usual spelling, a name without a dot is its own word",
          [](CVantrelSettings&) {},
-         {"a.JPG", "b.jpeg", "c.Jpe", "d.tiff", "e.exif", "f", "gif", "h.pñg"},
-         {"a.JPG", "b.jpeg", "e.exif", "gif"}},
-        {"JPG off: the extension decides, never the content",
+         {"a.JPG", "b.jpeg", "c.Jpe", "d.tiff", "e.exif", "f", "gif", "h.pñg", "i.JFIF", "j.tif", "k.jpgx", "l.tiffs"},
+         {"a.JPG", "b.jpeg", "c.Jpe", "d.tiff", "e.exif", "gif", "i.JFIF", "j.tif"}},
+        {"JPG off: the extension decides, never the content; all its spellings go",
          [](CVantrelSettings& s) { s.WantJPG = 0; },
-         {"x.jpg", "x.EXIF"},
+         {"x.jpg", "x.EXIF", "y.jpe", "z.jfif", "w.jpeg"},
          {"x.EXIF"}},
+        {"the newer formats by their spellings; HEIC off takes .heic, .heif and .hif",
+         [](CVantrelSettings& s) { s.WantHEIC = 0; },
+         {"a.webp", "b.SVG", "c.heic", "d.heif", "e.hif", "f.avif", "g.jxl", "h.svgz"},
+         {"a.webp", "b.SVG", "f.avif", "g.jxl"}},
+        {"TIF off takes both spellings away",
+         [](CVantrelSettings& s) { s.WantTIF = 0; },
+         {"a.tif", "b.TIFF", "c.png"},
+         {"c.png"}},
     };
     for (const Case& c : cases) {
         LoaderFixture f;
@@ -212,6 +225,57 @@ TEST(FolderScan, CancelledFolderQuestionLeavesTheListAlone) {
     EXPECT_EQ(f.Names(), QStringList({"p.png"}));
     EXPECT_TRUE(f.show.IsShowStopped());
     EXPECT_EQ(f.host.statusTexts, QStringList({"Fetching 1 pictures... (Used mem:0 Kb)", "Fetching pictures..."}));
+}
+
+// One large folder: events are dispatched while it is read and ordered, not only between its
+// entries, and Cancel pressed then ends the load at once.
+TEST(FolderScan, ALargeFolderKeepsTheWindowAliveWhileItIsListed) {
+    constexpr int Files = 200000;
+    // Far above the pump's 10 ms, for a loaded machine; unpumped, the listing takes far longer.
+    constexpr qint64 BoundMs = 2000;
+    LoaderFixture f;
+    const QString big = f.Folder("big");
+    const QByteArray base = QFile::encodeName(big) + "/file-";
+    for (int i = 0; i < Files; ++i) {
+        const int fd =
+            ::open((base + QByteArray::number(i) + ".txt").constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
+    f.Picture("big/zz.png");
+
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancelled at once" : "loaded");
+        QElapsedTimer clock;
+        qint64 last = 0, longest = 0, cancelledAt = -1;
+        QTimer ticker;  // runs at every dispatch of events
+        ticker.setInterval(0);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            longest = std::max(longest, clock.elapsed() - last);
+            last = clock.elapsed();
+            CWaitDlg* wait = test::VisibleWaitDialog();
+            if (cancel && cancelledAt < 0 && wait) {
+                test::ClickCancel(*wait);
+                cancelledAt = clock.elapsed();
+            }
+        });
+        f.AnswerFolder(big);
+        clock.start();
+        ticker.start();
+        f.loader.LoadPicturesFromFolder();
+        ticker.stop();
+        const qint64 ended = clock.elapsed();
+        longest = std::max(longest, ended - last);
+        if (cancel) {
+            ASSERT_GE(cancelledAt, 0);
+            EXPECT_LT(cancelledAt, BoundMs);  // the listing had just begun
+            EXPECT_LT(ended - cancelledAt, BoundMs);
+            EXPECT_EQ(f.show.pictures.Count(), 0);
+        } else {
+            EXPECT_EQ(f.Names(), QStringList{"zz.png"});
+            EXPECT_LT(longest, BoundMs) << "the window went " << longest << " ms without events";
+        }
+    }
 }
 
 }  // namespace

@@ -71,7 +71,7 @@ TEST(PictureListLoad, RecordsRestoreTheirFieldsAndShortOnesAreSkipped) {
     EXPECT_EQ(item.image.height, 40u);
     EXPECT_EQ(item.image.GetSize(), QSize(20, 40));
     const CPictureItem& damaged = f.show.pictures.At(1);
-    EXPECT_EQ(damaged.rotation, 2000000001);
+    EXPECT_EQ(damaged.rotation, 2000000001 % 4);  // kept as the turn it gives, so R cannot overflow it
     EXPECT_EQ(damaged.image.GetSize(), QSize(20, 40));
 }
 

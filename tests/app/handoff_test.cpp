@@ -66,11 +66,14 @@ class RecordingChannel final : public InstanceChannel {
 public:
     bool IsRunning() override { return inner.IsRunning(); }
     bool SendHandOff(const QString& path) override { return inner.SendHandOff(path); }
-    bool Listen(HandOffHandler handler) override {
-        return inner.Listen([this, handler = std::move(handler)](const QString& path) {
-            delivered << path;
-            handler(path);
-        });
+    bool SendPaths(const QStringList& paths) override { return inner.SendPaths(paths); }
+    bool Listen(HandOffHandler handler, PathsHandler paths) override {
+        return inner.Listen(
+            [this, handler = std::move(handler)](const QString& path) {
+                delivered << path;
+                handler(path);
+            },
+            std::move(paths));
     }
     void Close() override { inner.Close(); }
 
@@ -81,14 +84,24 @@ public:
 // The settings of the program as its executable stores them.
 QString ProgramName() { return QFileInfo(QStringLiteral(VANTREL_BINARY)).completeBaseName(); }
 
-TEST_F(Processes, ASecondLaunchHandsItsSlideShowToTheRunningWindowAndEnds) {
-    SettingsProfileStore store(ProgramName());
+// A started window of this process, with the program's own settings and instance socket.
+struct RunningWindow {
+    RunningWindow() {
+        store.WriteProfileInt("Config", "ShowLoadOnStart", 0);
+        window.OnInitDialog();
+    }
+    SettingsProfileStore store{ProgramName()};
     LocalInstanceChannel channel;
     test::TestPlatform services;
     Platform platform{store, services.prompts, channel, services.desktop, services.memory, services.sound};
-    store.WriteProfileInt("Config", "ShowLoadOnStart", 0);
-    CVantrelDlg window(platform, {});
-    window.OnInitDialog();
+    CVantrelDlg window{platform, {}};
+};
+
+TEST_F(Processes, ASecondLaunchHandsItsSlideShowToTheRunningWindowAndEnds) {
+    RunningWindow running;
+    SettingsProfileStore& store = running.store;
+    test::TestPlatform& services = running.services;
+    CVantrelDlg& window = running.window;
 
     // A slide show of one picture, named relative to the second launch's folder.
     ASSERT_TRUE(test::WritePicture(scratch->filePath("a.png"), 64, 48));
@@ -108,13 +121,62 @@ TEST_F(Processes, ASecondLaunchHandsItsSlideShowToTheRunningWindowAndEnds) {
     EXPECT_EQ(store.GetProfileString("Config", "TempString", "unset"), "");  // read and emptied
     EXPECT_EQ(services.prompts.dialogsShown, 0);
 
-    // A picture, or nothing: the running window asks for a folder.
-    for (const QStringList& args : {QStringList{scratch->filePath("a.png")}, QStringList{}}) {
-        const int asked = services.prompts.dialogsShown;
-        const auto later = Launch(args, true);
-        EXPECT_EQ(later->exitCode(), 0);
-        EXPECT_TRUE(test::WaitUntil([&] { return services.prompts.dialogsShown == asked + 1; }));
+    // Nothing: the running window asks for a folder.
+    const auto later = Launch({}, true);
+    EXPECT_EQ(later->exitCode(), 0);
+    EXPECT_TRUE(test::WaitUntil([&] { return services.prompts.dialogsShown == 1; }));
+}
+
+// Pictures and folders of a second launch load in the running window as its own command line would
+// (named relative to the launch's folder, "-" names after "--"); nothing asks a question.
+TEST_F(Processes, ASecondLaunchHandsItsPicturesAndFoldersToTheRunningWindow) {
+    RunningWindow running;
+    test::TestPlatform& services = running.services;
+    CVantrelDlg& window = running.window;
+    QDir(scratch->path()).mkpath("album");
+    for (const char* name : {"a.png", "-b.png", "album/c.png", "album/d.png"})
+        ASSERT_TRUE(test::WritePicture(scratch->filePath(name), 8, 8));
+
+    const struct {
+        QStringList args;
+        QStringList loaded;  // paths, in list order
+    } cases[] = {
+        {{"a.png"}, {scratch->filePath("a.png")}},
+        {{"album/"}, {scratch->filePath("album/c.png"), scratch->filePath("album/d.png")}},
+        {{"-x", "--", "-b.png", "album"},
+         {scratch->filePath("-b.png"), scratch->filePath("album/c.png"), scratch->filePath("album/d.png")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        window.slideShow.pictures.Clear();
+        const auto launch = Launch(c.args, true);
+        EXPECT_EQ(launch->exitCode(), 0);
+        const auto paths = [&] {
+            QStringList result;
+            for (int i = 0; i < window.slideShow.pictures.Count(); ++i)
+                result << QDir::cleanPath(window.slideShow.pictures.At(i).path);
+            return result;
+        };
+        EXPECT_TRUE(test::WaitUntil([&] { return paths() == c.loaded; })) << paths().join(' ').toStdString();
+        EXPECT_EQ(window.slideShow.current, c.loaded.size() == 1 ? 0 : -1);  // one picture shows at once
     }
+    EXPECT_EQ(services.prompts.dialogsShown, 0);
+}
+
+// Pictures and folders travel in a message of their own; a window that knows only slide shows
+// ignores it, and the slide show message stays as it was.
+TEST(HandOffMessage, PicturesAndFoldersRoundTripAndAreNoSlideShowMessage) {
+    const QStringList paths{QStringLiteral("/p/a b.png"), QStringLiteral("/p/line\nend/"),
+                            QFile::decodeName("/p/\xe9\xff.jpg")};
+    const QByteArray message = LocalInstanceChannel::EncodePaths(paths);
+    EXPECT_EQ(LocalInstanceChannel::DecodePaths(message), paths);
+    EXPECT_FALSE(LocalInstanceChannel::DecodeHandOff(message).has_value());
+    EXPECT_FALSE(LocalInstanceChannel::DecodePaths(LocalInstanceChannel::EncodeHandOff("/p/x.vtl")).has_value());
+    EXPECT_EQ(LocalInstanceChannel::EncodeHandOff("/p/x.vtl"), QByteArray("VANTREL-HANDOFF 1\n/p/x.vtl"));
+    for (const QStringList& refused : {QStringList{}, QStringList{"relative.png"}, QStringList{"/a.png", ""}})
+        EXPECT_FALSE(LocalInstanceChannel::DecodePaths(LocalInstanceChannel::EncodePaths(refused)).has_value())
+            << refused.join(u'|').toStdString();
+    EXPECT_FALSE(LocalInstanceChannel::DecodePaths(message.chopped(1)).has_value());  // cut short
 }
 
 // Fifty launches at once, each with a show of its own: every one is handed over and loaded in the

@@ -1,4 +1,5 @@
 #include "app/vantrel_dlg.h"
+#include "display/picture_cache.h"
 #include "options/picture_text_dlg.h"
 #include "persistence/color_ref.h"
 #include "toolbar/app_bar_codes.h"
@@ -8,7 +9,9 @@
 
 #include <QPaintEvent>
 #include <QScreen>
+#include <QSemaphore>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -85,7 +88,7 @@ TEST(Repaint, CaptionEditRepaintsTheOldAndNewCaptionOnly) {
     const int h = before.height();
     ASSERT_GT(WhiteIn(before, h / 2, h), 0) << "the old caption at the bottom";
     ASSERT_EQ(WhiteIn(before, 0, h / 2), 0);
-    const std::optional<QRegion> oldBand = w.picturePainter.CaptionRegion(s.Item(), &w);
+    const std::optional<QRegion> oldBand = w.pictureView.CaptionRegion(s.Item(), &w);
     ASSERT_TRUE(oldBand);
 
     PaintRecorder paints(w);
@@ -98,7 +101,7 @@ TEST(Repaint, CaptionEditRepaintsTheOldAndNewCaptionOnly) {
     w.SetPictureText();
     s.Settle();
 
-    const std::optional<QRegion> newBand = w.picturePainter.CaptionRegion(s.Item(), &w);
+    const std::optional<QRegion> newBand = w.pictureView.CaptionRegion(s.Item(), &w);
     ASSERT_TRUE(newBand);
     QRegion painted;
     for (const QRegion& region : paints.regions) painted |= region;
@@ -194,6 +197,73 @@ TEST(Repaint, StepsLeaveTheScreenAsAFullPaint) {
         }
         EXPECT_GE(partial, 5) << "every step but those to a picture not yet held";
     }
+}
+
+// A picture whose decode takes long (held at a gate here) leaves the window answering: the
+// screen shows "Loading..." meanwhile, Right shows the next picture and Alt+F4 asks its question
+// while the decode still runs; the raster is kept, so the step back shows it without a second
+// decode.
+TEST(Repaint, AWindowDecodingAHugePictureAnswersKeys) {
+    QTemporaryDir dir;
+    test::TestPlatform services;
+    services.profile.WriteProfileInt("Config", "ShowLoadOnStart", 0);
+    CVantrelDlg w(services.platform, QStringList{});
+    w.OnInitDialog();
+    w.settings.BkColor = ToColorRef(Qt::black);
+    w.settings.TextColor = ToColorRef(Qt::white);
+    w.settings.ShowLoadingText = 1;
+    w.settings.OutTextPlacement = 4;
+    w.settings.LoadPicsToMem = 0;
+    w.settings.ExitQuestion = 1;
+    const std::pair<const char*, QColor> pictures[] = {{"huge.png", Qt::green}, {"small.png", Qt::red}};
+    for (const auto& [name, color] : pictures) {
+        auto item = std::make_unique<CPictureItem>();
+        item->path = dir.filePath(QString::fromLatin1(name));
+        item->name = QString::fromLatin1(name);
+        ASSERT_TRUE(test::WritePicture(item->path, name[0] == 'h' ? 1200 : 40, name[0] == 'h' ? 900 : 30, color));
+        w.slideShow.pictures.Append(std::move(item));
+    }
+    CPictureCache& cache = w.pictureView.Cache();
+    cache.inlinePixels = 100000;  // the first one is decoded on a worker, the second at its draw
+    cache.graceMs = 0;
+    QSemaphore gate;
+    cache.decodeHook = [&](int) { gate.tryAcquire(1, 20000); };
+    const auto settle = [] {
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    };
+    const auto screen = [&] { return w.screen()->grabWindow(w.winId()).toImage(); };
+    const auto whiteIn = [](const QImage& image) {
+        int white = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) white += image.pixelColor(x, y) == QColor(Qt::white);
+        return white;
+    };
+
+    w.OnAppBarCallback(ABC_NEXT, 0);
+    settle();
+    QImage shown = screen();
+    EXPECT_GT(whiteIn(shown), 0) << "Loading... on screen";
+    EXPECT_EQ(shown.pixelColor(shown.rect().center() + QPoint(0, 100)), QColor(Qt::black));
+
+    QTest::keyClick(&w, Qt::Key_Right);
+    settle();
+    EXPECT_EQ(w.slideShow.current, 1);
+    shown = screen();
+    EXPECT_EQ(shown.pixelColor(shown.rect().center()), QColor(Qt::red));
+    services.prompts.answers.push_back(MessageAnswer::No);
+    QTest::keyClick(&w, Qt::Key_F4, Qt::AltModifier);
+    ASSERT_FALSE(services.prompts.messages.empty());
+    EXPECT_EQ(services.prompts.messages.back().text, QStringLiteral("Do you realy want to exit?"));
+    EXPECT_FALSE(w.IsEnded());
+    EXPECT_TRUE(cache.IsBusy()) << "all while the decode runs";
+
+    gate.release(10);
+    ASSERT_TRUE(test::WaitUntil([&] { return !cache.IsBusy(); }));
+    QTest::keyClick(&w, Qt::Key_Left);
+    settle();
+    shown = screen();
+    EXPECT_EQ(shown.pixelColor(shown.rect().center()), QColor(Qt::green));
+    EXPECT_EQ(cache.DecodesRun(), 1) << "decoded once";
 }
 
 }  // namespace

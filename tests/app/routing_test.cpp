@@ -11,12 +11,18 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include "display/decoders/orientation.h"
+#include "support/oriented_pictures.h"
 
 #include <gtest/gtest.h>
 
@@ -75,7 +81,12 @@ TEST(KeyMap, MapsTheKeysOfTheMainWindow) {
         {Qt::Key_F4, Qt::AltModifier, action(KeyAction::Exit)},
         {Qt::Key_R, Qt::AltModifier, std::nullopt},
         {Qt::Key_F1, Qt::NoModifier, action(KeyAction::About)},
-        {Qt::Key_Q, Qt::NoModifier, std::nullopt},
+        {Qt::Key_Q, Qt::NoModifier, code(ABC_EXIT)},
+        {Qt::Key_Home, Qt::NoModifier, action(KeyAction::First)},
+        {Qt::Key_End, Qt::NoModifier, action(KeyAction::Last)},
+        {Qt::Key_R, Qt::NoModifier, code(ABC_ROTATE)},
+        {Qt::Key_R, Qt::ShiftModifier, action(KeyAction::RotateBack)},
+        {Qt::Key_R, Qt::ShiftModifier | Qt::ControlModifier, action(KeyAction::RotateBack)},
     };
     for (const Row& row : rows) {
         const auto found = LookupKey(row.key, row.modifiers);
@@ -106,6 +117,33 @@ TEST(Routing, ReturnRunsAndStopsSpaceStepsBothWaysAndTheSpeedKeysChangeTheInterv
     w.settings.SlideSecInterva = 0;
     r.Key(Qt::Key_Down);  // asks for -1, which is ignored
     EXPECT_EQ(w.settings.SlideSecInterva, 0);
+}
+
+TEST(Routing, HomeAndEndGoToTheEndsShiftRTurnsBackAndQAsksToQuit) {
+    Routed r;
+    CVantrelDlg& w = *r.window;
+    w.slideShow.StopShow();
+    r.Key(Qt::Key_End);
+    EXPECT_EQ(w.slideShow.current, 2);
+    r.Key(Qt::Key_Home);
+    EXPECT_EQ(w.slideShow.current, 0);
+    EXPECT_EQ(w.slideShow.previous, 2);
+    EXPECT_TRUE(w.slideShow.IsShowStopped());
+
+    r.Key(Qt::Key_R, Qt::ShiftModifier);
+    EXPECT_EQ(w.slideShow.pictures.At(0).rotation, 3);
+    r.Key(Qt::Key_R);
+    EXPECT_EQ(w.slideShow.pictures.At(0).rotation, 0);
+
+    w.settings.ExitQuestion = 1;
+    r.services.prompts.answers.push_back(MessageAnswer::No);
+    r.Key(Qt::Key_Q);
+    ASSERT_FALSE(r.services.prompts.messages.empty());
+    EXPECT_EQ(r.services.prompts.messages.back().text, "Do you realy want to quit?");
+    EXPECT_FALSE(w.IsEnded());
+    r.services.prompts.answers.push_back(MessageAnswer::Yes);
+    r.Key(Qt::Key_Q);
+    EXPECT_TRUE(w.IsEnded());
 }
 
 TEST(Routing, TheWheelTowardsTheUserGoesForwardAndFineStepsAddUpToOneNotch) {
@@ -187,6 +225,113 @@ TEST(Routing, TheContextMenuShowsTheStateAndRotationFromItRestartsTheShow) {
     w.ShowContextMenu(QPoint(5, 5));
     ASSERT_EQ(r.services.desktop.opened.size(), 1u);
     EXPECT_EQ(r.services.desktop.opened.front(), QUrl(QStringLiteral(VANTREL_PRODUCT_URL)));
+}
+
+// Options chosen from the menu see the stored "Hide mousepointer when inactive", and what the user
+// confirms there stays.
+TEST(Routing, OptionsFromTheContextMenuKeepHideMouseOnInactive) {
+    for (const bool confirmed : {true, false}) {
+        Routed r;
+        CVantrelDlg& w = *r.window;
+        w.settings.HideMouseOnInactive = 1;
+        r.services.prompts.menuHandlers.push_back([](QMenu& menu) -> QAction* {
+            for (QAction* action : menu.actions())
+                if (action->data().toInt() == menu::Options) return action;
+            return nullptr;
+        });
+        bool shownChecked = false;
+        r.services.prompts.dialogHandlers.push_back([&](QDialog& box) {
+            auto& dialog = static_cast<COptionsDlg&>(box);
+            shownChecked = dialog.HideMouseOnInactive;
+            dialog.HideMouseOnInactive = false;
+            return static_cast<int>(confirmed ? QDialog::Accepted : QDialog::Rejected);
+        });
+        w.ShowContextMenu(QPoint(5, 5));
+        EXPECT_TRUE(shownChecked) << confirmed;
+        EXPECT_EQ(w.settings.HideMouseOnInactive, confirmed ? 0 : 1) << confirmed;
+        EXPECT_EQ(r.services.profile.GetProfileInt("Config", "HideMouseOnInactive", -1), confirmed ? 0 : -1)
+            << confirmed;
+    }
+}
+
+// The folder question opens on the last picture folder, that folder selected, in whatever form it
+// was stored: a command-line load stores it with a trailing "/".
+TEST(Routing, TheFolderQuestionOpensOnTheLastFolderWhateverItsStoredForm) {
+    QTemporaryDir dir;
+    const QString album = dir.filePath("album");
+    ASSERT_TRUE(QDir().mkpath(album));
+    ASSERT_TRUE(test::WritePicture(album + "/p.png", 8, 8));
+    test::TestPlatform services;
+    services.profile.WriteProfileInt("Config", "ShowLoadOnStart", 0);
+    CVantrelDlg w(services.platform, {album + "/p.png"});
+    w.OnInitDialog();
+    ASSERT_EQ(w.slideShow.pictures.Count(), 1);
+    const QString afterLoad = w.settings.PreviewLoadDir;
+    for (const QString& stored : {afterLoad, album, album + "//", QStringLiteral("/")}) {
+        SCOPED_TRACE(stored.toStdString());
+        const QString folder = stored == "/" ? stored : album;
+        w.settings.PreviewLoadDir = stored;
+        QString shownDirectory, nameField, status;
+        QStringList selected;
+        services.prompts.dialogHandlers.push_back([&](QDialog& box) {
+            auto& browser = static_cast<QFileDialog&>(box);
+            shownDirectory = browser.directory().absolutePath();
+            nameField = browser.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
+            status = browser.findChild<QLabel*>(QStringLiteral("statusText"))->text();
+            selected = browser.selectedFiles();
+            return static_cast<int>(QDialog::Accepted);  // the folder as offered
+        });
+        w.OnAppBarCallback(ABC_LOAD, 0);
+        EXPECT_EQ(shownDirectory.toStdString(), (folder == "/" ? folder : dir.path()).toStdString());
+        EXPECT_EQ(nameField.toStdString(), folder == "/" ? "" : "album");
+        EXPECT_EQ(status.toStdString(), folder.toStdString());
+        EXPECT_EQ(selected.join(u'|').toStdString(), folder.toStdString());
+        if (folder == album) {
+            EXPECT_EQ(w.slideShow.pictures.Count(), 1);  // the offered folder loads
+        }
+    }
+    EXPECT_TRUE(afterLoad == album + "/") << afterLoad.toStdString();
+}
+
+// A load that finds nothing says where, and whether the sub-folders (not sought) hold pictures; a
+// cancelled folder question leaves the status line as it was.
+TEST(Routing, AnEmptyLoadSaysWhereNothingWasFound) {
+    QTemporaryDir dir;
+    const QString top = dir.filePath("top"), empty = dir.filePath("empty");
+    for (const QString& folder : {top + "/sub/deeper", empty}) ASSERT_TRUE(QDir().mkpath(folder));
+    for (const char* name : {"top/sub/a.png", "top/sub/b.jpg", "top/sub/deeper/c.png"})
+        ASSERT_TRUE(test::WritePicture(dir.filePath(name), 8, 8));
+    ASSERT_TRUE(test::WriteBytes(top + "/notes.txt", "text"));
+    const QString hint = QStringLiteral(" (its sub-folders hold 3; turn on sub-folders in the options)");
+    const struct {
+        const char* what;
+        QStringList arguments;  // a command-line load, else the folder question answered with `answer`
+        QString answer;
+        QString status;
+    } cases[] = {
+        {"folder question, pictures in sub-folders", {}, top, "No pictures found in " + top + hint},
+        {"folder question, empty folder", {}, empty, "No pictures found in " + empty},
+        {"folder question cancelled", {}, QString(), "before"},
+        {"command line, pictures in sub-folders", {top}, {}, "No pictures found in " + top + hint},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TestPlatform services;
+        services.profile.WriteProfileInt("Config", "ShowLoadOnStart", 0);
+        CVantrelDlg w(services.platform, c.arguments);
+        w.OnInitDialog();
+        if (c.arguments.isEmpty()) {
+            w.toolbar->SetStatusText("before");
+            services.prompts.dialogHandlers.push_back([&](QDialog& box) {
+                if (c.answer.isEmpty()) return static_cast<int>(QDialog::Rejected);
+                static_cast<QFileDialog&>(box).selectFile(c.answer);
+                return static_cast<int>(QDialog::Accepted);
+            });
+            w.OnAppBarCallback(ABC_LOAD, 0);
+        }
+        EXPECT_EQ(w.slideShow.pictures.Count(), 0);
+        EXPECT_EQ(w.toolbar->statusText.toStdString(), c.status.toStdString());
+    }
 }
 
 TEST(Routing, MenuEntriesThatAskForAFileAskWithTheirTitlesAndNames) {
@@ -273,7 +418,7 @@ TEST(Routing, TTogglesAutoHideAndStoresEverySetting) {
     r.Key(Qt::Key_T);
     EXPECT_EQ(w.settings.AutoHide, 1);
     EXPECT_TRUE(w.toolbar->GetAutoHide());
-    EXPECT_EQ(r.services.profile.writeCount - writes, 33);
+    EXPECT_EQ(r.services.profile.writeCount - writes, 39);
     EXPECT_EQ(r.services.profile.GetProfileInt("Config", "SlideSecInterva", 0), 8);
     // Switched on, the bar is slid into view, which starts its hide check (it slides away later).
     EXPECT_TRUE(w.toolbar->AppBar()->IsTimerActive(CAppBar::TIMER_HIDE_CHECK));
@@ -294,11 +439,35 @@ TEST(Routing, OptionsConfirmedStoreAllAndResortOnlyWhenTheOrderChanged) {
         });
         const int writes = r.services.profile.writeCount;
         r.Key(Qt::Key_O);
-        EXPECT_EQ(r.services.profile.writeCount - writes, 33);
+        EXPECT_EQ(r.services.profile.writeCount - writes, 39);
         EXPECT_EQ(w.settings.SortDesc, changeOrder ? 1 : 0);
         EXPECT_EQ(w.slideShow.pictures.At(0).order, changeOrder ? 2 : 0);
         EXPECT_FALSE(w.slideShow.IsShowStopped());  // stopped for the dialog, then started again
     }
+}
+
+TEST(Routing, SwitchingTheOrientationInTheOptionsDecodesHeldPicturesAgain) {
+    Routed r;
+    CVantrelDlg& w = *r.window;
+    w.settings.LoadPicsToMem = 2;
+    CPictureItem& item = w.slideShow.pictures.At(0);
+    const QImage stored = test::StoredForOrientation(test::QuadrantPicture({24, 16}), 6);
+    ASSERT_TRUE(test::WriteBytes(item.path, test::JpegWithOrientation(stored, 6)));
+    ASSERT_TRUE(item.image.LoadFromFile(item.path));
+    item.inMemory = 1;
+    ASSERT_EQ(item.image.GetSize(), QSize(24, 16));  // upright
+
+    r.services.prompts.dialogHandlers.push_back([&](QDialog& box) {
+        static_cast<COptionsDlg&>(box).ExifOrientation = false;
+        return static_cast<int>(QDialog::Accepted);
+    });
+    r.Key(Qt::Key_O);
+    EXPECT_EQ(w.settings.ExifOrientation, 0);
+    EXPECT_EQ(item.inMemory, 0) << "decoded upright, it must be decoded again";
+    EXPECT_FALSE(item.image.IsLoaded());
+    ASSERT_TRUE(item.image.LoadFromFile(item.path));
+    EXPECT_EQ(item.image.GetSize(), stored.size()) << "decoded again, it comes as stored";
+    SetStoredOrientationApplied(true);
 }
 
 TEST(Routing, ECaptionsThePictureOnScreen) {
@@ -427,6 +596,17 @@ TEST(Routing, FailedSavesTellTheUserWhy) {
     r.window->OnContextCommand(menu::Options);
     ASSERT_EQ(r.services.prompts.messages.size(), 1u);
     EXPECT_TRUE(r.services.prompts.messages[0].text.startsWith("Could not save the settings"));
+}
+
+TEST(Routing, TheFactsStatusShowsNamePixelSizeAndFileSize) {
+    Routed r;
+    CVantrelDlg& w = *r.window;
+    w.settings.ShowFileState = 3;
+    CPictureItem& item = w.slideShow.pictures.At(1);
+    item.sizeText = QString::number(QFileInfo(item.path).size());
+    w.slideShow.current = 1;
+    w.grab();
+    EXPECT_EQ(w.toolbar->statusText, "2 of 3      Name:  p1.png  40 x 30  1 KB");
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include "app/command_line_args.h"
 #include "app/vantrel_dlg.h"
 
 #include "support/fixtures.h"
@@ -25,6 +26,25 @@ struct StartedWindow {
     test::TestPlatform services;
     std::unique_ptr<CVantrelDlg> window;
 };
+
+TEST(CommandLine, SwitchesAreDroppedAndAfterTheDoubleDashEveryArgumentIsAPath) {
+    struct Row {
+        QStringList args;
+        QStringList arguments;
+        bool help;
+    };
+    const Row rows[] = {
+        {{"-x", "a.png", "/b"}, {"a.png", "/b"}, false},
+        {{"--", "-name.jpg"}, {"-name.jpg"}, false},
+        {{"-x", "--", "--help", "--", "-"}, {"--help", "--", "-"}, false},
+        {{"--help", "--", "x.vtl"}, {"x.vtl"}, true},
+    };
+    for (const Row& row : rows) {
+        const CCommandLineArgs parsed = CCommandLineArgs::Parse(row.args);
+        EXPECT_EQ(parsed.arguments, row.arguments) << row.args.join(' ').toStdString();
+        EXPECT_EQ(parsed.help, row.help) << row.args.join(' ').toStdString();
+    }
+}
 
 TEST(StartUp, ShowsTheStartPictureCentredOnBlackBelowTheToolbarAndRunsTheTimer) {
     StartedWindow started;
@@ -118,7 +138,7 @@ TEST(StartUp, TheEndShowsTheTaskbarAndStoresEverySetting) {
     started.window.reset();
     EXPECT_FALSE(started.services.desktop.taskbarHidden);
     const MemoryProfileStore& store = started.services.profile;
-    EXPECT_EQ(store.size(), 33);
+    EXPECT_EQ(store.size(), 39);
     EXPECT_EQ(store.Find("Config", "SlideSecInterva")->data.toInt(), 9);
     EXPECT_EQ(store.Find("Config", "LfPicText")->kind, MemoryProfileStore::Kind::Binary);
 }

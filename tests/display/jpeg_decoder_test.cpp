@@ -20,6 +20,9 @@
 namespace vantrel {
 namespace {
 
+using test::CmykJpeg;
+using test::Compare;
+using test::Difference;
 using test::Encoded;
 
 // A photo-like picture: smooth gradients with two solid blocks whose places show whether a
@@ -47,39 +50,6 @@ QByteArray Jpeg(const QImage& image, bool progressive) {
     return bytes;
 }
 
-// A four-component JPEG (Qt writes none): every pixel c, m, y, k as given, stored as CMYK or YCCK,
-// with or without the Adobe marker.
-QByteArray CmykJpeg(int width, int height, const uchar cmyk[4], J_COLOR_SPACE stored, bool adobeMarker) {
-    jpeg_compress_struct info{};
-    jpeg_error_mgr error{};
-    info.err = jpeg_std_error(&error);
-    jpeg_create_compress(&info);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &out, &size);
-    info.image_width = static_cast<JDIMENSION>(width);
-    info.image_height = static_cast<JDIMENSION>(height);
-    info.input_components = 4;
-    info.in_color_space = JCS_CMYK;
-    jpeg_set_defaults(&info);
-    jpeg_set_colorspace(&info, stored);
-    info.write_Adobe_marker = adobeMarker;
-    jpeg_set_quality(&info, 95, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    std::vector<uchar> row(static_cast<size_t>(width) * 4);
-    for (int x = 0; x < width; ++x)
-        for (int c = 0; c < 4; ++c) row[size_t(x) * 4 + c] = cmyk[c];
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&info, rows, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    QByteArray bytes(reinterpret_cast<const char*>(out), static_cast<qsizetype>(size));
-    std::free(out);
-    return bytes;
-}
-
 // Qt's reader over the same bytes, whole or asked for a size; null when it fails.
 QImage QtDecoded(const QByteArray& bytes, QSize scaled = {}) {
     QBuffer buffer;
@@ -91,28 +61,6 @@ QImage QtDecoded(const QByteArray& bytes, QSize scaled = {}) {
     QImage image;
     if (!reader.read(&image)) return {};
     return image.convertToFormat(QImage::Format_RGB32);
-}
-
-struct Difference {
-    int max = 0;
-    double mean = 0;
-};
-
-Difference Compare(const QImage& a, const QImage& b) {
-    Difference d;
-    if (a.size() != b.size()) return {255, 255};
-    qint64 total = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            for (int delta : {qRed(p) - qRed(q), qGreen(p) - qGreen(q), qBlue(p) - qBlue(q)}) {
-                d.max = std::max(d.max, std::abs(delta));
-                total += std::abs(delta);
-            }
-        }
-    }
-    d.mean = double(total) / (3.0 * a.width() * a.height());
-    return d;
 }
 
 QImage Render(const QByteArray& bytes, QSize target) {

@@ -4,7 +4,11 @@
 #include <QImage>
 
 #include <cstdint>
+#include <cstdlib>
 #include <initializer_list>
+#include <vector>
+
+#include <jpeglib.h>
 
 namespace vantrel::test {
 
@@ -173,6 +177,76 @@ QByteArray Encoded(const QImage& image, const char* format) {
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, format);
     return bytes;
+}
+
+QByteArray CmykJpeg(int width, int height, const uchar cmyk[4], J_COLOR_SPACE stored, bool adobeMarker) {
+    jpeg_compress_struct info{};
+    jpeg_error_mgr error{};
+    info.err = jpeg_std_error(&error);
+    jpeg_create_compress(&info);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &out, &size);
+    info.image_width = static_cast<JDIMENSION>(width);
+    info.image_height = static_cast<JDIMENSION>(height);
+    info.input_components = 4;
+    info.in_color_space = JCS_CMYK;
+    jpeg_set_defaults(&info);
+    jpeg_set_colorspace(&info, stored);
+    info.write_Adobe_marker = adobeMarker;
+    jpeg_set_quality(&info, 95, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<uchar> row(static_cast<size_t>(width) * 4);
+    for (int x = 0; x < width; ++x)
+        for (int c = 0; c < 4; ++c) row[size_t(x) * 4 + c] = cmyk[c];
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    QByteArray bytes(reinterpret_cast<const char*>(out), static_cast<qsizetype>(size));
+    std::free(out);
+    return bytes;
+}
+
+Difference Compare(const QImage& a, const QImage& b) {
+    Difference d;
+    if (a.size() != b.size()) return {255, 255};
+    qint64 total = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            for (int delta : {qRed(p) - qRed(q), qGreen(p) - qGreen(q), qBlue(p) - qBlue(q)}) {
+                d.max = std::max(d.max, std::abs(delta));
+                total += std::abs(delta);
+            }
+        }
+    }
+    d.mean = double(total) / (3.0 * a.width() * a.height());
+    return d;
+}
+
+QByteArray AlphaMaskBmp(const QImage& picture) {
+    const QImage argb = picture.convertToFormat(QImage::Format_ARGB32);
+    constexpr std::uint32_t kHeader = 56;
+    const std::uint32_t pixels = std::uint32_t(argb.width()) * 4 * std::uint32_t(argb.height());
+    QByteArray out("BM");
+    Put32(out, 14 + kHeader + pixels);
+    Put32(out, 0);
+    Put32(out, 14 + kHeader);
+    Put32(out, kHeader);
+    Put32(out, std::uint32_t(argb.width()));
+    Put32(out, std::uint32_t(argb.height()));  // rows bottom-up
+    Put16(out, 1);
+    Put16(out, 32);
+    Put32(out, 3);  // bit fields
+    Put32(out, pixels);
+    for (std::uint32_t value : {2835u, 2835u, 0u, 0u}) Put32(out, value);  // resolution; colours used, important
+    for (std::uint32_t mask : {0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0xFF000000u}) Put32(out, mask);
+    for (int y = argb.height() - 1; y >= 0; --y)
+        out.append(reinterpret_cast<const char*>(argb.constScanLine(y)), argb.width() * 4);
+    return out;
 }
 
 }  // namespace vantrel::test

@@ -5,6 +5,10 @@
 #include <QImage>
 #include <QSize>
 
+#include <cstdio>
+
+#include <jpeglib.h>
+
 namespace vantrel::test {
 
 // A metafile that fills (0, 0)-(width, height) with one solid colour: placeable (bounding box at
@@ -24,5 +28,21 @@ QByteArray SolidGif(int width, int height, QRgb color);
 
 // The picture encoded in memory by Qt's writer for `format` (e.g. "png", "jpeg").
 QByteArray Encoded(const QImage& image, const char* format);
+
+// A 32-bit bitmap of the picture with the 56-byte header that carries the red, green, blue and
+// alpha masks (bit fields), rows bottom-up.
+QByteArray AlphaMaskBmp(const QImage& picture);
+
+// A four-component JPEG (Qt writes none): every pixel c, m, y, k as given, stored as CMYK or YCCK,
+// with or without the Adobe marker.
+QByteArray CmykJpeg(int width, int height, const uchar cmyk[4], J_COLOR_SPACE stored, bool adobeMarker);
+
+// The largest and the mean difference of the colour channels of two pictures of one size (255
+// for both when the sizes differ).
+struct Difference {
+    int max = 0;
+    double mean = 0;
+};
+Difference Compare(const QImage& a, const QImage& b);
 
 }  // namespace vantrel::test

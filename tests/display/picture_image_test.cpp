@@ -1,14 +1,19 @@
 #include "display/picture_image.h"
 
+#include "display/decoders/render_limits.h"
+#include "platform/memory_status.h"
+
 #include "picture_image_fixtures.h"
 #include "support/fixtures.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace vantrel {
 namespace {
@@ -137,7 +142,7 @@ TEST_F(PictureImageTest, MissingFileGivesFalseNothingHeldAndKeepsThePath) {
     EXPECT_EQ(picture.sourcePath, missing);
 }
 
-TEST_F(PictureImageTest, QuarterTurnTurnsClockwiseWhileStoredSizeStays) {
+TEST_F(PictureImageTest, QuarterTurnTurnsClockwiseWithItsStoredSize) {
     // Left half red, right half blue: after a clockwise quarter turn red is on top.
     QImage halves(300, 200, QImage::Format_RGB32);
     halves.fill(Qt::blue);
@@ -147,8 +152,8 @@ TEST_F(PictureImageTest, QuarterTurnTurnsClockwiseWhileStoredSizeStays) {
 
     picture.RotateFlip(Rotate90FlipNone);
     EXPECT_EQ(picture.GetSize(), QSize(200, 300));
-    EXPECT_EQ(picture.width, 300u);
-    EXPECT_EQ(picture.height, 200u);
+    EXPECT_EQ(picture.width, 200u);
+    EXPECT_EQ(picture.height, 300u);
     const QImage turned = DrawnOn(picture, {300, 300}, 0, 0, 0, 0);
     EXPECT_EQ(turned.pixel(100, 50), qRgb(255, 0, 0));
     EXPECT_EQ(turned.pixel(100, 250), qRgb(0, 0, 255));
@@ -156,7 +161,10 @@ TEST_F(PictureImageTest, QuarterTurnTurnsClockwiseWhileStoredSizeStays) {
 
     for (int i = 0; i < 3; ++i) picture.RotateFlip(Rotate90FlipNone);
     EXPECT_EQ(picture.GetSize(), QSize(300, 200));
+    EXPECT_EQ(QSize(int(picture.width), int(picture.height)), QSize(300, 200));
     EXPECT_EQ(DrawnOn(picture, {300, 300}, 0, 0, 0, 0).pixel(50, 100), qRgb(255, 0, 0));
+    picture.RotateFlip(Rotate270FlipNone);
+    EXPECT_EQ(QSize(int(picture.width), int(picture.height)), QSize(200, 300)) << "three quarters swap once";
 }
 
 TEST_F(PictureImageTest, DrawUsesTheRectangleAsGivenOnceAnyCoordinateIsNonZero) {
@@ -396,6 +404,122 @@ TEST_F(PictureImageTest, OneObjectReloadedDrawsExactlyAsANewOneAndHoldsOnlyTheRa
     DrawnOn(reused, canvas, slight.left(), slight.top(), slight.right() + 1, slight.bottom() + 1);
     reused.Free();
     EXPECT_EQ(reused.KeptRasters().Count(), 0);
+}
+
+}  // namespace
+}  // namespace vantrel
+
+namespace vantrel {
+namespace {
+
+// Each way a file can fail to show gives its reason: at the load where the header tells, at the
+// draw where only the pixels do. A FIFO or a device is refused at once, not waited on or read.
+TEST_F(PictureImageTest, FileThatCannotBeShownSaysWhy) {
+    QImage noise(64, 64, QImage::Format_RGB32);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) noise.setPixel(x, y, qRgb(x * 37 % 256, y * 53 % 256, (x * y) % 256));
+    const QByteArray png = Encoded(noise, "png");
+    QByteArray bmpUnknownCompression = Encoded(noise, "bmp");
+    bmpUnknownCompression[30] = char(9);
+    const QString fifo = Path("fifo.png");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString deviceLink = Path("zero.png");
+    ASSERT_TRUE(QFile::link("/dev/zero", deviceLink));
+    FixedMemoryStatus little;
+    little.snapshot.availPhys = 1 << 20;  // a 64 x 64 raster fits, 800 x 600 does not
+
+    const struct {
+        const char* name;
+        QString path;
+        PictureFailure atLoad;  // None: the load holds the picture and the draw fails
+        PictureFailure atDraw;
+    } cases[] = {
+        {"missing", Path("missing.png"), PictureFailure::Unreadable, PictureFailure::Unreadable},
+        {"folder", dir.path(), PictureFailure::Unreadable, PictureFailure::Unreadable},
+        {"fifo", fifo, PictureFailure::Unreadable, PictureFailure::Unreadable},
+        {"link to a device", deviceLink, PictureFailure::Unreadable, PictureFailure::Unreadable},
+        {"words", Write("words.png", "no picture in here"), PictureFailure::NotAPicture, PictureFailure::NotAPicture},
+        {"png cut in its header", Write("head.png", png.left(20)), PictureFailure::Truncated,
+         PictureFailure::Truncated},
+        {"png cut in its pixels", Write("cut.png", png.left(png.size() / 2)), PictureFailure::None,
+         PictureFailure::Truncated},
+        {"bmp of unknown compression", Write("odd.bmp", bmpUnknownCompression), PictureFailure::Unsupported,
+         PictureFailure::Unsupported},
+        // A BMP needs its whole raster (a PNG is reduced through a window of rows).
+        {"more than memory has", Write("large.bmp", Encoded(QImage(800, 600, QImage::Format_RGB32), "bmp")),
+         PictureFailure::TooLarge, PictureFailure::TooLarge},
+        {"a picture", Write("good.png", png), PictureFailure::None, PictureFailure::None},
+    };
+    SetDecodeMemoryStatus(&little);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CPictureImage picture;
+        EXPECT_EQ(picture.LoadFromFile(c.path), c.atLoad == PictureFailure::None);
+        EXPECT_EQ(picture.Failure(), c.atLoad);
+        DrawnOn(picture, {32, 32}, 0, 0, 32, 32);
+        EXPECT_EQ(picture.Failure(), c.atDraw);
+    }
+    SetDecodeMemoryStatus(nullptr);
+}
+
+// A picture file is read only as far as its picture goes where its header tells (a bitmap's rows,
+// a PNG file's end chunk), and not at all when it holds more than a picture may take: a sparse
+// 3 GB file costs neither 3 GB nor the time to read them.
+TEST_F(PictureImageTest, ReadsNoMoreOfAFileThanItsPictureUses) {
+    QImage red(64, 48, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    constexpr qint64 kSparse = qint64(3) << 30;
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        bool shows;
+    } cases[] = {
+        {"bmp", Encoded(red, "bmp"), true},
+        {"png", Encoded(red, "png"), true},
+        {"tiff", Encoded(red, "tiff"), false},  // no end to find: the file is the picture
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = Write(QStringLiteral("sparse.%1").arg(c.name), c.bytes);
+        ASSERT_TRUE(QFile::resize(path, kSparse));
+        CPictureImage picture;
+        ASSERT_EQ(picture.LoadFromFile(path), c.shows);
+        EXPECT_EQ(picture.HeldBytes(), c.shows ? c.bytes.size() : 0);
+        EXPECT_EQ(picture.Failure(), c.shows ? PictureFailure::None : PictureFailure::TooLarge);
+        if (c.shows) {
+            EXPECT_EQ(DrawnOn(picture, {64, 48}, 0, 0, 64, 48).pixel(32, 24), qRgb(255, 0, 0));
+        }
+        QFile::remove(path);
+    }
+}
+
+}  // namespace
+}  // namespace vantrel
+
+namespace vantrel {
+namespace {
+
+// A metafile's fills keep their exact colours (not the nearest named one), and a filled
+// rectangle's edges are whole pixels: every pixel is the fill, the default black pen or untouched.
+TEST_F(PictureImageTest, MetafileColoursAreExactAndEdgesUnblended) {
+    for (const QRgb colour : {qRgb(240, 140, 20), qRgb(10, 20, 30), qRgb(123, 45, 200)}) {
+        SCOPED_TRACE(testing::Message() << std::hex << colour);
+        for (const int unitsPerInch : {96, 0}) {
+            CPictureImage picture;
+            ASSERT_TRUE(picture.LoadFromFile(Write("solid.wmf", test::SolidWmf(120, 80, colour, unitsPerInch))));
+            for (const QSize size : {QSize(120, 80), QSize(300, 200)}) {
+                const QImage canvas = DrawnOn(picture, size, 0, 0, size.width(), size.height());
+                EXPECT_EQ(canvas.pixel(size.width() / 2, size.height() / 2), colour);
+                int blended = 0;
+                for (int y = 0; y < size.height(); ++y)
+                    for (int x = 0; x < size.width(); ++x) {
+                        const QRgb p = canvas.pixel(x, y);
+                        blended += p != colour && p != qRgb(0, 0, 0) && p != qRgb(255, 255, 255);
+                    }
+                EXPECT_EQ(blended, 0) << size.width();
+            }
+        }
+    }
 }
 
 }  // namespace

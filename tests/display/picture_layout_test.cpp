@@ -1,8 +1,14 @@
 #include "display/picture_layout.h"
 
+#include <QSize>
+
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
+#include <random>
+#include <sstream>
+#include <vector>
 
 namespace vantrel {
 
@@ -37,6 +43,65 @@ TEST(PictureLayoutTest, NaturalOrFittedInTheScreen) {
         EXPECT_EQ(layout.rect, c.expected) << c.what;
         EXPECT_EQ(layout.natural, c.natural) << c.what;
     }
+}
+
+// The fitted size against Qt's own aspect-keeping scale over many picture and window sizes. The two
+// agree except in two ways, both of rounding, which are allowed exactly:
+// - the fit computes the scaled side as (window / picture) * picture side in floating point, which
+//   can fall just below an exact whole number: that side is then one pixel short;
+// - Qt truncates the width first and fills the window's height when that width ties the window's
+//   width, slightly off the picture's ratio; the fit keeps the ratio and fills the width, its
+//   height the truncated exact one (or one short, as above).
+// Whatever the size, the picture lies inside the window, fills it on one axis and is centred.
+TEST(PictureLayoutTest, FittedSizeAgreesWithQtsAspectScaleUpToRounding) {
+    std::vector<QSize> windows = {{1280, 1024}, {1920, 1080}, {1366, 768}, {800, 600}, {1080, 1920},
+                                  {3840, 2160}, {1, 1},       {3, 100},    {100, 3},   {1279, 997}};
+    std::vector<QSize> pictures = {{1, 1}, {1, 5000}, {5000, 1}, {640, 512}, {6000, 4000}, {31, 1000}, {302, 189}};
+    std::mt19937 random(1234);
+    std::uniform_int_distribution<int> side(1, 9000);
+    for (int i = 0; i < 20; ++i) windows.emplace_back(side(random) / 2 + 1, side(random) / 2 + 1);
+    for (int i = 0; i < 1500; ++i) pictures.emplace_back(side(random), side(random));
+
+    int cases = 0, equal = 0, sideShort = 0, qtTie = 0, wrong = 0;
+    std::ostringstream examples;
+    for (const QSize& window : windows) {
+        const Rect k{0, 0, window.width(), window.height()};
+        const std::int64_t cw = window.width(), ch = window.height();
+        for (const QSize& picture : pictures) {
+            ++cases;
+            const std::int64_t w = picture.width(), h = picture.height();
+            const Rect r = FittedLayout(picture.width(), picture.height(), k);
+            const QSize fit(r.Width(), r.Height());
+            const QSize qt = picture.scaled(window, Qt::KeepAspectRatio);
+            const bool widthFills = w * ch > cw * h;  // the picture is wider than the window
+            const std::int64_t exactSide = widthFills ? cw * h / w : ch * w / h;
+            const bool wholeSide = widthFills ? cw * h % w == 0 : ch * w % h == 0;
+            const bool centred =
+                r.left == HalfOf(window.width() - fit.width()) && r.top == HalfOf(window.height() - fit.height());
+            const bool inside = fit.width() <= window.width() && fit.height() <= window.height() &&
+                                (fit.width() == window.width() || fit.height() == window.height());
+            bool allowed = centred && inside;
+            if (fit == qt) {
+                ++equal;
+            } else if (widthFills && qt.width() == fit.width() && fit.height() == qt.height() - 1 && wholeSide) {
+                ++sideShort;
+            } else if (!widthFills && qt.height() == fit.height() && fit.width() == qt.width() - 1 && wholeSide) {
+                ++sideShort;
+            } else if (widthFills && qt == window && fit.width() == window.width() &&
+                       (fit.height() == exactSide || (wholeSide && fit.height() == exactSide - 1))) {
+                ++qtTie;
+            } else {
+                allowed = false;
+            }
+            if (!allowed && ++wrong <= 5)
+                examples << picture.width() << "x" << picture.height() << " in " << window.width() << "x"
+                         << window.height() << ": fit " << fit.width() << "x" << fit.height() << " at " << r.left << ","
+                         << r.top << ", Qt " << qt.width() << "x" << qt.height() << "\n";
+        }
+    }
+    EXPECT_EQ(wrong, 0) << examples.str();
+    EXPECT_GT(equal, cases * 9 / 10) << "nearly all sizes agree exactly";
+    EXPECT_GT(sideShort + qtTie, 0) << "the rounding cases are met";
 }
 
 TEST(PictureLayoutTest, PictureWithoutSizeLeavesTheScreenToTheBackground) {

@@ -1,10 +1,12 @@
-#include "display/picture_painter.h"
+#include "display/picture_cache.h"
+#include "display/picture_view.h"
 
 #include "display/picture_image.h"
 #include "display/picture_layout.h"
 #include "engine/slide_show.h"
 #include "persistence/color_ref.h"
 #include "persistence/vantrel_settings.h"
+#include "picture_image_fixtures.h"
 #include "support/fixtures.h"
 #include "support/quiet_slide_show_host.h"
 #include "support/test_platform.h"
@@ -13,10 +15,13 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
+#include <QSemaphore>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <functional>
 #include <stdexcept>
 
@@ -61,7 +66,7 @@ public:
     bool paintingDuringSound = false;
     std::vector<Rect> moves;
     int invalidations = 0;
-    const CPicturePainter* painter = nullptr;
+    const CPictureView* painter = nullptr;
 };
 
 class PicturePainterTest : public ::testing::Test {
@@ -75,6 +80,8 @@ protected:
         settings.LoadPicsToMem = 0;
         host.painter = &painter;
     }
+    // A test that failed with decodes held lets them go before the cache waits for them.
+    ~PicturePainterTest() override { gate.release(1000); }
 
     QString WriteFile(const QString& name, int w, int h, const QColor& color = Qt::red) {
         const QString path = dir.filePath(name);
@@ -132,6 +139,19 @@ protected:
 
     QColor At(int x, int y) const { return canvas.pixelColor(x, y); }
 
+    // Every raster is made on a worker, each decode waiting at `gate` (counted in `entered`),
+    // and a paint does not wait for one.
+    void GateDecodes(CPictureCache& cache) {
+        cache.inlinePixels = 0;
+        cache.graceMs = 0;
+        cache.decodeHook = [this](int) {
+            ++entered;
+            gate.tryAcquire(1, 10000);
+        };
+    }
+    QSemaphore gate;
+    std::atomic<int> entered{0};
+
     int InMemoryCount() const {
         int held = 0;
         for (int i = 0; i < show.pictures.Count(); ++i) held += show.pictures.At(i).inMemory ? 1 : 0;
@@ -145,7 +165,7 @@ protected:
     CSlideShow show{settings, slideHost};
     CPictureImage startImage;
     FakeHost host;
-    CPicturePainter painter{settings, show, startImage, host, services.prompts};
+    CPictureView painter{settings, show, startImage, host, services.prompts};
     QImage canvas{Width, Height, QImage::Format_RGB32};
 };
 
@@ -377,24 +397,46 @@ TEST_F(PicturePainterTest, StretchedPictureFillsTheWidth) {
     EXPECT_EQ(At(100, 75), Background);
 }
 
-TEST_F(PicturePainterTest, UndecodablePictureLeavesTheBackground) {
-    Add("broken.png", dir.filePath("missing.png"));
-    show.current = 0;
-    for (int stretch : {0, 1}) {
-        settings.StretchPics = stretch;
-        Paint();
-        EXPECT_EQ(At(100, 50), Background) << stretch;
-        EXPECT_EQ(At(0, 0), Background) << stretch;
+// A picture that cannot be shown leaves the background, also where the window showed something
+// before (a header that reads but pixels that do not), and the status line says why, in every
+// memory mode.
+TEST_F(PicturePainterTest, UndecodablePictureLeavesTheBackgroundAndSaysWhy) {
+    QImage noise(64, 64, QImage::Format_RGB32);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) noise.setPixel(x, y, qRgb(x * 37 % 256, y * 53 % 256, (x * y) % 256));
+    QByteArray damaged = test::Encoded(noise, "png");
+    for (qsizetype i = damaged.size() / 2; i < damaged.size() / 2 + 64; ++i) damaged[i] = char(~damaged[i]);
+    ASSERT_TRUE(test::WriteBytes(dir.filePath("damaged.png"), damaged));
+    ASSERT_TRUE(test::WriteBytes(dir.filePath("text.png"), "just some words"));
+    const struct {
+        const char* name;
+        const char* why;
+    } cases[] = {{"missing.png", "cannot be read"}, {"text.png", "not a picture"}, {"damaged.png", "damaged"}};
+    for (const auto& c : cases) {
+        show.pictures.Clear();
+        Add(c.name, dir.filePath(c.name));
+        show.current = 0;
+        for (int mode : {0, 1, 2})
+            for (int stretch : {0, 1}) {
+                SCOPED_TRACE(testing::Message() << c.name << ", mode " << mode << ", stretch " << stretch);
+                settings.LoadPicsToMem = mode;
+                settings.StretchPics = stretch;
+                settings.ShowFileState = 1;
+                Paint();
+                EXPECT_EQ(At(100, 50), Background);
+                EXPECT_EQ(At(0, 0), Background);
+                EXPECT_EQ(host.status, QStringLiteral("1 of 1      Cannot show %1: %2").arg(c.name, c.why));
+            }
     }
 }
 
 TEST_F(PicturePainterTest, StatusLineAndSoundOfEveryPaint) {
-    for (int i = 0; i < 10; ++i) Add(QStringLiteral("p%1.png").arg(i), QStringLiteral("/no/such/p%1.png").arg(i));
+    for (int i = 0; i < 10; ++i) AddPicture(QStringLiteral("p%1.png").arg(i), 4, 4);
     show.current = 2;
     const std::pair<int, QString> cases[] = {
         {0, QStringLiteral("3 of 10      ")},
         {1, QStringLiteral("3 of 10      Name:  p2.png")},
-        {2, QStringLiteral("3 of 10      Path:  /no/such/p2.png")},
+        {2, QStringLiteral("3 of 10      Path:  ") + dir.filePath("p2.png")},
         {7, QStringLiteral("3 of 10      ")},
     };
     int paints = 0;
@@ -419,9 +461,7 @@ TEST_F(PicturePainterTest, MemoryModesDecodeTurnAndFree) {
         item.inMemory = 0;
         if (mode == 0) {
             // Held, as an added picture is: mode 0 lets it go.
-            ASSERT_TRUE(item.image.LoadFromFile(item.path));
-            TurnSlot(item.image, item.rotation);
-            item.inMemory = 1;
+            ASSERT_TRUE(item.LoadImage());
         }
         Paint();
         const bool held = mode != 0;
@@ -614,6 +654,11 @@ TEST_F(PicturePainterTest, StepDuringThePreloadAndAStaleRaster) {
     AddPicture("first.png", 400, 200, Qt::red);
     CPictureItem& next = AddPicture("next.png", 400, 200, Qt::green);
     AddPicture("third.png", 400, 200, Qt::blue);
+    // The third picture's raster is held back until the picture has turned.
+    QSemaphore gate;
+    painter.Cache().decodeHook = [&](int index) {
+        if (index == 2) gate.tryAcquire(1, 10000);
+    };
     show.current = 0;
     Paint();
     show.previous = 0;
@@ -626,7 +671,8 @@ TEST_F(PicturePainterTest, StepDuringThePreloadAndAStaleRaster) {
     CPictureItem& third = show.pictures.At(2);
     ASSERT_TRUE(third.inMemory);
     third.Rotate();
-    ASSERT_TRUE(test::WaitUntil([&] { return !painter.Preloader().IsBusy(); }));
+    gate.release();
+    ASSERT_TRUE(test::WaitUntil([&] { return !painter.Cache().IsBusy(); }));
     EXPECT_EQ(third.image.DecodeCount(), 0) << "the raster made before the turn is not taken";
 }
 
@@ -647,19 +693,140 @@ TEST_F(PicturePainterTest, ModeZeroRepaintDecodesOnlyAChangedFile) {
     EXPECT_EQ(At(85, 50), Background) << "the new, narrower picture";
 }
 
-// Memory mode 2 holds every picture, but only the one on screen keeps its raster.
-TEST_F(PicturePainterTest, ModeTwoKeepsOnlyTheRasterOnScreen) {
+// After a paint both neighbours are prepared, the one in the direction of travel first; mode 1
+// keeps those three rasters and frees the rest, mode 2 keeps every picture's bytes and the
+// rasters of a window that reaches further ahead than behind.
+TEST_F(PicturePainterTest, NeighboursPreparedWithinTheModesMemoryBound) {
+    const struct {
+        int mode;
+        std::vector<int> withRaster;  // offsets from the position shown
+    } cases[] = {{1, {0, 1, -1}}, {2, {0, 1, -1, 2, 3, -2, 4, 5}}};
+    const int count = 12;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        show.pictures.Clear();
+        settings.LoadPicsToMem = c.mode;
+        for (int i = 0; i < count; ++i) {
+            CPictureItem& item = AddPicture(QStringLiteral("p%1.png").arg(i), 40, 20);
+            if (c.mode == 2) {
+                ASSERT_TRUE(item.LoadImage());  // as the loader reads them
+            }
+        }
+        show.current = 2;
+        for (int step = 0; step < 3; ++step) {
+            show.previous = show.current;
+            show.current = show.current + 1;
+            Paint();
+            if (c.mode == 2) QCoreApplication::sendPostedEvents();
+            ASSERT_TRUE(test::WaitUntil([&] { return !painter.Cache().IsBusy(); }));
+        }
+        // Shown: position 5.
+        for (int i = 0; i < count; ++i) {
+            const CPictureItem& item = show.pictures.At(i);
+            const bool kept =
+                std::find(c.withRaster.begin(), c.withRaster.end(), i - show.current) != c.withRaster.end();
+            EXPECT_EQ(item.image.HasRasterFor({40, 20}), kept) << i;
+            EXPECT_EQ(item.inMemory != 0, c.mode == 2 || kept) << i;
+        }
+    }
+}
+
+// The rules of the cache's jobs with every raster made on the workers and the decoder held at a
+// gate: a paint while the picture is decoded shows "Loading..." and the picture when its raster
+// arrives; a step to a picture whose decode is under way joins it; each picture is decoded once.
+TEST_F(PicturePainterTest, EachPictureDecodedOnceAndLoadingShownMeanwhile) {
+    settings.LoadPicsToMem = 1;
+    settings.ShowLoadingText = 1;
+    settings.OutTextPlacement = placement::Centre;
+    settings.TextColor = 0xFFFFFF;
+    const QColor colors[] = {Qt::red, Qt::green, Qt::yellow, Qt::cyan};
+    for (int i = 0; i < 4; ++i) AddPicture(QStringLiteral("p%1.png").arg(i), 400, 200, colors[i]);
+    CPictureCache& cache = painter.Cache();
+    GateDecodes(cache);
+    const auto loadingShown = [&] {
+        int white = 0;
+        for (int y = 0; y < Height; ++y)
+            for (int x = 0; x < Width; ++x) white += At(x, y) == QColor(Qt::white);
+        return white > 0 && At(100, 30) == Background;
+    };
+
+    show.current = 0;
+    Paint();
+    EXPECT_TRUE(loadingShown());
+    EXPECT_EQ(cache.JobsStarted(), 3) << "the picture shown and both neighbours";
+    ASSERT_TRUE(test::WaitUntil([&] { return entered == 3; }));
+    show.previous = 0;
+    show.current = 1;
+    const int invalidations = host.invalidations;
+    Paint();
+    EXPECT_TRUE(loadingShown()) << "the step waits for the decode under way";
+    EXPECT_EQ(cache.JobsStarted(), 4) << "only the new neighbour is added";
+
+    gate.release(100);
+    ASSERT_TRUE(test::WaitUntil([&] { return !cache.IsBusy(); }));
+    EXPECT_GT(host.invalidations, invalidations) << "the arrival asks for a repaint";
+    Paint();
+    EXPECT_EQ(At(100, 50), colors[1]);
+    EXPECT_EQ(cache.DecodesRun(), 4) << "positions 0..3, each once";
+    EXPECT_EQ(cache.JobsStarted(), 4);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(show.pictures.At(i).image.DecodeCount(), 1) << i;
+}
+
+// With one worker busy, the jobs queued for pictures no longer near are cancelled by a jump
+// elsewhere and never decoded.
+TEST_F(PicturePainterTest, JobsForPicturesNoLongerNearAreCancelled) {
+    settings.LoadPicsToMem = 1;
+    for (int i = 0; i < 10; ++i) AddPicture(QStringLiteral("p%1.png").arg(i), 400, 200);
+    CPictureCache& cache = painter.Cache();
+    cache.SetWorkers(1);
+    GateDecodes(cache);
+    show.current = 0;
+    Paint();  // 0 decodes on the one worker; 1 and 9 are queued
+    ASSERT_EQ(cache.JobsStarted(), 3);
+    ASSERT_TRUE(test::WaitUntil([&] { return entered == 1; }));
+    show.previous = 4;
+    show.current = 5;
+    Paint();  // 5 first, then 6 and 4; 1 and 9 are cancelled
+    EXPECT_EQ(cache.JobsStarted(), 6);
+    gate.release(100);
+    ASSERT_TRUE(test::WaitUntil([&] { return !cache.IsBusy(); }));
+    EXPECT_EQ(cache.DecodesRun(), 4) << "0, 5, 6 and 4";
+    for (const int i : {4, 5, 6}) EXPECT_EQ(show.pictures.At(i).image.DecodeCount(), 1) << i;
+}
+
+// At a device pixel ratio of 2 pictures are laid out in logical pixels and drawn in device ones: a
+// picture that fits shows one picture pixel per device pixel, and a fitted one is decoded at the
+// device size of the area it fills.
+TEST_F(PicturePainterTest, DevicePixelsAtRatioTwo) {
+    QImage device(2 * Width, 2 * Height, QImage::Format_RGB32);
+    device.setDevicePixelRatio(2);
+    PaintFrame frame = Frame();
+    frame.devicePixelRatio = 2;
+    const auto paintOn = [&] {
+        device.fill(Stale);
+        QPainter p(&device);
+        painter.OnPaint(p, frame);
+    };
+    // 120 x 60 lines of one pixel: logical 60 x 30 at (70, 35), device (140, 70)-(260, 130).
+    const QString lines = WritePattern("lines.png", 120, 60);
+    const QImage original(lines);
+    Add("lines.png", lines);
+    show.current = 0;
+    paintOn();
+    int differing = 0;
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 120; ++x) differing += device.pixel(140 + x, 70 + y) != original.pixel(x, y);
+    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(device.pixelColor(139, 100), Background);
+    EXPECT_EQ(device.pixelColor(260, 100), Background);
+
+    // 800 x 400 fitted to the 200 x 100 window: a raster of 400 x 200 device pixels.
     settings.LoadPicsToMem = 2;
-    for (int i = 0; i < 3; ++i) AddPicture(QStringLiteral("p%1.png").arg(i), 40, 20);
-    for (int i = 0; i < 3; ++i) {
-        show.current = i;
-        Paint();
-    }
-    for (int i = 0; i < 3; ++i) {
-        const CPictureItem& item = show.pictures.At(i);
-        EXPECT_TRUE(item.inMemory) << i;
-        EXPECT_EQ(item.image.HasRasterFor({40, 20}), i == 2) << i;
-    }
+    CPictureItem& big = Add("big.png", WritePattern("big.png", 800, 400));
+    show.current = 1;
+    paintOn();
+    EXPECT_TRUE(big.image.HasRasterFor({400, 200}));
+    EXPECT_NE(device.pixelColor(200, 100), Stale);
 }
 
 // A step from a wide to a narrow picture in memory mode 1: the region StepRegion gives, painted
@@ -727,6 +894,7 @@ TEST_F(PicturePainterTest, StepRegionRepaintsOnlyWhatAStepChanges) {
         show.current = 1;
         const std::optional<QRegion> region = painter.StepRegion(frame, &canvas);
         ASSERT_EQ(region.has_value(), c.partial);
+        if (region) painter.ExpectStep();
         if (!c.partial) continue;
         const QRect client(0, 0, Width, Height);
         EXPECT_NE(*region, QRegion(client));
@@ -778,6 +946,7 @@ TEST_F(PicturePainterTest, StepPaintAsksForAllWhenItsRegionFallsShort) {
         show.current = 1;
         const std::optional<QRegion> region = painter.StepRegion(frame, &canvas);
         ASSERT_TRUE(region);
+        painter.ExpectStep();
         next.zoom = c.zoomAfter;
         PaintFrame partial = frame;
         partial.region = *region;

@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -14,6 +15,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -42,6 +44,8 @@ TEST(FindPatternNormalisation, StripsExtensionsAndFixesALeadingRepeat) {
         {"abc", "abc"},
         {"a|+b|[|*]|\\|*", "a|.+b|[|*]|\\|*"},  // alternatives, not set members or escaped bars
         {".*", ".*"},
+        // Every spelling goes, the longer first: ".jpeg" is not cut to "g" by ".jpe".
+        {"*.jpeg|*.JPE|x.tiff|y.jfif|z.heif", ".*|.*|x|y|z"},
     };
     for (const Case& c : cases) {
         const QString once = NormalisedPattern(QString::fromLatin1(c.pattern));
@@ -128,24 +132,26 @@ TEST_F(FindDialogTest, SearchListsMatchingPicturesInOrderAllChecked) {
         QStringList hits;
         const char* shownPattern;
     };
-    const QStringList rootPictures{"123abc456.wmf", "a.b.jpg", "ABC.bmp", "abc.bmp", "scan.exif", "xabcx.GIF"};
+    const QStringList rootPictures{"123abc456.wmf", "a.b.jpg",   "ABC.bmp",  "abc.bmp",
+                                   "abc.jpeg",      "scan.exif", "xabcx.GIF"};
     const Case cases[] = {
-        // Case-sensitive titles; ".jpeg" and ".txt" are never pictures here.
-        {"abc", false, 0, {"123abc456.wmf", "abc.bmp", "xabcx.GIF"}, "abc"},
+        // Case-sensitive titles; ".jpeg" is a spelling of JPEG, ".txt" is never a picture.
+        {"abc", false, 0, {"123abc456.wmf", "abc.bmp", "abc.jpeg", "xabcx.GIF"}, "abc"},
         // The title is the name without its last extension.
         {"b$", false, 0, {"a.b.jpg"}, "b$"},
         // Sub-folder hits come where the sub-folder is met.
         {".*",
          true,
          0,
-         {"123abc456.wmf", "a.b.jpg", "ABC.bmp", "abc.bmp", "scan.exif", "sub/deeper/z.tif", "sub/inner_abc.png",
-          "xabcx.GIF"},
+         {"123abc456.wmf", "a.b.jpg", "ABC.bmp", "abc.bmp", "abc.jpeg", "scan.exif", "sub/deeper/z.tif",
+          "sub/inner_abc.png", "xabcx.GIF"},
          ".*"},
         // An extension in the pattern is dropped; the boxes alone choose the types.
         {"*.jpg", false, 0, rootPictures, ".*"},
         {"", false, 0, rootPictures, ".*.*"},
-        {".*", false, 1036, {"123abc456.wmf", "a.b.jpg", "scan.exif", "xabcx.GIF"}, ".*"},
-        {"abc", true, 1039, {"123abc456.wmf", "abc.bmp", "xabcx.GIF"}, "abc"},
+        {".*", false, 1036, {"123abc456.wmf", "a.b.jpg", "abc.jpeg", "scan.exif", "xabcx.GIF"}, ".*"},
+        {"abc", true, 1039, {"123abc456.wmf", "abc.bmp", "abc.jpeg", "xabcx.GIF"}, "abc"},
+        {".*", false, 1037, {"123abc456.wmf", "ABC.bmp", "abc.bmp", "scan.exif", "xabcx.GIF"}, ".*"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pattern);
@@ -168,20 +174,20 @@ TEST_F(FindDialogTest, AllNoneAndLoadHandOverOnlyCheckedPaths) {
     MakeTree();
     auto dialog = Open(root + QStringLiteral("//"));
     Click(*dialog, CFileFindDlg::IDC_SEARCH);
-    ASSERT_EQ(dialog->ResultList()->count(), 6);
+    ASSERT_EQ(dialog->ResultList()->count(), 7);
 
     Click(*dialog, CFileFindDlg::IDC_SELECT_NONE);
     EXPECT_EQ(CheckedCount(*dialog), 0);
-    EXPECT_EQ(dialog->StatusText(), QStringLiteral("0 selected of 6 files "));
+    EXPECT_EQ(dialog->StatusText(), QStringLiteral("0 selected of 7 files "));
     Click(*dialog, CFileFindDlg::IDC_SELECT_ALL);
-    EXPECT_EQ(CheckedCount(*dialog), 6);
-    EXPECT_EQ(dialog->StatusText(), QStringLiteral("6 selected of 6 files "));
+    EXPECT_EQ(CheckedCount(*dialog), 7);
+    EXPECT_EQ(dialog->StatusText(), QStringLiteral("7 selected of 7 files "));
 
     Click(*dialog, CFileFindDlg::IDC_SELECT_NONE);
     dialog->ResultList()->item(1)->setCheckState(Qt::Checked);
-    dialog->ResultList()->item(4)->setCheckState(Qt::Checked);
+    dialog->ResultList()->item(5)->setCheckState(Qt::Checked);
     dialog->ResultList()->setCurrentRow(2);  // the counts follow a selection change
-    EXPECT_EQ(dialog->StatusText(), QStringLiteral("2 selected of 6 files "));
+    EXPECT_EQ(dialog->StatusText(), QStringLiteral("2 selected of 7 files "));
 
     Click(*dialog, CFileFindDlg::IDC_ADD_TO_SHOW);
     Click(*dialog, CFileFindDlg::IDOK);
@@ -192,11 +198,44 @@ TEST_F(FindDialogTest, AllNoneAndLoadHandOverOnlyCheckedPaths) {
     EXPECT_TRUE(services.prompts.messages.empty());
 }
 
+// A search that takes long (a pattern hard for the matcher over long titles) keeps the dialog
+// alive: its status line shows the folder being searched, and Cancel ends the search at once
+// without closing the dialog.
+TEST_F(FindDialogTest, ASearchShowsItsFolderAndCancelEndsIt) {
+    for (int i = 0; i < 20; ++i) Touch(QStringLiteral("sub/%1%2.png").arg(QString(200, 'a')).arg(i));
+    auto dialog = Open(root);
+    static_cast<QCheckBox*>(dialog->Control(CFileFindDlg::IDC_SEEK_SUB_DIRS))->setChecked(true);
+    static_cast<QLineEdit*>(dialog->Control(CFileFindDlg::IDC_PATTERN))->setText(QString(".*").repeated(50) + "[b]");
+
+    // Cancel once the status line names the sub-folder.
+    QElapsedTimer clock;
+    qint64 cancelledAt = -1;
+    QTimer watcher;
+    watcher.setInterval(0);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (cancelledAt >= 0 || dialog->StatusText() != "Searching...  " + PathOf("sub")) return;
+        cancelledAt = clock.elapsed();
+        Click(*dialog, CFileFindDlg::IDCANCEL);
+    });
+    watcher.start();
+    clock.start();
+    Click(*dialog, CFileFindDlg::IDC_SEARCH);
+    const qint64 ended = clock.elapsed();
+    watcher.stop();
+
+    ASSERT_GE(cancelledAt, 0) << "the search ran without the status line showing the sub-folder";
+    RecordProperty("CancelToEndMs", static_cast<int>(ended - cancelledAt));
+    EXPECT_LT(ended - cancelledAt, 100) << "the search ran on " << ended - cancelledAt << " ms after Cancel";
+    EXPECT_EQ(dialog->StatusText(), " Search cancelled ");
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(services.prompts.messages.empty());
+}
+
 TEST_F(FindDialogTest, RepeatedSearchAsksAboutDuplicatesAndClearStartsAfresh) {
     MakeTree();
     auto dialog = Open(root);
     Click(*dialog, CFileFindDlg::IDC_SEARCH);
-    ASSERT_EQ(dialog->ResultList()->count(), 6);
+    ASSERT_EQ(dialog->ResultList()->count(), 7);
     const QString status = dialog->StatusText();
 
     // Enter runs the search too; without a change it asks first, and No leaves everything as it was.
@@ -207,19 +246,19 @@ TEST_F(FindDialogTest, RepeatedSearchAsksAboutDuplicatesAndClearStartsAfresh) {
                              "duplicated files in the file list! \n\nDo you want to continue search any way?"));
     EXPECT_EQ(services.prompts.messages[0].buttons, MessageButtons::YesNo);
     EXPECT_EQ(services.prompts.messages[0].icon, MessageIcon::Question);
-    EXPECT_EQ(dialog->ResultList()->count(), 6);
+    EXPECT_EQ(dialog->ResultList()->count(), 7);
     EXPECT_EQ(dialog->StatusText(), status);
 
     services.prompts.answers.push_back(MessageAnswer::Yes);
     Click(*dialog, CFileFindDlg::IDC_SEARCH);
-    EXPECT_EQ(dialog->ResultList()->count(), 12) << "hits are appended";
+    EXPECT_EQ(dialog->ResultList()->count(), 14) << "hits are appended";
 
     Click(*dialog, CFileFindDlg::IDC_CLEAR);
     EXPECT_EQ(dialog->ResultList()->count(), 0);
     EXPECT_EQ(dialog->StatusText(), QStringLiteral("0 selected of 0 files "));
     Click(*dialog, CFileFindDlg::IDC_SEARCH);
     EXPECT_EQ(services.prompts.messages.size(), 2u) << "no question after clearing";
-    EXPECT_EQ(dialog->ResultList()->count(), 6);
+    EXPECT_EQ(dialog->ResultList()->count(), 7);
 }
 
 TEST_F(FindDialogTest, BadFolderIsReportedAndNothingSearched) {
@@ -256,11 +295,11 @@ TEST_F(FindDialogTest, PatternThatDoesNotCompileFailsOnlyWhenAPictureIsMet) {
 
     dialog = Open(root);
     Click(*dialog, CFileFindDlg::IDC_SEARCH);
-    ASSERT_EQ(dialog->ResultList()->count(), 6);
+    ASSERT_EQ(dialog->ResultList()->count(), 7);
     Type(*dialog, CFileFindDlg::IDC_PATTERN, QStringLiteral("[abc"));
     Click(*dialog, CFileFindDlg::IDC_SEARCH);
     EXPECT_EQ(dialog->StatusText(), QStringLiteral(" Search faild! "));
-    EXPECT_EQ(dialog->ResultList()->count(), 6) << "earlier hits stay";
+    EXPECT_EQ(dialog->ResultList()->count(), 7) << "earlier hits stay";
     EXPECT_TRUE(services.prompts.messages.empty());
 }
 
@@ -371,7 +410,8 @@ TEST_F(FindDialogTest, RunnerOpensOnTheFolderAndHandsBackTheChoice) {
     bool add = true;
     QStringList files;
     ASSERT_TRUE(runner.Run(searchPath, add, files));
-    EXPECT_EQ(files, QStringList({PathOf("123abc456.wmf"), PathOf("abc.bmp"), PathOf("xabcx.GIF")}));
+    EXPECT_EQ(files,
+              QStringList({PathOf("123abc456.wmf"), PathOf("abc.bmp"), PathOf("abc.jpeg"), PathOf("xabcx.GIF")}));
     EXPECT_FALSE(add);
     EXPECT_EQ(searchPath, root);
 

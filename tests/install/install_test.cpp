@@ -1,4 +1,5 @@
 #include "app/usage.h"
+#include "display/picture_types.h"
 
 #include <QDir>
 #include <QFile>
@@ -64,6 +65,23 @@ TEST(DesktopFiles, EntryAndMimeTypeAreValid) {
     const Outcome mime = RunProgram(Tool("xmllint"), {QStringLiteral("--noout"), Source("data/vantrel-mime.xml")});
     EXPECT_EQ(mime.exitCode, 0) << mime.err.toStdString();
     EXPECT_EQ(mime.err, QString());
+}
+
+// The desktop entry offers every picture type, and the man page names each format.
+TEST(DesktopFiles, EntryAndManPageListEveryPictureType) {
+    QFile entryFile(Source("data/vantrel.desktop"));
+    ASSERT_TRUE(entryFile.open(QIODevice::ReadOnly));
+    const QString entry = QString::fromUtf8(entryFile.readAll());
+    QFile manFile(Source("data/vantrel.1"));
+    ASSERT_TRUE(manFile.open(QIODevice::ReadOnly));
+    const QString man = QString::fromUtf8(manFile.readAll()).simplified();
+    for (const PictureType& type : PictureTypes()) {
+        for (const QString& mime : QString::fromLatin1(type.mimeTypes).split(u';', Qt::SkipEmptyParts))
+            EXPECT_TRUE(entry.contains(u';' + mime + u';') || entry.contains(u'=' + mime + u';')) << mime.toStdString();
+        if (*type.name) {
+            EXPECT_TRUE(man.contains(QLatin1String(type.name))) << type.name;
+        }
+    }
 }
 
 TEST(DesktopFiles, ManPageRendersWithoutWarnings) {

@@ -55,6 +55,11 @@ const CheckRow CheckRows[] = {
     {1042, ".WMF", &COptionsDlg::WantWMF},
     {1043, ".EMF", &COptionsDlg::WantEMF},
     {1044, ".EXIF", &COptionsDlg::WantExif},
+    {1110, ".WEBP", &COptionsDlg::WantWEBP},
+    {1111, ".SVG", &COptionsDlg::WantSVG},
+    {1112, ".HEIC", &COptionsDlg::WantHEIC},
+    {1113, ".AVIF", &COptionsDlg::WantAVIF},
+    {1114, ".JXL", &COptionsDlg::WantJXL},
     {1050, "Sort descending", &COptionsDlg::SortDesc},
     {1034, "Show confirmation dialog when e&xiting", &COptionsDlg::ExitQuestion},
     {1035, "Show the o&pen picture folder dialog on start", &COptionsDlg::ShowLoadOnStart},
@@ -63,6 +68,7 @@ const CheckRow CheckRows[] = {
     {1077, "Use optimized back&gound painting", &COptionsDlg::UseOptBkgndPaint},
     {1081, "&Hide mousepointer when inactive in", &COptionsDlg::HideMouseOnInactive},
     {1082, "Auto &run slideshow on load", &COptionsDlg::AutoRunOnLoad},
+    {1115, "Turn pictures upr&ight as the camera held them", &COptionsDlg::ExifOrientation},
 };
 
 TEST_F(OptionsDlgTest, EachCheckBoxShowsAndSetsOnlyItsOwnField) {
@@ -101,7 +107,10 @@ const RadioGroupRow RadioGroupRows[] = {
       {1086, "Sort random"}}},
     {"status display",
      &COptionsDlg::ShowFileState,
-     {{1051, "Don\u00B4t display the filename"}, {1052, "Display filename"}, {1053, "Display path and filename "}}},
+     {{1051, "Don\u00B4t display the filename"},
+      {1052, "Display filename"},
+      {1053, "Display path and filename "},
+      {1096, "Display filename and facts"}}},
     {"memory loading",
      &COptionsDlg::LoadPicsToMem,
      {{1030, "No memory loading"},
@@ -181,6 +190,12 @@ CVantrelSettings EditedSettings() {
     s.WantWMF = 0;
     s.WantEMF = 0;
     s.WantExif = 0;
+    s.WantWEBP = 0;
+    s.WantSVG = 0;
+    s.WantHEIC = 0;
+    s.WantAVIF = 0;
+    s.WantJXL = 0;
+    s.ExifOrientation = 0;
     s.SortType = 3;
     s.SortDesc = 1;
     s.ShowFileState = 2;
@@ -222,6 +237,12 @@ void ExpectExchangedSettings(const CVantrelSettings& expected, const CVantrelSet
         {"WantWMF", &CVantrelSettings::WantWMF},
         {"WantEMF", &CVantrelSettings::WantEMF},
         {"WantExif", &CVantrelSettings::WantExif},
+        {"WantWEBP", &CVantrelSettings::WantWEBP},
+        {"WantSVG", &CVantrelSettings::WantSVG},
+        {"WantHEIC", &CVantrelSettings::WantHEIC},
+        {"WantAVIF", &CVantrelSettings::WantAVIF},
+        {"WantJXL", &CVantrelSettings::WantJXL},
+        {"ExifOrientation", &CVantrelSettings::ExifOrientation},
         {"SortType", &CVantrelSettings::SortType},
         {"SortDesc", &CVantrelSettings::SortDesc},
         {"ShowFileState", &CVantrelSettings::ShowFileState},
@@ -544,7 +565,7 @@ TEST_F(OptionsDlgTest, EveryOneLineTextFitsItsControl) {
         EXPECT_LE(button->sizeHint().width(), button->width()) << button->objectName().toStdString();
         ++checked;
     }
-    EXPECT_EQ(checked, 19 + 6 + 3 + 2 + 8);
+    EXPECT_EQ(checked, 19 + 5 + 1 + 6 + 4 + 2 + 8);
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
+
 #include <variant>
 #include <vector>
 
@@ -14,49 +17,68 @@ using S = CVantrelSettings;
 using Kind = MemoryProfileStore::Kind;
 using Field = std::variant<std::int32_t S::*, ColorRef S::*, QString S::*, LogFont S::*>;
 
-// The stored settings as a user's store holds them: name, field, default (texts default to "",
-// the font has its own checks).
+// The stored settings as a user's store holds them: name, field, default and range (texts default
+// to "", the font has its own checks; a range of 0..1 is a switch, where any number but 0 is on).
 struct Row {
     const char* name;
     Field field;
     std::int64_t defaultNumber = 0;
+    std::int64_t min = 0;
+    std::int64_t max = 0;
 };
 
+constexpr std::int64_t Day = 86400;
+constexpr std::int64_t Colours = 0xffffff;
+
 const std::vector<Row> Rows = {
-    {"SlideSecInterva", &S::SlideSecInterva, 3},
-    {"LoadPicsToMem", &S::LoadPicsToMem, 0},
-    {"SeekSubDirs", &S::SeekSubDirs, 0},
-    {"AutoHide", &S::AutoHide, 0},
+    {"SlideSecInterva", &S::SlideSecInterva, 3, 0, Day},
+    {"LoadPicsToMem", &S::LoadPicsToMem, 0, 0, 2},
+    {"SeekSubDirs", &S::SeekSubDirs, 0, 0, 1},
+    {"AutoHide", &S::AutoHide, 0, 0, 1},
     {"PreviewLoadDir", &S::PreviewLoadDir},
-    {"StretchPics", &S::StretchPics, 1},
-    {"ExitQuestion", &S::ExitQuestion, 1},
-    {"ShowLoadOnStart", &S::ShowLoadOnStart, 1},
-    {"WantBMP", &S::WantBMP, 1},
-    {"WantJPG", &S::WantJPG, 1},
-    {"WantGIF", &S::WantGIF, 1},
-    {"WantPNG", &S::WantPNG, 1},
-    {"WantICO", &S::WantICO, 1},
-    {"WantTIF", &S::WantTIF, 1},
-    {"WantWMF", &S::WantWMF, 1},
-    {"WantEMF", &S::WantEMF, 1},
-    {"WantExif", &S::WantExif, 1},
-    {"SortType", &S::SortType, 0},
-    {"SortDesc", &S::SortDesc, 0},
-    {"ShowFileState", &S::ShowFileState, 1},
-    {"BkColor", &S::BkColor, 0},
-    {"TextColor", &S::TextColor, 16776960},
-    {"SlideSoundNr", &S::SlideSoundNr, 0},
+    {"StretchPics", &S::StretchPics, 1, 0, 1},
+    {"ExitQuestion", &S::ExitQuestion, 1, 0, 1},
+    {"ShowLoadOnStart", &S::ShowLoadOnStart, 1, 0, 1},
+    {"WantBMP", &S::WantBMP, 1, 0, 1},
+    {"WantJPG", &S::WantJPG, 1, 0, 1},
+    {"WantGIF", &S::WantGIF, 1, 0, 1},
+    {"WantPNG", &S::WantPNG, 1, 0, 1},
+    {"WantICO", &S::WantICO, 1, 0, 1},
+    {"WantTIF", &S::WantTIF, 1, 0, 1},
+    {"WantWMF", &S::WantWMF, 1, 0, 1},
+    {"WantEMF", &S::WantEMF, 1, 0, 1},
+    {"WantExif", &S::WantExif, 1, 0, 1},
+    {"SortType", &S::SortType, 0, 0, 5},
+    {"SortDesc", &S::SortDesc, 0, 0, 1},
+    {"ShowFileState", &S::ShowFileState, 1, 0, 3},
+    {"BkColor", &S::BkColor, 0, 0, Colours},
+    {"TextColor", &S::TextColor, 16776960, 0, Colours},
+    {"SlideSoundNr", &S::SlideSoundNr, 0, 0, 7},
     {"SlideSoundFile", &S::SlideSoundFile},
-    {"UseOptBkgndPaint", &S::UseOptBkgndPaint, 1},
-    {"HideMouseOnInactive", &S::HideMouseOnInactive, 1},
-    {"AutoRunOnLoad", &S::AutoRunOnLoad, 1},
-    {"ShowOpenOnStart", &S::ShowOpenOnStart, 0},
-    {"InactiveMouseSec", &S::InactiveMouseSec, 3},
-    {"ShowLoadingText", &S::ShowLoadingText, 1},
-    {"FindSeekSubDirs", &S::FindSeekSubDirs, 1},
-    {"OutTextPlacement", &S::OutTextPlacement, 0},
+    {"UseOptBkgndPaint", &S::UseOptBkgndPaint, 1, 0, 1},
+    {"HideMouseOnInactive", &S::HideMouseOnInactive, 1, 0, 1},
+    {"AutoRunOnLoad", &S::AutoRunOnLoad, 1, 0, 1},
+    {"ShowOpenOnStart", &S::ShowOpenOnStart, 0, 0, 1},
+    {"InactiveMouseSec", &S::InactiveMouseSec, 3, 0, Day},
+    {"ShowLoadingText", &S::ShowLoadingText, 1, 0, 1},
+    {"FindSeekSubDirs", &S::FindSeekSubDirs, 1, 0, 1},
+    {"OutTextPlacement", &S::OutTextPlacement, 0, 0, 8},
     {"LfPicText", &S::LfPicText},
+    {"WantWEBP", &S::WantWEBP, 1, 0, 1},
+    {"WantSVG", &S::WantSVG, 1, 0, 1},
+    {"WantHEIC", &S::WantHEIC, 1, 0, 1},
+    {"WantAVIF", &S::WantAVIF, 1, 0, 1},
+    {"WantJXL", &S::WantJXL, 1, 0, 1},
+    {"ExifOrientation", &S::ExifOrientation, 1, 0, 1},
 };
+
+// What reading a stored number gives for a row: a switch is on for any number but 0, a colour
+// keeps its three colour bytes, any other number is held to its range.
+std::int64_t ReadBack(const Row& row, std::int64_t stored) {
+    if (std::holds_alternative<ColorRef S::*>(row.field)) return static_cast<std::uint32_t>(stored) & Colours;
+    if (row.min == 0 && row.max == 1) return stored != 0 ? 1 : 0;
+    return std::clamp(stored, row.min, row.max);
+}
 
 Kind StoredKind(const Field& field) {
     if (std::holds_alternative<QString S::*>(field)) return Kind::String;
@@ -160,7 +182,7 @@ TEST(VantrelSettings, WritesAndReadsEveryValueWithItsKindInTableOrder) {
     QStringList names;
     for (const Row& row : Rows) names << QString::fromLatin1(row.name);
     EXPECT_EQ(store.writes, names);
-    EXPECT_EQ(store.inner.size(), 33);
+    EXPECT_EQ(store.inner.size(), 39);
     for (const Row& row : Rows) {
         const MemoryProfileStore::Value* value = store.inner.Find("Config", row.name);
         ASSERT_NE(value, nullptr) << row.name;
@@ -178,7 +200,9 @@ TEST(VantrelSettings, WritesAndReadsEveryValueWithItsKindInTableOrder) {
     EXPECT_EQ(store.reads, names);
 }
 
-TEST(VantrelSettings, ChangedValuesSurviveAWriteAndARead) {
+// The scrambled numbers lie mostly outside their ranges, half of them negative: they are stored as
+// they were, and read back into their ranges.
+TEST(VantrelSettings, ChangedValuesSurviveAWriteAndAReadIntoTheirRanges) {
     S written;
     Scramble(written);
     MemoryProfileStore store;
@@ -193,8 +217,12 @@ TEST(VantrelSettings, ChangedValuesSurviveAWriteAndARead) {
         std::visit(
             [&](auto member) {
                 using Value = std::remove_reference_t<decltype(read.*member)>;
-                EXPECT_EQ(read.*member, written.*member);
-                // Each value is stored under its own name.
+                if constexpr (std::is_same_v<Value, QString> || std::is_same_v<Value, LogFont>) {
+                    EXPECT_EQ(read.*member, written.*member);
+                } else {
+                    EXPECT_EQ(static_cast<std::int64_t>(read.*member), ReadBack(row, written.*member));
+                }
+                // Each value is stored under its own name, as it was in memory.
                 if constexpr (std::is_same_v<Value, QString>) {
                     EXPECT_EQ(stored->data.toString(), written.*member);
                 } else if constexpr (std::is_same_v<Value, LogFont>) {
@@ -224,11 +252,40 @@ TEST(VantrelSettings, AStoredFontThatIsNotAFullRecordIsIgnored) {
     EXPECT_EQ(settings.LfPicText, LogFont::DefaultCaptionFont());
 }
 
-TEST(VantrelSettings, AFailedWriteDoesNotStopTheOthers) {
+TEST(VantrelSettings, StoredNumbersAtTheIntLimitsReadIntoTheirRanges) {
+    for (const std::int64_t stored : {std::int64_t{INT_MIN}, std::int64_t{-1}, std::int64_t{INT_MAX}}) {
+        MemoryProfileStore store;
+        for (const Row& row : Rows)
+            if (row.max > 0) store.WriteProfileInt("Config", row.name, static_cast<int>(stored));
+        S read;
+        read.ReadSettings(store);
+        for (const Row& row : Rows) {
+            if (row.max == 0) continue;
+            SCOPED_TRACE(row.name);
+            std::visit(
+                [&](auto member) {
+                    using Value = std::remove_reference_t<decltype(read.*member)>;
+                    if constexpr (std::is_arithmetic_v<Value>) {
+                        EXPECT_EQ(static_cast<std::int64_t>(read.*member), ReadBack(row, stored)) << stored;
+                    }
+                },
+                row.field);
+        }
+    }
+}
+
+TEST(VantrelSettings, WritingAllValuesIsOneSave) {
+    MemoryProfileStore store;
+    EXPECT_TRUE(S().WriteSettings(store));
+    EXPECT_EQ(store.writeCount, 39);
+    EXPECT_EQ(store.saveCount, 1);
+}
+
+TEST(VantrelSettings, AFailedWriteDoesNotStopTheOthersAndIsReported) {
     MemoryProfileStore store;
     store.failWrites = true;
-    S().WriteSettings(store);
-    EXPECT_EQ(store.writeCount, 33);
+    EXPECT_FALSE(S().WriteSettings(store));
+    EXPECT_EQ(store.writeCount, 39);
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 #include "platform/local_instance_channel.h"
 #include "support/fixtures.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -11,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -83,15 +86,44 @@ mode_t ModeOf(const QString& path) {
     return stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode : 0;
 }
 
+// The longest socket path the test's runtime folder may lead to (sun_path holds 108 bytes with its
+// terminator; the channel's name follows the folder).
+constexpr qsizetype MaxFolderPath = 64;
+
+// Whether every user may pass through each folder of `path` down to it.
+bool OthersCanPass(const QString& path) {
+    QString folder = QDir(path).absolutePath();
+    for (;;) {
+        if (!(ModeOf(folder) & S_IXOTH)) return false;
+        if (folder == QLatin1String("/")) return true;
+        folder = QFileInfo(folder).path();
+    }
+}
+
+// A folder to hold the runtime folder that another user can reach and whose socket paths fit,
+// wherever the temporary folder lies (it may be private to its user, or deep): the temporary
+// folder when it will do, else the system's shared ones. Empty when none will.
+QString ReachableBase() {
+    for (const QString& base :
+         {QDir::tempPath(), QStringLiteral("/tmp"), QStringLiteral("/dev/shm"), QStringLiteral("/var/tmp")}) {
+        if (QDir(base).absolutePath().size() <= MaxFolderPath - 20 && OthersCanPass(base)) return base;
+    }
+    return QString();
+}
+
 // The channel listens in a runtime folder of its own; the process's own comes back after.
 class ForeignPeer : public ::testing::Test {
 protected:
     void SetUp() override {
         if (geteuid() != 0) GTEST_SKIP() << "needs root, to connect from the user nobody";
-        ASSERT_TRUE(runtime.isValid());
+        const QString base = ReachableBase();
+        if (base.isEmpty()) GTEST_SKIP() << "no folder that the user nobody can reach";
+        runtime = std::make_unique<QTemporaryDir>(base + QStringLiteral("/vantrel-peer-XXXXXX"));
+        ASSERT_TRUE(runtime->isValid());
+        ASSERT_LE(runtime->path().size(), MaxFolderPath);
         savedRuntime = qgetenv("XDG_RUNTIME_DIR");
         hadRuntime = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime->path()));
         changedRuntime = true;
     }
     void TearDown() override {
@@ -102,7 +134,7 @@ protected:
             qunsetenv("XDG_RUNTIME_DIR");
     }
 
-    QTemporaryDir runtime;
+    std::unique_ptr<QTemporaryDir> runtime;
     QByteArray savedRuntime;
     bool hadRuntime = false;
     bool changedRuntime = false;
@@ -129,14 +161,14 @@ TEST_F(ForeignPeer, HandOffFromAnotherUserIsRefused) {
         QStringList received;
         ASSERT_TRUE(receiver.Listen([&](const QString& path) { received << path; }));
         const QString socket = receiver.socketPath();
-        ASSERT_EQ(socket, runtime.filePath(QStringLiteral("foreign-peer-test.instance")));
+        ASSERT_EQ(socket, runtime->filePath(QStringLiteral("foreign-peer-test.instance")));
         // As created, only the owner may enter the folder and use the socket.
         EXPECT_TRUE(S_ISSOCK(ModeOf(socket)));
         EXPECT_EQ(ModeOf(socket) & 077, 0u) << std::oct << ModeOf(socket);
-        EXPECT_EQ(ModeOf(runtime.path()) & 077, 0u) << std::oct << ModeOf(runtime.path());
+        EXPECT_EQ(ModeOf(runtime->path()) & 077, 0u) << std::oct << ModeOf(runtime->path());
 
         if (c.folderMode) {
-            ASSERT_EQ(chmod(QFile::encodeName(runtime.path()).constData(), c.folderMode), 0);
+            ASSERT_EQ(chmod(QFile::encodeName(runtime->path()).constData(), c.folderMode), 0);
         }
         if (c.socketMode) {
             ASSERT_EQ(chmod(QFile::encodeName(socket).constData(), c.socketMode), 0);
@@ -149,7 +181,7 @@ TEST_F(ForeignPeer, HandOffFromAnotherUserIsRefused) {
         }
         EXPECT_EQ(received.join(u'|').toStdString(), c.delivered ? "/tmp/foreign.vtl" : "");
         receiver.Close();
-        ASSERT_EQ(chmod(QFile::encodeName(runtime.path()).constData(), 0700), 0);
+        ASSERT_EQ(chmod(QFile::encodeName(runtime->path()).constData(), 0700), 0);
     }
 }
 

@@ -3,7 +3,7 @@
 #include "acquisition/loader_host.h"
 #include "acquisition/picture_loader.h"
 #include "display/picture_image.h"
-#include "display/picture_painter.h"
+#include "display/picture_view.h"
 #include "engine/slide_show.h"
 #include "persistence/vantrel_settings.h"
 #include "support/test_platform.h"
@@ -54,7 +54,7 @@ struct LoaderHarness {
     CSlideShow show{settings, host};
     CPictureLoader loader{show, settings, services.platform, host};
     CPictureImage startImage;
-    CPicturePainter painter{settings, show, startImage, host, services.prompts};
+    CPictureView painter{settings, show, startImage, host, services.prompts};
 };
 
 }  // namespace vantrel::test

@@ -44,7 +44,10 @@ TEST(AboutDlg, ShowsItsTextsLineByLine) {
     EXPECT_TRUE(about.HotkeysEdit()->isReadOnly());
     EXPECT_EQ(keys->findBlockByNumber(2).text(), "Return\t\t\t Start/Stop slideshow.");
     EXPECT_EQ(keys->findBlockByNumber(12).text(), "\t\t\t the picture slide.");
-    EXPECT_TRUE(about.HotkeysEdit()->toPlainText().endsWith("Alt+F4 \t\t\t Exit.\n"));
+    // The design's list, then the keys added beside it.
+    const QString list = about.HotkeysEdit()->toPlainText();
+    EXPECT_TRUE(list.contains("Alt+F4 \t\t\t Exit.\n\n"));
+    for (const char* line : {"Home / End", "Shift+R", "Q \t"}) EXPECT_TRUE(list.contains(line)) << line;
 }
 
 TEST(AboutDlg, WebPageButtonOpensThePageAndCloseOrEscapeEnd) {

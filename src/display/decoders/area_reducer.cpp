@@ -96,7 +96,8 @@ int AreaReducer::SourceRowsFor(int endRow) const {
 }
 
 void AreaReducer::Reduce(const uchar* sourceBits, qsizetype sourceBytesPerLine, uchar* targetBits,
-                         qsizetype targetBytesPerLine, int firstRow, int endRow, std::vector<float>& scratch) const {
+                         qsizetype targetBytesPerLine, int firstRow, int endRow, std::vector<float>& scratch,
+                         int sourceTop) const {
     const size_t lanes = size_t(sourceSize.width()) * 4;
     scratch.resize(lanes);
     float* const sum = scratch.data();
@@ -104,7 +105,7 @@ void AreaReducer::Reduce(const uchar* sourceBits, qsizetype sourceBytesPerLine, 
     for (int y = firstRow; y < endRow; ++y) {
         // Down the rows: the weighted sum of the source rows this target row covers, per lane.
         const float* rowWeight = rows.weights.data() + rows.offset[y];
-        const uchar* in = sourceBits + rows.first[y] * sourceBytesPerLine;
+        const uchar* in = sourceBits + qsizetype(rows.first[y] - sourceTop) * sourceBytesPerLine;
         switch (rows.count[y]) {  // the usual counts in one pass each
             case 1: SumRows<1>(in, sourceBytesPerLine, rowWeight, lanes, sum); break;
             case 2: SumRows<2>(in, sourceBytesPerLine, rowWeight, lanes, sum); break;

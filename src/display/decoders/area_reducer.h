@@ -23,9 +23,10 @@ public:
     // Makes target rows [firstRow, endRow) from the source rows into the target rows, both 4 bytes
     // a pixel and given as their first byte and bytes per line (raw memory, so that several threads
     // can fill one image). Each byte lane is averaged on its own, so the byte order does not matter
-    // and an opaque alpha lane stays opaque. `scratch` is the caller's, one per thread.
+    // and an opaque alpha lane stays opaque. `scratch` is the caller's, one per thread. `source`
+    // starts at source row `sourceTop`: a band of rows converted on the way needs only those rows.
     void Reduce(const uchar* source, qsizetype sourceBytesPerLine, uchar* target, qsizetype targetBytesPerLine,
-                int firstRow, int endRow, std::vector<float>& scratch) const;
+                int firstRow, int endRow, std::vector<float>& scratch, int sourceTop = 0) const;
 
 private:
     // For each target index: the first source index it covers, how many, and where their weights

@@ -2,6 +2,7 @@
 
 #include "display/decoders/render_limits.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -12,6 +13,7 @@ namespace {
 constexpr qsizetype kFileHeaderBytes = 14;
 constexpr std::uint32_t kCoreHeaderBytes = 12;
 constexpr std::uint32_t kInfoHeaderBytes = 40;
+constexpr std::uint32_t kMaskHeaderBytes = 52, kAlphaMaskHeaderBytes = 56, kV4HeaderBytes = 108;
 // Compressions whose rows are stored as they are: none, bit fields, alpha bit fields.
 constexpr std::uint32_t kRgb = 0, kBitFields = 3, kAlphaBitFields = 6;
 
@@ -21,7 +23,38 @@ std::uint32_t Le(const QByteArray& bytes, qsizetype at, int size) {
     return value;
 }
 
+void PutLe32(QByteArray& bytes, qsizetype at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) bytes[at + i] = char((value >> (8 * i)) & 0xFF);
+}
+
 }  // namespace
+
+QByteArray WithReadableBmpHeader(const QByteArray& bytes) {
+    if (bytes.size() < kFileHeaderBytes + qsizetype(kV4HeaderBytes) || !bytes.startsWith("BM")) return bytes;
+    const std::uint32_t headerSize = Le(bytes, 14, 4);
+    if (headerSize != kMaskHeaderBytes && headerSize != kAlphaMaskHeaderBytes) return bytes;
+    const std::uint32_t grow = kV4HeaderBytes - headerSize;
+    const std::uint32_t pixelsAt = Le(bytes, 10, 4);
+    if (pixelsAt < kFileHeaderBytes + headerSize || pixelsAt > 0xFFFFFFFFu - grow) return bytes;
+    QByteArray widened;
+    widened.reserve(bytes.size() + grow);
+    widened.append(bytes.first(kFileHeaderBytes + headerSize));
+    widened.append(QByteArray(grow, '\0'));  // the 52-byte form's alpha mask (none) and the colour space
+    widened.append(bytes.sliced(kFileHeaderBytes + headerSize));
+    PutLe32(widened, 2, std::uint32_t(std::min<qint64>(widened.size(), 0xFFFFFFFFu)));
+    PutLe32(widened, 10, pixelsAt + grow);
+    PutLe32(widened, 14, kV4HeaderBytes);
+    return widened;
+}
+
+bool HasUnknownBmpCompression(const QByteArray& bytes) {
+    if (bytes.size() < kFileHeaderBytes + qsizetype(kInfoHeaderBytes) || !bytes.startsWith("BM")) return false;
+    if (Le(bytes, 14, 4) < kInfoHeaderBytes) return false;  // the 12-byte header has no compression
+    constexpr std::uint32_t kRle8 = 1, kRle4 = 2;
+    const std::uint32_t compression = Le(bytes, 30, 4);
+    return compression != kRgb && compression != kRle8 && compression != kRle4 && compression != kBitFields &&
+           compression != kAlphaBitFields;
+}
 
 QByteArray CompleteCutBmp(const QByteArray& bytes) {
     if (bytes.size() < kFileHeaderBytes + qsizetype(kCoreHeaderBytes) || !bytes.startsWith("BM")) return bytes;

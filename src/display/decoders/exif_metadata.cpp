@@ -2,6 +2,8 @@
 
 #include <libexif/exif-data.h>
 
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <climits>
 #include <memory>
@@ -27,7 +29,37 @@ void CountContent(ExifContent* content, void* user) {
     }
 }
 
+// Loads the Exif block of a JPEG; null for other formats or when there is none.
+std::unique_ptr<ExifData, ExifDataRelease> LoadExif(const QByteArray& bytes, PictureFormat format) {
+    if (format != PictureFormat::Jpeg) return nullptr;
+    std::unique_ptr<ExifData, ExifDataRelease> data(exif_data_new());
+    if (!data) return nullptr;
+    exif_data_load_data(data.get(), reinterpret_cast<const unsigned char*>(bytes.constData()),
+                        static_cast<unsigned int>(std::min<qsizetype>(bytes.size(), UINT_MAX)));
+    return data;
+}
+
+// "YYYY:MM:DD HH:MM:SS" as Exif stores a date, shown as "YYYY-MM-DD HH:MM"; empty when it is not
+// of that form (cameras without a clock write blanks or zeros).
+QString DateText(const ExifEntry* entry) {
+    if (!entry || entry->format != EXIF_FORMAT_ASCII || entry->size < 16) return {};
+    const QString raw = QString::fromLatin1(reinterpret_cast<const char*>(entry->data), 16);
+    static const QRegularExpression form(QStringLiteral("^(\\d{4}):(\\d{2}):(\\d{2}) (\\d{2}):(\\d{2})$"));
+    const QRegularExpressionMatch match = form.match(raw);
+    if (!match.hasMatch() || match.captured(1) == QLatin1String("0000")) return {};
+    return QStringLiteral("%1-%2-%3 %4:%5")
+        .arg(match.captured(1), match.captured(2), match.captured(3), match.captured(4), match.captured(5));
+}
+
 }  // namespace
+
+QString ExifDateTaken(const QByteArray& bytes, PictureFormat format) {
+    const std::unique_ptr<ExifData, ExifDataRelease> data = LoadExif(bytes, format);
+    if (!data) return {};
+    QString text = DateText(exif_content_get_entry(data->ifd[EXIF_IFD_EXIF], EXIF_TAG_DATE_TIME_ORIGINAL));
+    if (text.isEmpty()) text = DateText(exif_content_get_entry(data->ifd[EXIF_IFD_0], EXIF_TAG_DATE_TIME));
+    return text;
+}
 
 std::uint32_t ExifPropertySize(const QByteArray& bytes, PictureFormat format) {
     if (format != PictureFormat::Jpeg) return 0;

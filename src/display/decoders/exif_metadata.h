@@ -3,6 +3,7 @@
 #include "display/decoders/picture_format.h"
 
 #include <QByteArray>
+#include <QString>
 
 #include <cstdint>
 
@@ -16,5 +17,9 @@ inline constexpr std::uint32_t kPropertyItemBytes = 16;
 // The JPEG's APP1 Exif block is read; 0 for other formats, for pictures without Exif and when the
 // block cannot be read.
 std::uint32_t ExifPropertySize(const QByteArray& bytes, PictureFormat format);
+
+// When the picture was taken, as "YYYY-MM-DD HH:MM", from the Exif DateTimeOriginal tag (else the
+// DateTime tag) of a JPEG's APP1 block; empty for other formats and without a readable date.
+QString ExifDateTaken(const QByteArray& bytes, PictureFormat format);
 
 }  // namespace vantrel

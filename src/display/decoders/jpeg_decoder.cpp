@@ -9,8 +9,13 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <functional>
+#include <latch>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -34,6 +39,53 @@ constexpr double kBandRatio = 0.5;
 // Threads that reduce beside a decode from the top, for targets of at least kHelpedPixels.
 constexpr int kReducingHelpers = 2;
 constexpr qint64 kHelpedPixels = 256 * 1024;
+
+// Threads kept for the band decodes and reductions: a decode hands its tasks to waiting threads and
+// starts new ones only when none waits, so a show that steps picture after picture (or with pauses
+// between) starts no thread per picture. A task always gets a thread of its own at once, as the
+// tasks of one decode wait for one another. The threads are kept for the life of the process.
+class KeptThreads {
+public:
+    static KeptThreads& Instance() {
+        static KeptThreads* const instance = new KeptThreads;  // never destroyed: its threads wait on
+        return *instance;
+    }
+
+    // Runs `task` on a waiting thread or a new one; false when no thread could be started.
+    bool Run(std::function<void()> task) {
+        std::unique_lock lock(mutex);
+        if (waiting > static_cast<int>(tasks.size())) {
+            tasks.push_back(std::move(task));
+            wake.notify_one();
+            return true;
+        }
+        try {
+            std::thread([this, first = std::move(task)]() mutable { Work(std::move(first)); }).detach();
+        } catch (const std::system_error&) {
+            return false;
+        }
+        return true;
+    }
+
+private:
+    void Work(std::function<void()> task) {
+        for (;;) {
+            task();
+            task = nullptr;
+            std::unique_lock lock(mutex);
+            ++waiting;
+            wake.wait(lock, [this] { return !tasks.empty(); });
+            --waiting;
+            task = std::move(tasks.front());
+            tasks.pop_front();
+        }
+    }
+
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<std::function<void()>> tasks;
+    int waiting = 0;  // threads waiting for a task
+};
 
 // The size libjpeg makes at 1/denominator: each side rounded up.
 QSize ScaledSize(QSize natural, int denominator) {
@@ -111,21 +163,22 @@ public:
         progress = std::make_unique<std::atomic<int>[]>(static_cast<size_t>(bands));
         for (int k = 0; k < bands; ++k) progress[k].store(starts[k], std::memory_order_relaxed);
 
-        std::vector<std::thread> threads;
+        std::latch done(bands + helpers - 1);
         for (int k = 1; k < bands + helpers; ++k) {
-            try {
-                threads.emplace_back([this, k, bands] {
-                    if (k < bands) DecodeOwnBand(k, bands);
-                    Reduce();
-                });
-            } catch (const std::system_error&) {
+            const bool started = KeptThreads::Instance().Run([this, k, bands, &done] {
+                if (k < bands) DecodeOwnBand(k, bands);
+                Reduce();
+                done.count_down();
+            });
+            if (!started) {
                 // No thread to be had: its band cannot be decoded, its reduction is left to others.
                 if (k < bands) Fail();
+                done.count_down();
             }
         }
         DecodeBand(first, 0, bands);
         Reduce();
-        for (std::thread& thread : threads) thread.join();
+        done.wait();
         return !failed.load();
     }
 

@@ -29,7 +29,8 @@ public:
     // The raster drawn and the full-scale one a reduction reads come from `pool`; the full-scale one
     // goes back to it after the reduction.
     QImage RenderPooled(const QByteArray& bytes, QSize natural, QSize target, RasterPool& pool) const override;
-    // Each call has its own decompressors; the threads it starts are joined before it returns.
+    // Each call has its own decompressors; its band tasks run on kept threads and end before it
+    // returns.
     bool IsReentrant() const override { return true; }
 
 private:

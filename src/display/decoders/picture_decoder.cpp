@@ -2,32 +2,101 @@
 
 #include "display/decoders/emf_decoder.h"
 #include "display/decoders/jpeg_decoder.h"
+#ifdef VANTREL_HAVE_PNG
+#include "display/decoders/png_decoder.h"
+#endif
 #include "display/decoders/raster_decoder.h"
 #include "display/decoders/raster_pool.h"
+#include "display/decoders/svg_decoder.h"
 #include "display/decoders/wmf_decoder.h"
+#ifdef VANTREL_HAVE_HEIF
+#include "display/decoders/heif_decoder.h"
+#endif
+#ifdef VANTREL_HAVE_JXL
+#include "display/decoders/jpeg_xl_decoder.h"
+#endif
+
+#include <QCoreApplication>
+#include <QImageReader>
 
 namespace vantrel {
+
+namespace {
+
+// Qt's WebP reader is a plugin of its own: present or not on this machine. Asked once the
+// application (and so the plugin path) is there.
+bool HaveQtWebP() {
+    const auto ask = [] { return QImageReader::supportedImageFormats().contains("webp"); };
+    if (!QCoreApplication::instance()) return ask();
+    static const bool present = ask();
+    return present;
+}
+
+}  // namespace
 
 QImage PictureDecoder::RenderPooled(const QByteArray& bytes, QSize natural, QSize target, RasterPool& pool) const {
     pool.Clear();
     return Render(bytes, natural, target);
 }
 
+bool LooksCut(const QByteArray& bytes) {
+    if (bytes.isEmpty()) return true;
+    switch (DetectPictureFormat(QByteArrayView(bytes).first(qMin(bytes.size(), kFormatSniffBytes)))) {
+        case PictureFormat::Png: return bytes.size() < 20 || bytes.sliced(bytes.size() - 8, 4) != "IEND";
+        case PictureFormat::Gif: return !bytes.endsWith(';');
+        case PictureFormat::Jpeg: return !bytes.endsWith("\xFF\xD9");
+        default: return false;
+    }
+}
+
+PictureFailure PictureDecoder::ExplainFailure(const QByteArray& bytes, QSize) const {
+    return LooksCut(bytes) ? PictureFailure::Truncated : PictureFailure::Damaged;
+}
+
 const PictureDecoder* PictureDecoder::ForFormat(PictureFormat format) {
     // Stateless and immutable, so one instance of each serves every picture.
     static const RasterDecoder bmp("bmp"), gif("gif"), png("png"), ico("ico"), tiff("tiff");
     static const JpegDecoder jpeg;
+#ifdef VANTREL_HAVE_PNG
+    static const PngDecoder libpng;
+#endif
     static const WmfDecoder wmf;
     static const EmfDecoder emf;
+    static const RasterDecoder webp("webp");
+    static const SvgDecoder svg;
+#ifdef VANTREL_HAVE_HEIF
+    static const HeifDecoder heif(false), avif(true);
+#endif
+#ifdef VANTREL_HAVE_JXL
+    static const JpegXlDecoder jxl;
+#endif
     switch (format) {
         case PictureFormat::Bmp: return &bmp;
         case PictureFormat::Jpeg: return &jpeg;
         case PictureFormat::Gif: return &gif;
+#ifdef VANTREL_HAVE_PNG
+        case PictureFormat::Png: return &libpng;
+#else
         case PictureFormat::Png: return &png;
+#endif
         case PictureFormat::Ico: return &ico;
         case PictureFormat::Tiff: return &tiff;
         case PictureFormat::Wmf: return &wmf;
         case PictureFormat::Emf: return &emf;
+        case PictureFormat::WebP: return HaveQtWebP() ? &webp : nullptr;
+        case PictureFormat::Svg: return &svg;
+#ifdef VANTREL_HAVE_HEIF
+        case PictureFormat::Heif: return heif.CanDecode() ? &heif : nullptr;
+        case PictureFormat::Avif: return avif.CanDecode() ? &avif : nullptr;
+#else
+        case PictureFormat::Heif:
+        case PictureFormat::Avif: break;
+#endif
+#ifdef VANTREL_HAVE_JXL
+        case PictureFormat::Jxl: return &jxl;
+#else
+        case PictureFormat::Jxl: break;
+#endif
         case PictureFormat::None: break;
     }
     return nullptr;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "display/decoders/picture_failure.h"
 #include "display/decoders/picture_format.h"
 
 #include <QByteArray>
@@ -29,6 +30,11 @@ public:
     // read through Qt's readers allocate their own.
     virtual QImage RenderPooled(const QByteArray& bytes, QSize natural, QSize target, RasterPool& pool) const;
 
+    // Why ReadSize (natural invalid) or Render (natural its size) gave nothing for these bytes; asked
+    // only after a failure. By default: Truncated when the bytes stop before their format's end
+    // marker, else Damaged.
+    virtual PictureFailure ExplainFailure(const QByteArray& bytes, QSize natural) const;
+
     // Render may run on a worker thread, several at once (it touches no library state shared
     // between calls).
     virtual bool IsReentrant() const { return false; }
@@ -36,5 +42,9 @@ public:
     // The decoder for a format; nullptr for PictureFormat::None.
     static const PictureDecoder* ForFormat(PictureFormat format);
 };
+
+// True when the bytes end before their format's end marker (PNG, GIF, JPEG; the others have
+// none to check): the file was cut off.
+bool LooksCut(const QByteArray& bytes);
 
 }  // namespace vantrel

@@ -9,8 +9,9 @@
 namespace vantrel {
 
 // BMP, GIF, PNG, ICO and TIFF through Qt's image readers (JPEG has its own decoder). The reader is
-// told the format, so no other reader gets to guess at the bytes. The pictures decode whole and are
-// scaled down smoothly.
+// told the format, so no other reader gets to guess at the bytes. The pictures decode whole, with
+// the reader allowed what that takes as long as the machine's memory has it, and are reduced by
+// area averaging in 32-bit colour, whatever their depth or palette.
 class RasterDecoder final : public PictureDecoder {
 public:
     explicit RasterDecoder(QByteArray qtFormat) : qtFormat(std::move(qtFormat)) {}
@@ -19,10 +20,16 @@ public:
     // Decodes at `target` clamped to `natural` per side: enlarging is left to the painter, so the
     // raster never holds more pixels than the file has.
     QImage Render(const QByteArray& bytes, QSize natural, QSize target) const override;
+    // TooLarge when the whole raster needs more memory than there is, Unsupported for a variant the
+    // reader does not know, else as PictureDecoder says.
+    PictureFailure ExplainFailure(const QByteArray& bytes, QSize natural) const override;
     // Each call has its own reader over its own shared copy of the bytes.
     bool IsReentrant() const override { return true; }
 
 private:
+    // The bytes as Qt's reader reads them (bitmap header variants it does not know rewritten).
+    QByteArray Readable(const QByteArray& bytes) const;
+
     QByteArray qtFormat;
 };
 

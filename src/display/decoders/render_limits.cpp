@@ -1,7 +1,11 @@
 #include "display/decoders/render_limits.h"
 
+#include "platform/memory_status.h"
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <limits>
 
 namespace vantrel {
 
@@ -21,5 +25,19 @@ QSize ClampRenderSize(QSize wanted) {
     const double scale = std::min(bySide, byBytes);
     return {std::max(1, static_cast<int>(std::floor(w * scale))), std::max(1, static_cast<int>(std::floor(h * scale)))};
 }
+
+namespace {
+std::atomic<MemoryStatus*> decodeMemoryStatus{nullptr};
+}  // namespace
+
+qint64 DecodeMemoryBudget() {
+    ProcMemoryStatus machine;
+    MemoryStatus* status = decodeMemoryStatus.load();
+    const MemorySnapshot memory = status ? status->Query() : machine.Query();
+    const quint64 budget = std::min(memory.availPhys / 4 * 3, memory.availVirtual / 2);
+    return static_cast<qint64>(std::min<quint64>(budget, quint64(std::numeric_limits<qint64>::max())));
+}
+
+void SetDecodeMemoryStatus(MemoryStatus* status) { decodeMemoryStatus.store(status); }
 
 }  // namespace vantrel

@@ -4,6 +4,8 @@
 
 namespace vantrel {
 
+class MemoryStatus;
+
 // Bounds on what a metafile may make us allocate: the files come from anywhere, and their frames
 // are just numbers in a header.
 inline constexpr int kMaxRenderSide = 16384;                    // pixels per side
@@ -15,5 +17,12 @@ bool IsRenderableSize(QSize size);
 // `wanted` scaled down, keeping its proportions, until it is renderable; `wanted` itself when it
 // already is, an empty size when it is empty.
 QSize ClampRenderSize(QSize wanted);
+
+// What one picture may take to decode (its full raster, conversions and the raster drawn): three
+// quarters of the physical memory available now, and no more than half of the address space left.
+// Asked anew for every decode, so a picture refused on a busy machine shows once memory is free.
+qint64 DecodeMemoryBudget();
+// Where DecodeMemoryBudget reads the memory from: nullptr for the machine (tests pass a fixed one).
+void SetDecodeMemoryStatus(MemoryStatus* status);
 
 }  // namespace vantrel

@@ -7,7 +7,7 @@
 
 namespace vantrel {
 
-QImage RenderSvg(const QByteArray& svg, QSize size) {
+QImage RenderSvg(const QByteArray& svg, QSize size, bool antialiased) {
     if (svg.isEmpty() || !IsRenderableSize(size)) return {};
     QSvgRenderer renderer(svg);
     if (!renderer.isValid()) return {};
@@ -15,7 +15,8 @@ QImage RenderSvg(const QByteArray& svg, QSize size) {
     if (image.isNull()) return {};
     image.fill(Qt::transparent);
     QPainter painter(&image);
-    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    painter.setRenderHints(QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing);
+    painter.setRenderHint(QPainter::Antialiasing, antialiased);
     renderer.setAspectRatioMode(Qt::IgnoreAspectRatio);
     renderer.render(&painter, QRectF(0, 0, size.width(), size.height()));
     return image;

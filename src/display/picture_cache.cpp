@@ -1,0 +1,370 @@
+#include "display/picture_cache.h"
+#include "platform/file_name_bytes.h"
+
+#include "engine/picture_item.h"
+#include "engine/slide_show.h"
+#include "persistence/vantrel_settings.h"
+#include "platform/memory_status.h"
+
+#include <QFile>
+#include <QSemaphore>
+#include <QThread>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
+#include <utility>
+
+namespace vantrel {
+
+namespace {
+// Values of LoadPicsToMem.
+constexpr int MemoryPreloadNext = 1;
+constexpr int MemoryAll = 2;
+// Values of SortType that matter here.
+constexpr int SortNone = 0;
+constexpr int SortRandom = 5;
+// Memory mode 0 keeps this many pictures shown.
+constexpr size_t RecentCount = 2;
+// Memory mode 2's budget of screen rasters: at most this many screens, and at most this share of
+// the available memory.
+constexpr int MaxScreens = 8;
+constexpr int MinScreens = 3;
+constexpr quint64 MemoryShare = 8;
+// Pool priorities: the picture a paint waits for before every neighbour.
+constexpr int PriorityShown = 1000;
+constexpr int PriorityAhead = 100;
+
+const QString PreloadStatusText = QStringLiteral("    Loading next to mem... ");
+
+bool HoldsInList(int mode) { return mode == MemoryPreloadNext || mode == MemoryAll; }
+
+// Reads an entry into its own slot, turned as the entry says, unless it is there already.
+void LoadIntoSlot(CPictureItem& item) {
+    if (!item.inMemory) item.LoadImage();
+}
+
+bool SameRequest(const CPictureImage::RasterRequest& a, const CPictureImage::RasterRequest& b) {
+    return a.bytes.constData() == b.bytes.constData() && a.turns == b.turns && a.drawSize == b.drawSize;
+}
+
+enum Phase : int { Queued, Running, Cancelled, Done };
+}  // namespace
+
+// Shared by a job's entry and its worker.
+struct CPictureCache::JobState {
+    std::atomic<int> phase{Queued};
+    QImage raster;        // written by the worker before Done
+    QSemaphore finished;  // released once when the worker is done (or skipped the job)
+};
+
+int NextIndex(int current, int count) {
+    if (count <= 0) return -1;
+    return current + 1 > count - 1 ? 0 : current + 1;
+}
+
+int PreviousIndex(int current, int count) {
+    if (count <= 0) return -1;
+    return current - 1 < 0 ? count - 1 : current - 1;
+}
+
+int PreloadIndex(int current, int previous, int count) {
+    // A step across the ends counts in the direction it was made, either way round.
+    bool forward = previous < current;
+    if (previous == count - 1 && current == 0)
+        forward = true;
+    else if (previous == 0 && current == count - 1 && count > 2)
+        forward = false;
+    return forward ? NextIndex(current, count) : PreviousIndex(current, count);
+}
+
+CPictureCache::CPictureCache(CVantrelSettings& settings, CSlideShow& show, PictureCacheHost& host)
+    : settings(settings), show(show), host(host) {
+    pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
+}
+
+CPictureCache::~CPictureCache() {
+    for (Job& job : jobs) {
+        int queued = Queued;
+        job.state->phase.compare_exchange_strong(queued, Cancelled);
+    }
+    pool.waitForDone();
+}
+
+int CPictureCache::EntryAt(int position) const {
+    const int count = show.pictures.Count();
+    if (position < 0 || position >= count) return -1;
+    if (settings.SortType == SortNone) return position;
+    if (settings.SortType == SortRandom) return -1;
+    return show.LookupPicture(position);
+}
+
+CPictureImage& CPictureCache::PictureFor(int index) {
+    CPictureItem& item = show.pictures.At(index);
+    if (HoldsInList(settings.LoadPicsToMem)) {
+        NothingShown();
+        LoadIntoSlot(item);
+        return item.image;
+    }
+    // No pictures held in the list (mode 0): the file is read for the paint; only the pictures
+    // last shown stay with the cache.
+    if (item.inMemory) {
+        item.image.Free();
+        item.inMemory = 0;
+    }
+    return RecentPicture(item);
+}
+
+void CPictureCache::NothingShown() {
+    for (Recent& recent : recents) evictedDecodes += recent.image->DecodeCount();
+    recents.clear();
+}
+
+int CPictureCache::DecodeCount() const {
+    int decodes = evictedDecodes;
+    for (const Recent& recent : recents) decodes += recent.image->DecodeCount();
+    return decodes;
+}
+
+bool CPictureCache::HeldAhead(int index) const {
+    if (!HoldsInList(settings.LoadPicsToMem) || index < 0 || index >= show.pictures.Count()) return false;
+    const CPictureItem& item = show.pictures.At(index);
+    return item.inMemory && item.image.IsLoaded();
+}
+
+CPictureImage& CPictureCache::RecentPicture(const CPictureItem& item) {
+    FileStamp stamp;
+    struct stat info {};
+    if (::stat(EncodeBytes(item.path).constData(), &info) == 0) {
+        stamp.size = info.st_size;
+        stamp.modifiedNs = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+        stamp.inode = info.st_ino;
+    }
+    auto found = std::find_if(recents.begin(), recents.end(),
+                              [&](const Recent& r) { return r.path == item.path && r.rotation == item.rotation; });
+    if (found == recents.end()) {
+        if (recents.size() >= RecentCount) {
+            evictedDecodes += recents.back().image->DecodeCount();
+            recents.pop_back();
+        }
+        recents.insert(recents.begin(), Recent{item.path, item.rotation, {}, std::make_unique<CPictureImage>()});
+        found = recents.begin();
+    } else if (found != recents.begin()) {
+        std::rotate(recents.begin(), found, found + 1);
+        found = recents.begin();
+    }
+    Recent& recent = *found;
+    if (!recent.image->IsLoaded() || recent.stamp != stamp || stamp.size < 0) {
+        item.LoadTurned(*recent.image);
+        recent.stamp = stamp;
+    }
+    return *recent.image;
+}
+
+CPictureCache::Job* CPictureCache::FindJob(const CPictureImage::RasterRequest& request) {
+    for (Job& job : jobs)
+        if (SameRequest(job.request, request) && job.state->phase.load() != Cancelled) return &job;
+    return nullptr;
+}
+
+CPictureCache::Job& CPictureCache::Start(int index, const CPictureImage::RasterRequest& request, int priority) {
+    auto state = std::make_shared<JobState>();
+    const std::uint64_t id = nextJob++;
+    jobs.push_back(Job{id, index, request, state, false});
+    ++jobsStarted;
+    pool.start(
+        [this, id, index, state, request, hook = decodeHook] {
+            int queued = Queued;
+            if (state->phase.compare_exchange_strong(queued, Running)) {
+                if (hook) hook(index);
+                ++decodesRun;
+                state->raster = CPictureImage::RenderRaster(request);
+                state->phase.store(Done);
+            }
+            state->finished.release();
+            // The cache outlives every worker (it waits for them), and a queued call dies with
+            // its context.
+            QMetaObject::invokeMethod(
+                &context, [this, id] { Deliver(id); }, Qt::QueuedConnection);
+        },
+        priority);
+    return jobs.back();
+}
+
+CPictureImage* CPictureCache::SlotOf(const Job& job) {
+    if (job.index >= 0) {
+        if (job.index >= show.pictures.Count()) return nullptr;
+        CPictureItem& item = show.pictures.At(job.index);
+        return item.inMemory ? &item.image : nullptr;
+    }
+    for (Recent& recent : recents)
+        if (recent.image->HoldsBytes(job.request.bytes)) return recent.image.get();
+    return nullptr;
+}
+
+bool CPictureCache::Take(Job& job) {
+    if (job.state->phase.load() != Done) return false;
+    // A neighbour's raster is kept only while the neighbour is still in the window.
+    if (job.index >= 0 && !job.awaited && std::find(window.begin(), window.end(), job.index) == window.end() &&
+        job.index != EntryAt(show.current))
+        return false;
+    CPictureImage* slot = SlotOf(job);
+    return slot && slot->AdoptRaster(job.request, std::move(job.state->raster));
+}
+
+void CPictureCache::Forget(std::uint64_t id) {
+    std::erase_if(jobs, [id](const Job& job) { return job.id == id; });
+}
+
+void CPictureCache::Deliver(std::uint64_t id) {
+    const auto found = std::find_if(jobs.begin(), jobs.end(), [id](const Job& job) { return job.id == id; });
+    if (found == jobs.end()) return;  // taken by a paint already
+    const bool taken = Take(*found);
+    const bool awaited = found->awaited;
+    Forget(id);
+    if (taken && awaited && arrived) arrived();
+}
+
+bool CPictureCache::Prepare(int index, CPictureImage& image, QSize drawSize) {
+    const std::optional<CPictureImage::RasterRequest> request = image.RequestRaster(drawSize);
+    // Nothing to make, the raster is there, or the format decodes on this thread only.
+    if (!request) return true;
+    const bool cheap = qint64(request->natural.width()) * request->natural.height() <= inlinePixels;
+    Job* job = FindJob(*request);
+    if (job && job->state->phase.load() == Queued) {
+        // Queued behind neighbours: it goes first instead (it has not started, so it is still
+        // decoded once).
+        int queued = Queued;
+        if (job->state->phase.compare_exchange_strong(queued, Cancelled)) {
+            Forget(job->id);
+            job = nullptr;
+        }
+    }
+    if (!job) {
+        if (cheap) return true;  // decoded at the draw
+        job = &Start(HoldsInList(settings.LoadPicsToMem) ? index : -1, *request, PriorityShown);
+    }
+    // A cheap picture is waited for whatever it takes; a dear one only briefly, then the paint
+    // shows "Loading..." and the raster's arrival brings the next paint.
+    if (cheap) {
+        job->state->finished.acquire();
+    } else if (!job->state->finished.tryAcquire(1, graceMs)) {
+        job->awaited = true;
+        return false;
+    }
+    job->state->finished.release();
+    const std::uint64_t id = job->id;
+    job->awaited = true;  // taken whatever the window
+    Take(*job);
+    Forget(id);
+    return true;
+}
+
+void CPictureCache::Shown(int index, QSize screen, DrawSizeOf drawSizeOf) {
+    if (!HoldsInList(settings.LoadPicsToMem)) {
+        window.clear();
+        CancelDistantJobs();
+        return;
+    }
+    plan = {index, show.current, screen, std::move(drawSizeOf)};
+    if (planQueued) return;
+    planQueued = true;
+    // Queued, so it runs once the paint is over and its picture is on screen.
+    QMetaObject::invokeMethod(
+        &context,
+        [this] {
+            planQueued = false;
+            RunScheduledPreparation();
+        },
+        Qt::QueuedConnection);
+}
+
+void CPictureCache::RunScheduledPreparation() {
+    // A step made since then brings its own paint, and with it its own preparation.
+    if (!HoldsInList(settings.LoadPicsToMem) || show.current != plan.position) return;
+    if (plan.shownIndex < 0 || plan.shownIndex >= show.pictures.Count()) return;
+    try {
+        PrepareAhead(plan.shownIndex);
+    } catch (...) {
+        if (reportError) reportError();
+    }
+}
+
+std::vector<int> CPictureCache::WindowAround(int shownIndex, QSize screen) const {
+    const int count = show.pictures.Count();
+    const int current = show.current;
+    const int step = PreloadIndex(current, show.previous, count) == NextIndex(current, count) ? 1 : -1;
+    int screens = MinScreens;
+    if (settings.LoadPicsToMem == MemoryAll) {
+        const quint64 screenBytes = std::max<quint64>(1, quint64(screen.width()) * quint64(screen.height()) * 4);
+        const quint64 share = ProcMemoryStatus().Query().availPhys / MemoryShare;
+        screens = static_cast<int>(std::clamp<quint64>(share / screenBytes, MinScreens, MaxScreens));
+    }
+    // The picture on screen, the next one in the direction of travel and the one behind, then two
+    // ahead for each one behind.
+    std::vector<int> offsets{0, step, -step};
+    for (int ahead = 2, behind = 2; int(offsets.size()) < screens;) {
+        offsets.push_back(ahead++ * step);
+        if (int(offsets.size()) < screens) offsets.push_back(ahead++ * step);
+        if (int(offsets.size()) < screens) offsets.push_back(-behind++ * step);
+    }
+    std::vector<int> entries{shownIndex};
+    for (const int offset : offsets) {
+        if (int(entries.size()) >= count) break;
+        const int position = ((current + offset) % count + count) % count;
+        const int entry = EntryAt(position);
+        if (entry >= 0 && std::find(entries.begin(), entries.end(), entry) == entries.end()) entries.push_back(entry);
+    }
+    return entries;
+}
+
+void CPictureCache::CancelDistantJobs() {
+    std::erase_if(jobs, [this](const Job& job) {
+        if (job.awaited) return false;
+        if (job.index >= 0 && std::find(window.begin(), window.end(), job.index) != window.end()) return false;
+        int queued = Queued;
+        return job.state->phase.compare_exchange_strong(queued, Cancelled);
+    });
+}
+
+void CPictureCache::PrepareAhead(int shownIndex) {
+    const bool preloadNext = settings.LoadPicsToMem == MemoryPreloadNext;
+    if (preloadNext) host.SetStatusText(PreloadStatusText, true);
+    window = WindowAround(shownIndex, plan.screen);
+    CancelDistantJobs();
+    for (size_t rank = 0; rank < window.size(); ++rank) {
+        CPictureItem& item = show.pictures.At(window[rank]);
+        LoadIntoSlot(item);
+        if (!item.inMemory || !plan.drawSizeOf) continue;
+        const std::optional<CPictureImage::RasterRequest> request = item.image.RequestRaster(plan.drawSizeOf(item));
+        if (request && !FindJob(*request)) Start(window[rank], *request, PriorityAhead - int(rank));
+    }
+    // Outside the window: mode 1 frees the pictures, mode 2 keeps their bytes only.
+    for (int i = 0; i < show.pictures.Count(); ++i) {
+        if (std::find(window.begin(), window.end(), i) != window.end()) continue;
+        CPictureItem& item = show.pictures.At(i);
+        if (!item.inMemory) continue;
+        if (preloadNext) {
+            item.image.Free();
+            item.inMemory = 0;
+        } else {
+            item.image.DropRaster();
+        }
+    }
+    if (preloadNext) host.RestoreStatusText();
+}
+
+void CPictureCache::ForgetDecoded() {
+    // Work on its way finds no slot to deliver to and is dropped.
+    NothingShown();
+    window.clear();
+    for (int i = 0; i < show.pictures.Count(); ++i) {
+        CPictureItem& item = show.pictures.At(i);
+        if (!item.inMemory) continue;
+        item.image.Free();
+        item.inMemory = 0;
+    }
+}
+
+}  // namespace vantrel

@@ -1,0 +1,185 @@
+#pragma once
+
+#include "display/picture_image.h"
+
+#include <QObject>
+#include <QSize>
+#include <QString>
+#include <QThreadPool>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace vantrel {
+
+struct CPictureItem;
+class CSlideShow;
+class CVantrelSettings;
+
+// What the cache tells the window around it.
+class PictureCacheHost {
+public:
+    virtual ~PictureCacheHost() = default;
+    // The toolbar's status text: replace (and remember) or append; Restore brings the remembered
+    // text back.
+    virtual void SetStatusText(const QString& text, bool append) = 0;
+    virtual void RestoreStatusText() = 0;
+};
+
+// Which pictures hold which rasters, what is prepared ahead and what is freed: the memory modes
+// (LoadPicsToMem) live here alone.
+//   mode 0: no picture of the list is held; the picture on screen is read for its paint into one
+//           of the cache's own two slots, which keep the last two pictures shown, so a repaint or
+//           a step back decodes nothing;
+//   mode 1: the picture on screen and both its neighbours are held in their slots, with their
+//           screen rasters; every other is freed;
+//   mode 2: every picture is held (the loader reads them all); the screen rasters are kept for a
+//           window of neighbours, more of them ahead in the direction of travel, within a budget
+//           of 8 screens or an eighth of the available memory, whichever is smaller.
+//
+// Rasters are made on a pool of worker threads (one fewer than the cores, so one is left for the
+// window): the picture on screen first, then the neighbours, the one in the direction of travel
+// first. The workers see only shared copies of encoded bytes; every change of a slot happens on
+// the thread that owns the cache. A picture is decoded once: a paint of a picture whose raster is
+// on its way waits for that job, never starts a second. Jobs not yet started for pictures no
+// longer near are cancelled; one already decoding runs out and its raster is taken only if its
+// picture is still wanted.
+class CPictureCache {
+public:
+    // Where an entry's picture will be drawn on the window as it is now: the size of its raster.
+    using DrawSizeOf = std::function<QSize(const CPictureItem&)>;
+
+    CPictureCache(CVantrelSettings& settings, CSlideShow& show, PictureCacheHost& host);
+    // Cancels the jobs not started and waits for the ones decoding.
+    ~CPictureCache();
+    CPictureCache(const CPictureCache&) = delete;
+    CPictureCache& operator=(const CPictureCache&) = delete;
+
+    // The list index of the entry at a display position; -1 when it cannot be known in advance
+    // (random order draws at the paint) or there is none.
+    int EntryAt(int position) const;
+
+    // The picture to draw for the entry at list index `index`, read and turned (not yet decoded to
+    // pixels) as the memory mode keeps it.
+    CPictureImage& PictureFor(int index);
+    // Before `image` (from PictureFor) is drawn at drawSize: true when it can be drawn now (its
+    // raster is ready or cheap to make on this thread), false while its raster is made on a
+    // worker; then `arrived` is called once it is ready.
+    bool Prepare(int index, CPictureImage& image, QSize drawSize);
+    // The entry at `index` was painted in a picture area of `screen` pixels; the memory mode's
+    // work (preparing neighbours, freeing the rest) follows once the paint is over.
+    void Shown(int index, QSize screen, DrawSizeOf drawSizeOf);
+    // No picture of the list is on screen.
+    void NothingShown();
+    // The entry's picture is held with its size known, so its layout is known before its paint.
+    bool HeldAhead(int index) const;
+
+    // Lets go of every decoded picture, the list's and the cache's own, so that each is decoded
+    // again when it is next painted (after a change in how files are decoded).
+    void ForgetDecoded();
+
+    // Memory mode 0: how often the cache's own slots decoded.
+    int DecodeCount() const;
+    // Jobs on their way (queued or decoding), and how many were ever started.
+    bool IsBusy() const { return !jobs.empty(); }
+    int JobsStarted() const { return jobsStarted; }
+    // How many decodes the workers ran (cancelled jobs run none).
+    int DecodesRun() const { return decodesRun.load(); }
+    // The number of worker threads; tests may set it.
+    int Workers() const { return pool.maxThreadCount(); }
+    void SetWorkers(int count) { pool.setMaxThreadCount(count); }
+    // The entries that keep their screen rasters after the last paint (mode 1 and 2), in the order
+    // they are prepared.
+    const std::vector<int>& Window() const { return window; }
+
+    // Called when a raster a paint waited for has arrived: the picture must be painted again.
+    std::function<void()> arrived;
+    // Called when work after a paint failed (it runs outside any paint).
+    std::function<void()> reportError;
+    // Test hooks: runs on the worker before each decode, with the job's list index (-1: a slot of
+    // the cache's own); pictures of at most this many pixels are
+    // decoded at their draw on this thread when no job is making them.
+    std::function<void(int index)> decodeHook;
+    qint64 inlinePixels = 4'000'000;
+    // How long a paint waits for a raster on its way before it shows "Loading..." instead.
+    int graceMs = 150;
+
+private:
+    struct JobState;
+    struct Job {
+        std::uint64_t id = 0;
+        int index = -1;  // list index; -1 for a slot of the cache's own
+        CPictureImage::RasterRequest request;
+        std::shared_ptr<JobState> state;
+        bool awaited = false;  // a paint showed "Loading..." for it
+    };
+    Job* FindJob(const CPictureImage::RasterRequest& request);
+    Job& Start(int index, const CPictureImage::RasterRequest& request, int priority);
+    // Hands a finished job's raster to its slot if it is still wanted.
+    void Deliver(std::uint64_t id);
+    bool Take(Job& job);
+    void Forget(std::uint64_t id);
+    // Cancels the queued jobs of entries outside the window (and those of no entry).
+    void CancelDistantJobs();
+    // The picture's slot of a job: the entry's own or one of the cache's.
+    CPictureImage* SlotOf(const Job& job);
+
+    // Memory mode 0: the picture shown, from an earlier paint when it is the same file unchanged.
+    CPictureImage& RecentPicture(const CPictureItem& item);
+    void RunScheduledPreparation();
+    // Memory modes 1 and 2: the window of neighbours after a paint of shownIndex.
+    std::vector<int> WindowAround(int shownIndex, QSize screen) const;
+    void PrepareAhead(int shownIndex);
+
+    CVantrelSettings& settings;
+    CSlideShow& show;
+    PictureCacheHost& host;
+
+    // The preparation asked for by the last paint, run once that paint is over.
+    struct Plan {
+        int shownIndex = -1;
+        int position = -1;  // the display position painted
+        QSize screen;
+        DrawSizeOf drawSizeOf;
+    };
+    Plan plan;
+    bool planQueued = false;
+    std::vector<int> window;
+
+    // Memory mode 0: the files last shown, the latest first, with what identified them.
+    struct FileStamp {
+        qint64 size = -1;
+        qint64 modifiedNs = 0;
+        quint64 inode = 0;
+        friend bool operator==(const FileStamp&, const FileStamp&) = default;
+    };
+    struct Recent {
+        QString path;
+        int rotation = 0;
+        FileStamp stamp;
+        std::unique_ptr<CPictureImage> image;
+    };
+    std::vector<Recent> recents;
+    int evictedDecodes = 0;
+
+    std::vector<Job> jobs;
+    std::uint64_t nextJob = 1;
+    int jobsStarted = 0;
+    std::atomic<int> decodesRun{0};
+    // Lives as long as the cache: results queued to it die with it. The pool goes first, so no
+    // worker is left to queue one.
+    QObject context;
+    QThreadPool pool;
+};
+
+// The neighbours of a display position among `count` pictures, wrapping; -1 without pictures.
+int NextIndex(int current, int count);
+int PreviousIndex(int current, int count);
+// The neighbour in the direction of travel: forward when previous < current; a step from the last
+// position to the first counts as forward, one from the first to the last as backward.
+int PreloadIndex(int current, int previous, int count);
+
+}  // namespace vantrel

@@ -1,0 +1,313 @@
+#include "display/picture_view.h"
+
+#include "display/picture_image.h"
+#include "display/picture_layout.h"
+#include "engine/slide_show.h"
+#include "persistence/color_ref.h"
+#include "persistence/vantrel_settings.h"
+#include "platform/prompts.h"
+#include "platform/wait_cursor.h"
+
+#include <QPainter>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+namespace vantrel {
+
+namespace {
+// Values of ShowFileState.
+constexpr int StateName = 1;
+constexpr int StatePath = 2;
+constexpr int StateFacts = 3;
+
+const QString LoadingText = QStringLiteral("Loading...");
+
+// Sets a flag for its lifetime.
+class FlagScope {
+public:
+    explicit FlagScope(bool& flag) : flag(flag) { flag = true; }
+    ~FlagScope() { flag = false; }
+    FlagScope(const FlagScope&) = delete;
+    FlagScope& operator=(const FlagScope&) = delete;
+
+private:
+    bool& flag;
+};
+}  // namespace
+
+const QString CPictureView::PaintErrorText = QStringLiteral(
+    "Unexpected error in VTL picturepanting function! \n"
+    "Please contact the developer and inform about this error as detailed as possible!!! \n"
+    "Contact: " VANTREL_CONTACT
+    " \n"
+    "Thank you very much for your help!");
+
+QString FileSizeText(qint64 bytes) {
+    constexpr double KiB = 1024.0;
+    if (bytes < 0) return {};
+    if (bytes < KiB * KiB) return QStringLiteral("%1 KB").arg((bytes + 1023) / 1024);
+    if (bytes < KiB * KiB * KiB) return QStringLiteral("%1 MB").arg(bytes / (KiB * KiB), 0, 'f', 1);
+    return QStringLiteral("%1 GB").arg(bytes / (KiB * KiB * KiB), 0, 'f', 1);
+}
+
+QString StatusLineText(int showFileState, int n, int c, const CPictureItem& item, const CPictureImage* image) {
+    QString text = QString::number(n) + QStringLiteral(" of ") + QString::number(c) + QStringLiteral("      ");
+    if (showFileState == StateName) return text + QStringLiteral("Name:  ") + item.name;
+    if (showFileState == StatePath) return text + QStringLiteral("Path:  ") + item.path;
+    if (showFileState == StateFacts) {
+        text += QStringLiteral("Name:  ") + item.name;
+        if (image && image->IsLoaded())
+            text += QStringLiteral("  %1 x %2").arg(image->GetSize().width()).arg(image->GetSize().height());
+        bool sized = false;
+        const qint64 bytes = item.sizeText.toLongLong(&sized);
+        if (sized) text += QStringLiteral("  ") + FileSizeText(bytes);
+        if (image && !image->dateTaken.isEmpty()) text += QStringLiteral("  ") + image->dateTaken;
+    }
+    return text;
+}
+
+QString CannotShowText(int n, int c, const CPictureItem& item, PictureFailure failure) {
+    return StatusLineText(0, n, c, item) + QStringLiteral("Cannot show ") + item.name + QStringLiteral(": ") +
+           PictureFailureText(failure);
+}
+
+CPictureView::CPictureView(CVantrelSettings& settings, CSlideShow& show, CPictureImage& startImage,
+                           PicturePainterHost& host, Prompts& prompts, QWidget* messageOwner)
+    : settings(settings),
+      show(show),
+      startImage(startImage),
+      host(host),
+      prompts(prompts),
+      messageOwner(messageOwner),
+      cache(settings, show, host),
+      painter(settings) {
+    cache.reportError = [this] { ReportPaintError(); };
+    cache.arrived = [this] { this->host.InvalidateWindow(); };
+}
+
+bool CPictureView::OnEraseBkgnd(QPainter& qp, const PaintFrame& frame) {
+    const Rect& k = frame.client;
+    qp.fillRect(ToQRect(k), ToQColor(settings.BkColor));
+    if (show.current < 0) {
+        // During a paint the paint itself draws the start picture; the default erase has nothing
+        // left to do, K already has the background colour.
+        if (painting) return true;
+        DrawInto(qp, startImage,
+                 NaturalLayout(static_cast<int>(startImage.width), static_cast<int>(startImage.height), k));
+        return true;
+    }
+    if (!painting) host.InvalidateWindow();
+    return true;
+}
+
+void CPictureView::OnPaint(QPainter& qp, const PaintFrame& frame) {
+    WaitCursor wait;
+    FlagScope paintingScope(painting);
+    try {
+        PainterState state(qp);
+        Paint(qp, frame);
+    } catch (...) {
+        ReportPaintError();
+    }
+}
+
+void CPictureView::Paint(QPainter& qp, const PaintFrame& frame) {
+    Rect k = frame.client;
+    const CRepaintPlanner::PaintStart start = planner.BeginPaint();
+    // Every fill and picture below is clipped to the area; what lies wholly outside it is skipped.
+    const QRect client = ToQRect(frame.client);
+    const QRegion area = frame.region.isEmpty() ? QRegion(client) : frame.region.intersected(client);
+    if (area != QRegion(client)) qp.setClipRegion(area, Qt::IntersectClip);
+    // Nothing reaches the screen before the paint is over, and a picture's paint covers all of K
+    // (the picture, then the background around it), so the erase is only needed under a picture
+    // that does not cover its rectangle; clearing K first would cost a full-window fill.
+    bool erasePending = frame.erase;
+    const bool pictureAhead =
+        frame.visible && show.current >= 0 && show.pictures.Count() > 0 && settings.UseOptBkgndPaint != 0;
+    if (erasePending && !pictureAhead) {
+        OnEraseBkgnd(qp, frame);
+        erasePending = false;
+    }
+    if (!settings.UseOptBkgndPaint) qp.fillRect(ToQRect(k), ToQColor(settings.BkColor));
+    if (!frame.visible) return;
+    if (host.HasToolbar()) k = PlaceBelowToolbar(qp, frame, k);
+
+    // A position past the list (it can only be stale) shows the start picture, as no position does.
+    const int count = show.pictures.Count();
+    const int index = show.current < 0 || count == 0 ? -1 : show.PictureIndex();
+    if (index < 0 || index >= count) {
+        if (erasePending) OnEraseBkgnd(qp, frame);
+        cache.NothingShown();
+        DrawStartPicture(qp, k, area);
+        return;
+    }
+
+    painter.DrawLoadingText(qp, k, LoadingText, area);
+    host.PlaySlideSound();
+    CPictureItem& item = show.pictures.At(index);
+    CPictureImage& image = cache.PictureFor(index);
+    // After the read: the facts form names the picture's size and when it was taken.
+    host.SetStatusText(StatusLineText(settings.ShowFileState, show.current + 1, count, item, &image), false);
+    const Rect r = LayOut(item, image, k, frame);
+    CPicturePainter::Drawn drawn;
+    if (cache.Prepare(index, image, CPictureImage::DeviceSize(QSize(r.Width(), r.Height()), frame.devicePixelRatio))) {
+        drawn = painter.DrawPicture(qp, {&image, r}, k, client, area, erasePending);
+        if (drawn.needsFullPaint) host.InvalidateWindow();
+    } else {
+        // The raster is made on a worker: the background and "Loading..." until it arrives.
+        painter.FillPictureArea(qp, k);
+        painter.DrawLoadingText(qp, k, LoadingText, area);
+        drawn.opaque = false;
+    }
+    // A picture that cannot be shown leaves the background and says why on the status line.
+    if (image.Failure() != PictureFailure::None)
+        host.SetStatusText(CannotShowText(show.current + 1, count, item, image.Failure()), false);
+    // Memory mode 0 keeps where the picture was drawn.
+    if (settings.LoadPicsToMem != 1 && settings.LoadPicsToMem != 2) item.panRect = r;
+    const auto box = painter.DrawCaption(qp, k, area, item);
+
+    PaintedPicture now;
+    now.index = index;
+    now.item = &item;
+    now.path = item.path;
+    now.rotation = item.rotation;
+    now.k = k;
+    now.rect = r;
+    now.caption = box ? ToQRect(box->rect) : QRect();
+    now.look = LookOf(frame);
+    if (!planner.EndPaint(start, std::move(now), drawn.opaque, area, client)) host.InvalidateWindow();
+
+    const QSize screen = CPictureImage::DeviceSize(QSize(k.Width(), k.Height()), frame.devicePixelRatio);
+    cache.Shown(index, screen, [this, k, frame](const CPictureItem& next) {
+        const Rect planned = PlannedRect(next, k, frame);
+        return CPictureImage::DeviceSize(QSize(planned.Width(), planned.Height()), frame.devicePixelRatio);
+    });
+}
+
+QSize CPictureView::LogicalSize(const CPictureImage& image, const PaintFrame& frame) {
+    const QSize natural(static_cast<int>(image.width), static_cast<int>(image.height));
+    const qreal ratio = frame.devicePixelRatio > 0 ? frame.devicePixelRatio : 1;
+    if (ratio == 1) return natural;
+    return QSize(qRound(natural.width() / ratio), qRound(natural.height() / ratio));
+}
+
+Rect CPictureView::LayOut(CPictureItem& item, const CPictureImage& image, const Rect& k, const PaintFrame& frame) {
+    const QSize size = LogicalSize(image, frame);
+    const int w = size.width();
+    const int h = size.height();
+    const PictureLayout layout = LayoutPicture(w, h, k, settings.StretchPics != 0);
+    const Rect r = ApplyZoom(layout.rect, w, h, item.zoom, frame.dpiX, frame.dpiY);
+    if (layout.natural) return r;
+    const PanResult pan =
+        ApplyPan(r, k, {frame.dragging, frame.dragStart, frame.dragPoint, item.zoom, item.panValid != 0, item.panRect});
+    if (pan.panned) {
+        item.panRect = pan.rect;
+        item.panPoint = frame.dragPoint;
+        item.panValid = 1;
+    }
+    return pan.rect;
+}
+
+Rect CPictureView::PlannedRect(const CPictureItem& item, const Rect& k, const PaintFrame& frame) const {
+    const QSize size = LogicalSize(item.image, frame);
+    const int w = size.width();
+    const int h = size.height();
+    const PictureLayout layout = LayoutPicture(w, h, k, settings.StretchPics != 0);
+    const Rect r = ApplyZoom(layout.rect, w, h, item.zoom, frame.dpiX, frame.dpiY);
+    if (layout.natural) return r;
+    return ApplyPan(r, k, {false, {}, {}, item.zoom, item.panValid != 0, item.panRect}).rect;
+}
+
+PaintLook CPictureView::LookOf(const PaintFrame& frame) {
+    PaintLook look;
+    look.client = frame.client;
+    look.clientRect = frame.clientRect;
+    look.dpiX = frame.dpiX;
+    look.dpiY = frame.dpiY;
+    look.devicePixelRatio = frame.devicePixelRatio;
+    look.toolbar = host.HasToolbar();
+    if (look.toolbar) {
+        look.toolbarAutoHide = host.ToolbarAutoHide();
+        look.toolbarHeight = host.ToolbarHeight();
+    }
+    look.bkColor = settings.BkColor;
+    look.textColor = settings.TextColor;
+    look.captionFont = settings.LfPicText;
+    look.stretch = settings.StretchPics;
+    look.optimizedBackground = settings.UseOptBkgndPaint;
+    look.loadingText = settings.ShowLoadingText;
+    look.loadingPlacement = settings.OutTextPlacement;
+    look.memoryMode = settings.LoadPicsToMem;
+    return look;
+}
+
+std::optional<QRegion> CPictureView::StepRegion(const PaintFrame& frame, const QPaintDevice* device) {
+    if (!frame.visible || frame.dragging || requestedMove) return std::nullopt;
+    // Only a picture held in memory has its size known before it is drawn.
+    const int index = cache.EntryAt(show.current);
+    if (!cache.HeldAhead(index)) return std::nullopt;
+    const CPictureItem& item = show.pictures.At(index);
+    const Rect& k = planner.Painted().k;
+    const Rect r = PlannedRect(item, k, frame);
+    const auto box = painter.CaptionLayout(item, k, device);
+    return planner.StepRegion(LookOf(frame), r, box ? ToQRect(box->rect) : QRect(), ToQRect(frame.client));
+}
+
+std::optional<QRegion> CPictureView::CaptionRegion(const CPictureItem& item, const QPaintDevice* device) const {
+    const PaintedPicture& painted = planner.Painted();
+    if (painted.index < 0 || painted.index >= show.pictures.Count() || &show.pictures.At(painted.index) != &item ||
+        painted.item != &item)
+        return std::nullopt;
+    const auto box = painter.CaptionLayout(item, painted.k, device);
+    // The caption is drawn clipped to its box.
+    return box ? QRegion(ToQRect(box->rect)) : QRegion();
+}
+
+Rect CPictureView::PlaceBelowToolbar(QPainter& qp, const PaintFrame& frame, const Rect& k) {
+    const Rect& full = frame.clientRect;
+    if (host.ToolbarAutoHide()) {
+        // The hidden toolbar is a thin strip over the window: the window takes the whole screen.
+        if (full.Height() != k.Height()) {
+            RequestMove(full);
+            qp.fillRect(ToQRect(full), ToQColor(settings.BkColor));
+        } else {
+            requestedMove.reset();
+        }
+        return full;
+    }
+    const int toolbarHeight = host.ToolbarHeight();
+    if (k.Height() > full.Height() - toolbarHeight) {
+        if (RequestMove({full.left, toolbarHeight, full.right, full.bottom})) host.InvalidateWindow();
+        // Laid out in the moved window's own coordinates.
+        return {full.left, 0, full.right, full.bottom - toolbarHeight};
+    }
+    requestedMove.reset();
+    return k;
+}
+
+bool CPictureView::RequestMove(const Rect& target) {
+    if (requestedMove == target) return false;
+    requestedMove = target;
+    host.MoveWindow(target);
+    return true;
+}
+
+void CPictureView::DrawStartPicture(QPainter& qp, const Rect& k, const QRegion& area) {
+    const Rect r = NaturalLayout(static_cast<int>(startImage.width), static_cast<int>(startImage.height), k);
+    if (Meets(area, r)) DrawInto(qp, startImage, r);
+    painter.FillOutsidePicture(qp, k, r);
+}
+
+void CPictureView::ReportPaintError() {
+    // A message box has its own event loop, which must not run inside a paint; and a paint that
+    // keeps failing must not stack up one message per repaint.
+    if (errorPending) return;
+    errorPending = true;
+    QTimer::singleShot(0, &messageContext, [this, owner = QPointer<QWidget>(messageOwner)] {
+        prompts.MessageBox(owner.data(), PaintErrorText, QString(), MessageButtons::Ok, MessageIcon::Error);
+        errorPending = false;
+    });
+}
+
+}  // namespace vantrel

@@ -1,0 +1,203 @@
+#include "display/decoders/png_decoder.h"
+
+#ifdef VANTREL_HAVE_PNG
+
+#include "display/decoders/area_reducer.h"
+#include "display/decoders/picture_decoder.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QImageReader>
+
+#include <cstring>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+namespace vantrel {
+namespace {
+
+struct Case {
+    const char* name;
+    int colourType;
+    int bitDepth;
+    bool interlaced;
+    bool trns;  // a tRNS chunk: palette alphas, or one transparent grey/colour value
+};
+
+void Append(png_structp png, png_bytep data, size_t length) {
+    static_cast<QByteArray*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), qsizetype(length));
+}
+
+// A PNG of `width` x `height` whose samples run through the whole range of the bit depth, with
+// stripes that make each row and column different.
+QByteArray Png(const Case& c, int width, int height) {
+    QByteArray bytes;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return {};
+    }
+    png_set_write_fn(png, &bytes, Append, nullptr);
+    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), c.bitDepth, c.colourType,
+                 c.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    const int maxSample = (1 << c.bitDepth) - 1;
+    std::vector<png_color> palette;
+    std::vector<png_byte> alphas;
+    if (c.colourType == PNG_COLOR_TYPE_PALETTE) {
+        for (int k = 0; k <= maxSample; ++k) {
+            palette.push_back({png_byte(k * 255 / maxSample), png_byte(255 - k * 40), png_byte(k * 97)});
+            alphas.push_back(png_byte(k == 0 ? 0 : 255 - k * 11));
+        }
+        png_set_PLTE(png, info, palette.data(), int(palette.size()));
+        if (c.trns) png_set_tRNS(png, info, alphas.data(), int(alphas.size()), nullptr);
+    } else if (c.trns) {
+        png_color_16 value{};
+        value.gray = value.red = value.green = value.blue = png_uint_16(maxSample / 3);
+        png_set_tRNS(png, info, nullptr, 0, &value);
+    }
+    png_write_info(png, info);
+    if (c.bitDepth == 16) png_set_swap(png);  // the rows below are in host order
+    const int channels = png_get_channels(png, info);
+    std::vector<std::vector<png_byte>> rows(static_cast<size_t>(height));
+    std::vector<png_bytep> pointers;
+    for (int y = 0; y < height; ++y) {
+        std::vector<png_byte>& row = rows[size_t(y)];
+        row.assign(png_get_rowbytes(png, info), 0);
+        for (int x = 0; x < width; ++x)
+            for (int ch = 0; ch < channels; ++ch) {
+                const int sample = (x * 7 + y * 13 + ch * 5 + (x / 3) * (y / 2)) % (maxSample + 1);
+                const size_t at = size_t(x * channels + ch);
+                if (c.bitDepth == 16) {
+                    const quint16 wide = quint16(sample);
+                    std::memcpy(row.data() + at * 2, &wide, 2);
+                } else if (c.bitDepth == 8) {
+                    row[at] = png_byte(sample);
+                } else {
+                    const int perByte = 8 / c.bitDepth;
+                    const int shift = 8 - c.bitDepth * (1 + int(at) % perByte);
+                    row[at / size_t(perByte)] |= png_byte(sample << shift);
+                }
+            }
+        pointers.push_back(row.data());
+    }
+    png_write_image(png, pointers.data());
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return bytes;
+}
+
+// Qt's reader as the reference, premultiplied as the decoder draws.
+QImage Reference(const QByteArray& bytes) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "png");
+    return reader.read().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+// The largest difference of any byte lane between two rasters of one size.
+int LargestDifference(const QImage& a, const QImage& b) {
+    int most = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const uchar* p = a.constScanLine(y);
+        const uchar* q = b.constScanLine(y);
+        for (int i = 0; i < a.width() * 4; ++i) most = std::max(most, std::abs(int(p[i]) - int(q[i])));
+    }
+    return most;
+}
+
+const Case kCases[] = {
+    {"palette 1-bit", PNG_COLOR_TYPE_PALETTE, 1, false, false},
+    {"palette 2-bit with alpha", PNG_COLOR_TYPE_PALETTE, 2, false, true},
+    {"palette 4-bit interlaced", PNG_COLOR_TYPE_PALETTE, 4, true, false},
+    {"palette 8-bit with alpha", PNG_COLOR_TYPE_PALETTE, 8, false, true},
+    {"grey 1-bit", PNG_COLOR_TYPE_GRAY, 1, false, false},
+    {"grey 4-bit interlaced", PNG_COLOR_TYPE_GRAY, 4, true, false},
+    {"grey 8-bit with a transparent value", PNG_COLOR_TYPE_GRAY, 8, false, true},
+    {"grey 16-bit", PNG_COLOR_TYPE_GRAY, 16, false, false},
+    {"grey and alpha 8-bit", PNG_COLOR_TYPE_GRAY_ALPHA, 8, false, false},
+    {"grey and alpha 16-bit interlaced", PNG_COLOR_TYPE_GRAY_ALPHA, 16, true, false},
+    {"RGB 8-bit", PNG_COLOR_TYPE_RGB, 8, false, false},
+    {"RGB 8-bit interlaced", PNG_COLOR_TYPE_RGB, 8, true, false},
+    {"RGB 8-bit with a transparent colour", PNG_COLOR_TYPE_RGB, 8, false, true},
+    {"RGB 16-bit", PNG_COLOR_TYPE_RGB, 16, false, false},
+    {"RGBA 8-bit", PNG_COLOR_TYPE_RGB_ALPHA, 8, false, false},
+    {"RGBA 16-bit", PNG_COLOR_TYPE_RGB_ALPHA, 16, false, false},
+};
+
+// Every colour type and bit depth decodes to Qt's pixels at full size (16-bit samples may round
+// one apart), and opaque files come out opaque.
+TEST(PngDecoder, EveryColourTypeAndDepthDecodesAsQtsReader) {
+    const PngDecoder decoder;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray bytes = Png(c, 37, 29);
+        ASSERT_FALSE(bytes.isEmpty());
+        EXPECT_EQ(decoder.ReadSize(bytes), QSize(37, 29));
+        const QImage image = decoder.Render(bytes, QSize(37, 29), QSize(37, 29));
+        ASSERT_EQ(image.size(), QSize(37, 29));
+        const bool transparent = c.trns || (c.colourType & PNG_COLOR_MASK_ALPHA);
+        EXPECT_EQ(image.format(), transparent ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+        const QImage reference = Reference(bytes);
+        EXPECT_LE(LargestDifference(image.convertToFormat(QImage::Format_ARGB32_Premultiplied), reference),
+                  c.bitDepth == 16 ? 1 : 0);
+    }
+}
+
+// A reduced draw is the area average of the full picture, whichever window of rows it was made
+// through: sizes that make bands share source rows, and an interlaced file reduced whole.
+TEST(PngDecoder, ReducedDrawIsTheAreaAverageOfTheFullPicture) {
+    const PngDecoder decoder;
+    const struct {
+        Case c;
+        QSize natural, target;
+    } draws[] = {
+        {{"RGB", PNG_COLOR_TYPE_RGB, 8, false, false}, {301, 203}, {97, 61}},
+        {{"RGB, a little smaller", PNG_COLOR_TYPE_RGB, 8, false, false}, {301, 203}, {290, 199}},
+        {{"RGBA", PNG_COLOR_TYPE_RGB_ALPHA, 8, false, false}, {160, 90}, {33, 17}},
+        {{"palette interlaced", PNG_COLOR_TYPE_PALETTE, 8, true, true}, {120, 80}, {50, 31}},
+    };
+    for (const auto& d : draws) {
+        SCOPED_TRACE(d.c.name);
+        const QByteArray bytes = Png(d.c, d.natural.width(), d.natural.height());
+        const QImage image = decoder.Render(bytes, d.natural, d.target);
+        ASSERT_EQ(image.size(), d.target);
+        QImage full = Reference(bytes);
+        if (!(d.c.trns || (d.c.colourType & PNG_COLOR_MASK_ALPHA))) full = full.convertToFormat(QImage::Format_RGB32);
+        QImage expected(d.target, full.format());
+        std::vector<float> scratch;
+        AreaReducer(d.natural, d.target)
+            .Reduce(full.constBits(), full.bytesPerLine(), expected.bits(), expected.bytesPerLine(), 0,
+                    d.target.height(), scratch);
+        EXPECT_EQ(LargestDifference(image, expected), 0);
+    }
+}
+
+// A file libpng gives up on still shows what Qt's reader makes of it; no PNG at all is no picture.
+TEST(PngDecoder, BrokenFilesGoToQtsReader) {
+    const PngDecoder decoder;
+    const QByteArray good = Png({"RGB", PNG_COLOR_TYPE_RGB, 8, false, false}, 64, 48);
+    QByteArray badChecksum = good;
+    badChecksum[33 + 20] = char(badChecksum[33 + 20] ^ 0x55);  // a byte inside the first IDAT
+    const QImage viaQt = Reference(badChecksum);
+    const QImage image = decoder.Render(badChecksum, QSize(64, 48), QSize(64, 48));
+    EXPECT_EQ(image.isNull(), viaQt.isNull());
+    if (!image.isNull()) {
+        EXPECT_EQ(LargestDifference(image.convertToFormat(viaQt.format()), viaQt), 0);
+    }
+    EXPECT_FALSE(decoder.ReadSize(QByteArray("not a picture")).isValid());
+    EXPECT_TRUE(decoder.Render(QByteArray("not a picture"), QSize(10, 10), QSize(10, 10)).isNull());
+}
+
+TEST(PngDecoder, IsTheDecoderForPng) {
+    EXPECT_NE(dynamic_cast<const PngDecoder*>(PictureDecoder::ForFormat(PictureFormat::Png)), nullptr);
+}
+
+}  // namespace
+}  // namespace vantrel
+
+#endif  // VANTREL_HAVE_PNG
