@@ -259,7 +259,7 @@ TEST(PrivateSocketFolder, NeverSharedAndOwnedByThisUser) {
 
 // A launch sends nothing to a listener of another user: it finds no instance and hands nothing over.
 TEST_F(ForeignPeer, LaunchSendsNothingToAListenerOfAnotherUser) {
-    const QString socketPath = runtime.filePath(QStringLiteral("foreign-listener-test.instance"));
+    const QString socketPath = runtime->filePath(QStringLiteral("foreign-listener-test.instance"));
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     const QByteArray encoded = QFile::encodeName(socketPath);

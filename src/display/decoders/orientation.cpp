@@ -97,6 +97,9 @@ public:
             stored.RenderPooled(bytes, OrientedSize(natural, orientation), OrientedSize(target, orientation), pool),
             orientation);
     }
+    PictureFailure ExplainFailure(const QByteArray& bytes, QSize natural) const override {
+        return stored.ExplainFailure(bytes, OrientedSize(natural, orientation));
+    }
     bool IsReentrant() const override { return stored.IsReentrant(); }
 
     const PictureDecoder& stored;
