@@ -9,6 +9,7 @@
 #include "options/picture_text_dlg.h"
 #include "persistence/color_ref.h"
 #include "persistence/slide_show_file.h"
+#include "platform/regular_file.h"
 #include "platform/wait_cursor.h"
 #include "toolbar/about_dlg.h"
 #include "toolbar/app_bar_codes.h"
@@ -591,7 +592,8 @@ void CVantrelDlg::PlaySlideSound() {
     const int number = settings.SlideSoundNr;
     if (number >= slide_sound::FirstBuiltIn && number <= slide_sound::LastBuiltIn) {
         platform.sound.PlayResource(BuiltIn[static_cast<size_t>(number - slide_sound::FirstBuiltIn)]);
-    } else if (number == slide_sound::OwnFile && !settings.SlideSoundFile.isEmpty()) {
+    } else if (number == slide_sound::OwnFile && IsRegularFile(settings.SlideSoundFile, MaxSoundFileBytes)) {
+        // Only a regular file: a FIFO or device would hang the player.
         platform.sound.PlayFile(settings.SlideSoundFile);
     }
 }
@@ -737,7 +739,11 @@ void CVantrelDlg::ShowOptions() {
             pictureView.Cache().ForgetDecoded();
         }
         bkBrush = ToQColor(settings.BkColor);
-        settings.WriteSettings(platform.profile);
+        if (!settings.WriteSettings(platform.profile))
+            platform.prompts.MessageBox(this,
+                                        QStringLiteral("Could not save the settings: the settings file cannot be "
+                                                       "written (read-only folder or disk full)."),
+                                        QString(), MessageButtons::Ok, MessageIcon::Error);
         if (settings.SortType != sortType || settings.SortDesc != sortDesc) slideShow.SortPictures();
         update();
     });
@@ -818,7 +824,11 @@ void CVantrelDlg::SaveSlideShow() {
     WaitCursor wait;
     CSlideShowFile file;
     file.SetPath(*path);
-    file.Write(slideShow.pictures);
+    QString reason;
+    // The old file stays when the write fails; the user hears why.
+    if (!file.Write(slideShow.pictures, &reason))
+        platform.prompts.MessageBox(this, QStringLiteral("Could not save the slide show %1:\n%2").arg(*path, reason),
+                                    QString(), MessageButtons::Ok, MessageIcon::Error);
 }
 
 void CVantrelDlg::OpenSlideShow() {
