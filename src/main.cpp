@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && qEnvironmentVariableIsSet("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("Vantrel"));
+    // No application display name: the window system would append it to every dialog's title.
     QApplication::setQuitOnLastWindowClosed(false);
 
     // The settings live under the executable's own name, as each copy of the program keeps its own.

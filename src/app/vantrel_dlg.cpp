@@ -32,6 +32,7 @@
 #include <QUrl>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 
@@ -218,6 +219,7 @@ void CVantrelDlg::OnOpenPaths(const QStringList& paths) {
 void CVantrelDlg::BringToFront() {
     show();
     raise();
+    KeepToolbarAbove();
     activateWindow();
     setFocus();
 }
@@ -322,6 +324,7 @@ int CVantrelDlg::OnAppBarCallback(int code, int value) {
             case ABC_VIEW_ON:
                 show();
                 HideTaskbar();
+                KeepToolbarAbove();
                 SetStatusText(QStringLiteral(" Turning On"));
                 update();
                 break;
@@ -567,9 +570,21 @@ void CVantrelDlg::OnTimer(int id) {
     if (slideShow.current != shown && platform.idle) platform.idle->Poke();
 }
 
+QRect CVantrelDlg::PictureArea() const {
+    QRect area = rect();
+    // The docked bar keeps its strip at the top of the screen, over this full-screen window; the
+    // picture is laid out below it. Auto-hidden, the bar is a strip over the picture.
+    if (toolbar && !toolbar->GetAutoHide()) {
+        const QRect bar = toolbar->DockedRect();
+        area.setTop(std::clamp(bar.y() + bar.height() - geometry().y(), 0, height()));
+    }
+    return area;
+}
+
 PaintFrame CVantrelDlg::CurrentFrame() const {
     PaintFrame frame;
-    frame.client = {0, 0, width(), height()};
+    const QRect area = PictureArea();
+    frame.client = {0, 0, area.width(), area.height()};
     frame.clientRect = {0, 0, clientRect.width(), clientRect.height()};
     frame.dpiX = logicalDpiX();
     frame.dpiY = logicalDpiY();
@@ -596,15 +611,17 @@ void CVantrelDlg::UpdateAnimationFrame() {
     animationRepaintDue = true;
     const Rect r = pictureView.PaintedRect();
     if (pictureView.PaintedIndex() == animation.Index() && !r.IsEmpty()) {
-        update(QRect(r.left, r.top, r.Width(), r.Height()));
+        update(QRect(r.left, r.top, r.Width(), r.Height()).translated(PictureArea().topLeft()));
     } else {
         update();
     }
 }
 
 void CVantrelDlg::paintEvent(QPaintEvent* event) {
+    const QRect area = PictureArea();
+    // The paint works in the picture area's own coordinates.
     PaintFrame frame = CurrentFrame();
-    frame.region = event->region();
+    frame.region = event->region().translated(-area.topLeft());
     if (animation.Playing() && animation.FrameNumber() > 0) {
         frame.animationFrame = &animation.Frame();
         frame.animationIndex = animation.Index();
@@ -616,15 +633,22 @@ void CVantrelDlg::paintEvent(QPaintEvent* event) {
         animationSyncDue = true;
         QTimer::singleShot(0, this, [this] { SyncAnimation(); });
     }
+    // Under the docked bar: the background, should the bar ever leave a gap.
+    const QRect strip(0, 0, width(), area.top());
+    const auto fillStrip = [&](QPainter& painter) {
+        if (!strip.isEmpty() && event->region().intersects(strip)) painter.fillRect(strip, bkBrush);
+    };
     if (!FadesOn()) {
         frameBuffer = QImage();
         crossFade.End();
         QPainter painter(this);
+        fillStrip(painter);
+        painter.translate(area.topLeft());
         pictureView.OnPaint(painter, frame);
         return;
     }
     const qreal ratio = devicePixelRatioF();
-    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    const QSize pixels = (QSizeF(area.size()) * ratio).toSize();
     if (frameBuffer.size() != pixels) {
         // A new frame is painted whole.
         frameBuffer = QImage(pixels, QImage::Format_RGB32);
@@ -637,6 +661,8 @@ void CVantrelDlg::paintEvent(QPaintEvent* event) {
         pictureView.OnPaint(framePainter, frame);
     }
     QPainter painter(this);
+    fillStrip(painter);
+    painter.translate(area.topLeft());
     crossFade.Draw(painter, frameBuffer);
 }
 
@@ -718,7 +744,7 @@ void CVantrelDlg::InvalidatePicture() {
     }
     if (const std::optional<QRegion> region = pictureView.StepRegion(CurrentFrame(), this)) {
         pictureView.ExpectStep();
-        update(*region);
+        update(region->translated(PictureArea().topLeft()));
     } else {
         update();
     }
@@ -731,13 +757,30 @@ void CVantrelDlg::ToggleView() {
 bool CVantrelDlg::HasToolbar() { return toolbar != nullptr; }
 bool CVantrelDlg::ToolbarAutoHide() { return toolbar ? toolbar->GetAutoHide() : settings.AutoHide != 0; }
 int CVantrelDlg::ToolbarHeight() { return toolbar ? toolbar->DockedHeight() : 0; }
-void CVantrelDlg::MoveWindow(const Rect& rect) { setGeometry(rect.left, rect.top, rect.Width(), rect.Height()); }
 void CVantrelDlg::InvalidateWindow() { update(); }
 
 // AppBarNotifyTarget.
+// With the picture view off this window is hidden; the bar holds the keyboard so that its keys
+// (Escape brings the view back) keep working.
 void CVantrelDlg::TakeFocus() {
+    if (IsViewOff() && toolbar) {
+        toolbar->TakeKeyboard();
+        return;
+    }
     activateWindow();
     setFocus();
+}
+
+void CVantrelDlg::KeepToolbarAbove() {
+    if (toolbar && isVisible()) toolbar->StayAbove();
+}
+
+void CVantrelDlg::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // Each activation and full-screen change lets the window manager restack this window, perhaps
+    // above the bar.
+    if ((event->type() == QEvent::ActivationChange && isActiveWindow()) || event->type() == QEvent::WindowStateChange)
+        KeepToolbarAbove();
 }
 void CVantrelDlg::SetZoomCursor(const QCursor& cursor) {
     pictureCursor = cursor;
@@ -807,7 +850,7 @@ void CVantrelDlg::EditCaption(CPictureItem& item) {
     item.placement = dialog.placement;
     const std::optional<QRegion> after = pictureView.CaptionRegion(item, this);
     if (before && after) {
-        update(*before | *after);
+        update((*before | *after).translated(PictureArea().topLeft()));
     } else {
         update();
     }

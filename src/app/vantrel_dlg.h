@@ -126,6 +126,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     // SlideShowHost: forwarded to the toolbar.
@@ -154,7 +155,6 @@ private:
     int ToolbarHeight() override;
     void RestoreStatusText() override;
     void PlaySlideSound() override;
-    void MoveWindow(const Rect& rect) override;
     void InvalidateWindow() override;
 
     // Start-up steps that belong to other subsystems.
@@ -172,6 +172,8 @@ private:
     void SaveAsBitmap();
     void PrintPicture();
     void SetToolbarAutoHide(bool on);
+    // The docked bar back above this window (after it was shown, activated or restacked).
+    void KeepToolbarAbove();
     void UnhideToolbar();
 
     // The list index of the picture that commands act on; -1 when none is shown.
@@ -186,7 +188,14 @@ private:
     bool ZoomMode() const;
     void ShowAboutBox();
 
-    // The window as the next paint sees it, without the paint's region.
+public:
+    // Where the picture is laid out (K), in window coordinates: the window covers the whole screen,
+    // and the picture area is the screen less the docked bar's strip.
+    QRect PictureArea() const;
+
+private:
+    // The window as the next paint sees it, without the paint's region; its client is the picture
+    // area, in the area's own coordinates.
     PaintFrame CurrentFrame() const;
     // Runs a move to another picture (a step or a timed advance), which may cross-fade.
     template <typename Move>

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 
 namespace vantrel {
 
@@ -18,8 +19,12 @@ int CAnimationPlayer::DelayOf(int readerDelay) {
 
 bool CAnimationPlayer::Start(int entry, const QString& path, bool keep) {
     Stop();
-    // Only a regular file is looked at (a FIFO would block the reader).
-    if (!QFileInfo(path).isFile()) return false;
+    // Only the kinds that animate are looked at, and only as a regular file (a FIFO would block
+    // the reader).
+    const QFileInfo info(path);
+    static const QStringList Animating{QStringLiteral("gif"), QStringLiteral("webp"), QStringLiteral("png"),
+                                       QStringLiteral("apng")};
+    if (!Animating.contains(info.suffix().toLower()) || !info.isFile()) return false;
     {
         // Most pictures are still ones: their header says so, and nothing more is read.
         QImageReader probe(path);

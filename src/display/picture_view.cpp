@@ -115,7 +115,7 @@ void CPictureView::OnPaint(QPainter& qp, const PaintFrame& frame) {
 }
 
 void CPictureView::Paint(QPainter& qp, const PaintFrame& frame) {
-    Rect k = frame.client;
+    const Rect k = frame.client;
     const CRepaintPlanner::PaintStart start = planner.BeginPaint();
     // Every fill and picture below is clipped to the area; what lies wholly outside it is skipped.
     const QRect client = ToQRect(frame.client);
@@ -133,7 +133,6 @@ void CPictureView::Paint(QPainter& qp, const PaintFrame& frame) {
     }
     if (!settings.UseOptBkgndPaint) qp.fillRect(ToQRect(k), ToQColor(settings.BkColor));
     if (!frame.visible) return;
-    if (host.HasToolbar()) k = PlaceBelowToolbar(qp, frame, k);
 
     // A position past the list (it can only be stale) shows the start picture, as no position does.
     const int count = show.pictures.Count();
@@ -305,7 +304,7 @@ PaintLook CPictureView::LookOf(const PaintFrame& frame) {
 }
 
 std::optional<QRegion> CPictureView::StepRegion(const PaintFrame& frame, const QPaintDevice* device) {
-    if (!frame.visible || frame.dragging || requestedMove) return std::nullopt;
+    if (!frame.visible || frame.dragging) return std::nullopt;
     // Only a picture held in memory has its size known before it is drawn.
     const int index = cache.EntryAt(show.current);
     if (!cache.HeldAhead(index)) return std::nullopt;
@@ -324,35 +323,6 @@ std::optional<QRegion> CPictureView::CaptionRegion(const CPictureItem& item, con
     const auto box = painter.CaptionLayout(item, painted.k, device);
     // The caption is drawn clipped to its box.
     return box ? QRegion(ToQRect(box->rect)) : QRegion();
-}
-
-Rect CPictureView::PlaceBelowToolbar(QPainter& qp, const PaintFrame& frame, const Rect& k) {
-    const Rect& full = frame.clientRect;
-    if (host.ToolbarAutoHide()) {
-        // The hidden toolbar is a thin strip over the window: the window takes the whole screen.
-        if (full.Height() != k.Height()) {
-            RequestMove(full);
-            qp.fillRect(ToQRect(full), ToQColor(settings.BkColor));
-        } else {
-            requestedMove.reset();
-        }
-        return full;
-    }
-    const int toolbarHeight = host.ToolbarHeight();
-    if (k.Height() > full.Height() - toolbarHeight) {
-        if (RequestMove({full.left, toolbarHeight, full.right, full.bottom})) host.InvalidateWindow();
-        // Laid out in the moved window's own coordinates.
-        return {full.left, 0, full.right, full.bottom - toolbarHeight};
-    }
-    requestedMove.reset();
-    return k;
-}
-
-bool CPictureView::RequestMove(const Rect& target) {
-    if (requestedMove == target) return false;
-    requestedMove = target;
-    host.MoveWindow(target);
-    return true;
 }
 
 void CPictureView::DrawStartPicture(QPainter& qp, const Rect& k, const QRegion& area) {

@@ -33,16 +33,13 @@ public:
     virtual bool ToolbarAutoHide() = 0;
     virtual int ToolbarHeight() = 0;
     virtual void PlaySlideSound() = 0;
-    // Moves the main window to the rectangle, given relative to the screen the window fills (the
-    // start-up client rectangle's coordinates). May take effect after the paint.
-    virtual void MoveWindow(const Rect& rect) = 0;
     // Repaint the whole window with erase, after this paint (never a repaint from inside it).
     virtual void InvalidateWindow() = 0;
 };
 
 // What the window tells one paint.
 struct PaintFrame {
-    Rect client;      // the window's client rectangle now (K)
+    Rect client;      // the picture area now (K), in its own coordinates: the main window computes it
     Rect clientRect;  // the client rectangle recorded at start-up, the window over the whole screen
     int dpiX = 96;    // logical dots per inch
     int dpiY = 96;
@@ -132,8 +129,6 @@ public:
 
 private:
     void Paint(QPainter& painter, const PaintFrame& frame);
-    Rect PlaceBelowToolbar(QPainter& painter, const PaintFrame& frame, const Rect& k);
-    bool RequestMove(const Rect& target);
     void DrawStartPicture(QPainter& painter, const Rect& k, const QRegion& area);
     // Where the entry's picture goes in K: laid out, zoomed and panned by the frame's drag (kept in
     // the item).
@@ -158,9 +153,6 @@ private:
     CPictureCache cache;
     CRepaintPlanner planner;
     CPicturePainter painter;
-    // The last window move asked for and not yet seen done: asked only once, so a move the window
-    // system refuses cannot start an endless repaint.
-    std::optional<Rect> requestedMove;
     bool errorPending = false;
     bool naturalSize = false;
     // Where the natural-size view has the picture: for which item and window, the rectangle, and

@@ -157,21 +157,6 @@ constexpr const char16_t* HelpLines[] = {
     u"abc.bmp, atttabcbbb.gif, CCCABC.TIF, 123abc456.wmf and so on... ",
 };
 
-// Suspends drawing of a window and its children for its lifetime; the window is drawn afresh after.
-class UpdatesSuspended {
-public:
-    explicit UpdatesSuspended(QWidget& window) : window(window), wasEnabled(window.updatesEnabled()) {
-        window.setUpdatesEnabled(false);
-    }
-    ~UpdatesSuspended() { window.setUpdatesEnabled(wasEnabled); }
-    UpdatesSuspended(const UpdatesSuspended&) = delete;
-    UpdatesSuspended& operator=(const UpdatesSuspended&) = delete;
-
-private:
-    QWidget& window;
-    bool wasEnabled;
-};
-
 // The absolute form of a folder that ends with "/", still ending with "/".
 QString AbsoluteFolder(const QString& folder) {
     if (QDir::isAbsolutePath(folder)) return folder;
@@ -400,6 +385,7 @@ void CFileFindDlg::Inform(const QString& text) {
 }
 
 void CFileFindDlg::OnSearch() {
+    if (searching) return;
     if (!newSearch && platform.prompts.MessageBox(this, DuplicateQuestion, QString(), MessageButtons::YesNo,
                                                   MessageIcon::Question) != MessageAnswer::Yes)
         return;
@@ -419,15 +405,26 @@ void CFileFindDlg::OnSearch() {
         return;
     }
 
-    bool searched = false;
-    {
-        const UpdatesSuspended suspended(*this);
-        searched = FindFilesInPath(searchPath);
-    }
-    if (searched)
+    // The list is drawn once at the end (it may grow by thousands); the status line, showing the
+    // folder being searched, is drawn as the search goes.
+    searching = true;
+    cancelRequested = false;
+    resultList->setUpdatesEnabled(false);
+    searchPump.Restart();
+    const bool searched = FindFilesInPath(searchPath);
+    resultList->setUpdatesEnabled(true);
+    searching = false;
+    if (cancelRequested)
+        SetStatus(QStringLiteral(" Search cancelled "), false);
+    else if (searched)
         UpdateCounts();
     else
         SetStatus(QStringLiteral(" Search faild! "), false);
+}
+
+bool CFileFindDlg::PollSearch() {
+    searchPump.Pump();
+    return !cancelRequested;
 }
 
 bool CFileFindDlg::FindFilesInPath(const QString& folder) {
@@ -436,6 +433,8 @@ bool CFileFindDlg::FindFilesInPath(const QString& folder) {
             platform.prompts.MessageBox(this, QString::fromLocal8Bit(text), QString(), MessageButtons::Ok,
                                         MessageIcon::None);
         });
+        // A title that takes the matcher long is matched with events pumped, and Cancel stops it.
+        run.matcher.SetPoll([this] { return PollSearch(); });
         return SearchFolder(folder, run);
     } catch (...) {
         platform.prompts.MessageBox(this, SearchErrorText, QString(), MessageButtons::Ok, MessageIcon::None);
@@ -449,12 +448,15 @@ bool CFileFindDlg::SearchFolder(const QString& folder, SearchRun& run) {
 
     const QString listed = folder.endsWith(u'/') ? folder : folder + u'/';
     FolderListing listing;
-    // A folder that cannot be read has nothing to add; the search goes on.
-    if (!listing.Read(listed, NoFactsWanted)) return true;
+    // A folder that cannot be read has nothing to add; the search goes on. A large one is read
+    // with events pumped.
+    if (!listing.Read(listed, NoFactsWanted, FolderListing::Names::All, [this] { return PollSearch(); }))
+        return !listing.stopped;
     if (!run.visited.insert(listing.id).second) return true;
 
     QString absoluteFolder;
     for (const FolderListing::Entry& entry : listing.entries) {
+        if (!PollSearch()) return false;
         const CFoundFile file(listed, entry.name, entry.facts);
         if (file.IsDirectory()) {
             if (file.IsDots()) continue;
@@ -475,7 +477,9 @@ bool CFileFindDlg::SearchFolder(const QString& folder, SearchRun& run) {
             if (!run.compiled) return false;
             run.compiledPattern = patternBytes;
         }
-        if (run.matcher.Find(QFile::encodeName(file.GetTitle()).constData()) >= 0) {
+        const int found = run.matcher.Find(QFile::encodeName(file.GetTitle()).constData());
+        if (run.matcher.Stopped()) return false;
+        if (found >= 0) {
             if (absoluteFolder.isEmpty()) absoluteFolder = AbsoluteFolder(listed);
             AddHit(absoluteFolder + file.GetName());
         }
@@ -498,6 +502,7 @@ void CFileFindDlg::AddHit(const QString& path) {
 }
 
 void CFileFindDlg::OnBrowse() {
+    if (searching) return;  // only Cancel acts during a search
     ReadControls();
     if (!folderBrowser.Choose(platform.prompts, this)) return;
     searchPath = folderBrowser.chosenPath;
@@ -506,6 +511,7 @@ void CFileFindDlg::OnBrowse() {
 }
 
 void CFileFindDlg::OnClearResults() {
+    if (searching) return;  // only Cancel acts during a search
     resultList->clear();
     selectedFiles.clear();
     UpdateCounts();
@@ -513,11 +519,13 @@ void CFileFindDlg::OnClearResults() {
 }
 
 void CFileFindDlg::OnSelectAll() {
+    if (searching) return;  // only Cancel acts during a search
     for (int i = 0; i < resultList->count(); ++i) resultList->item(i)->setCheckState(Qt::Checked);
     UpdateCounts();
 }
 
 void CFileFindDlg::OnSelectNone() {
+    if (searching) return;  // only Cancel acts during a search
     for (int i = 0; i < resultList->count(); ++i) resultList->item(i)->setCheckState(Qt::Unchecked);
     UpdateCounts();
 }
@@ -532,10 +540,12 @@ QString CFileFindDlg::HelpText() {
 }
 
 void CFileFindDlg::OnHelp() {
+    if (searching) return;  // only Cancel acts during a search
     platform.prompts.MessageBox(this, HelpText(), HelpCaption, MessageButtons::Ok, MessageIcon::None);
 }
 
 void CFileFindDlg::accept() {
+    if (searching) return;  // only Cancel acts during a search
     for (int i = 0; i < resultList->count(); ++i) {
         const QListWidgetItem* item = resultList->item(i);
         if (item->checkState() == Qt::Checked) selectedFiles.append(item->text());
@@ -545,6 +555,11 @@ void CFileFindDlg::accept() {
 }
 
 void CFileFindDlg::reject() {
+    // During a search Cancel (Escape, the close box) ends the search; the dialog stays.
+    if (searching) {
+        cancelRequested = true;
+        return;
+    }
     if (resultList->count() > 0 && platform.prompts.MessageBox(this, CancelQuestion, QString(), MessageButtons::YesNo,
                                                                MessageIcon::Question) != MessageAnswer::Yes)
         return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "acquisition/event_pump.h"
 #include "acquisition/found_file.h"
 #include "display/picture_types.h"
 #include "find/anchored_dialog.h"
@@ -74,8 +75,11 @@ public:
 
     // Appends the matching pictures of `folder` (and of its sub-folders when seekSubDirs is set,
     // each folder on disk once) to the list, checked. True when searched to the end; false when
-    // the pattern did not compile or the search failed.
+    // the pattern did not compile, the search failed or it was cancelled. It pumps events (at
+    // most every EventPump::DefaultInterval), so the status line shows the folder being searched
+    // and Cancel ends it; the other buttons do nothing meanwhile.
     bool FindFilesInPath(const QString& folder);
+    bool IsSearching() const { return searching; }
     // A plain text is shown and kept as statusPrefix; a progress text is shown after the prefix.
     void SetStatus(const QString& text, bool asProgress);
     // Shows "%d selected of %d files " for the checked and all entries.
@@ -126,6 +130,8 @@ private:
     bool SearchFolder(const QString& folder, SearchRun& run);
     bool IsCountedExtension(const QString& extension) const;
     void AddHit(const QString& path);
+    // Pumps events when due; false once Cancel was pressed during the search.
+    bool PollSearch();
     void BuildControls();
     void PlaceStatusBar();
     void PlaceCloseButtons();
@@ -139,6 +145,9 @@ private:
     QListWidget* resultList = nullptr;
     QStatusBar* statusBar = nullptr;
     CFoundFile folderBrowser{QString()};
+    bool searching = false;
+    bool cancelRequested = false;  // Cancel pressed during the search
+    EventPump searchPump;
 };
 
 }  // namespace vantrel

@@ -320,24 +320,33 @@ private:
 class CRegexMatcher::Search {
 public:
     Search(std::span<const std::uint8_t> code, std::span<const std::uint32_t> choiceNodes, std::string_view subject,
-           std::pmr::memory_resource* memory)
-        : code(code), choiceNodes(choiceNodes), subject(subject), memo(memory), stack(memory) {
+           std::pmr::memory_resource* memory, const Poll* poll = nullptr)
+        : code(code), choiceNodes(choiceNodes), subject(subject), memo(memory), stack(memory), poll(poll) {
         const std::size_t positions = subject.size() + 1;
         if (!choiceNodes.empty() && positions <= kMaxMemoBits / choiceNodes.size()) {
             memo.assign((choiceNodes.size() * positions + 63) / 64, 0);
         }
     }
 
-    // Length of the match starting at offset, or -1.
+    // Length of the match starting at offset, or -1 (also when the poll stopped the search).
     std::ptrdiff_t MatchAt(std::size_t offset) {
         stack.clear();
         std::size_t node = 0;
         std::size_t pos = offset;
         for (;;) {
+            if (poll && *poll && ++steps == PollSteps) {
+                steps = 0;
+                if (!(*poll)()) {
+                    stopped = true;
+                    return -1;
+                }
+            }
             if (node < code.size() && code[node] == End) return static_cast<std::ptrdiff_t>(pos - offset);
             if (!Step(node, pos) && !Backtrack(node, pos)) return -1;
         }
     }
+
+    bool Stopped() const { return stopped; }
 
 private:
     enum class FrameKind : std::uint8_t { Alternatives, Repeat };
@@ -506,6 +515,9 @@ private:
     std::string_view subject;
     std::pmr::vector<std::uint64_t> memo;
     std::pmr::vector<Frame> stack;
+    const Poll* poll;
+    unsigned steps = 0;
+    bool stopped = false;
 };
 
 CRegexMatcher::CRegexMatcher(MessageSink showMessage, std::pmr::memory_resource* memory)
@@ -620,28 +632,32 @@ int CRegexMatcher::MatchAt(std::string_view subject, std::size_t offset) {
 
 int CRegexMatcher::Find(const char* subject) {
     matchLength = -1;
+    stopped = false;
     if (!subject || !compiled || program.empty()) return -1;
     try {
         const std::string_view text(subject);
         if (text.size() >= INT_MAX) return -1;
         if (requiredLength != 0 && text.find(RequiredLiteral()) == std::string_view::npos) return -1;
-        Search search(program, choiceNodes, text, memory);
-        auto tryAt = [&](std::size_t offset) {
+        Search search(program, choiceNodes, text, memory, &poll);
+        // True when the search ends at `offset`: a match there, or the poll stopped it.
+        auto endsAt = [&](std::size_t offset) {
             const std::ptrdiff_t length = search.MatchAt(offset);
-            if (length < 0) return false;
+            stopped = search.Stopped();
+            if (length < 0) return stopped;
             matchLength = static_cast<int>(length);
             return true;
         };
-        if (anchored) return tryAt(0) ? 0 : -1;
+        const auto result = [&](std::size_t offset) { return stopped ? -1 : static_cast<int>(offset); };
+        if (anchored) return endsAt(0) ? result(0) : -1;
         if (startChar != 0) {
-            if (tryAt(0)) return 0;
+            if (endsAt(0)) return result(0);
             for (std::size_t at = text.find(startChar, 1); at != std::string_view::npos;
                  at = text.find(startChar, at + 1))
-                if (tryAt(at)) return static_cast<int>(at);
+                if (endsAt(at)) return result(at);
             return -1;
         }
         for (std::size_t offset = 0; offset <= text.size(); ++offset)
-            if (tryAt(offset)) return static_cast<int>(offset);
+            if (endsAt(offset)) return result(offset);
         return -1;
     } catch (...) {
         matchLength = -1;

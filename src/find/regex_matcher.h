@@ -60,6 +60,11 @@ public:
     static constexpr const char* kCompileFailedText = "Error when init the regular expression!";
     static constexpr const char* kSearchFailedText = "Error when searching for regular expression!";
 
+    // Asked every PollSteps steps of a search; false stops it (Find then returns -1 and Stopped()
+    // is true), so a caller can keep a window alive and cancel a search that takes long.
+    using Poll = std::function<bool()>;
+    static constexpr unsigned PollSteps = 4096;
+
     // memory serves the program and the search's work space; tests pass one that runs out.
     explicit CRegexMatcher(MessageSink showMessage = {},
                            std::pmr::memory_resource* memory = std::pmr::get_default_resource());
@@ -74,6 +79,10 @@ public:
 
     // Length of the match the last successful Find found.
     int MatchLength() const { return matchLength; }
+
+    void SetPoll(Poll newPoll) { poll = std::move(newPoll); }
+    // The last Find was stopped by the poll; what it returned says nothing about a match.
+    bool Stopped() const { return stopped; }
 
     // Tries a match starting exactly at offset (0 .. subject.size()); returns its length or -1.
     // Find is this tried at the offsets its shortcuts allow.
@@ -113,6 +122,8 @@ private:
     std::size_t requiredLength = 0;  // 0 = none
     Error lastError = Error::None;
     int matchLength = -1;
+    Poll poll;
+    bool stopped = false;
 };
 
 }  // namespace vantrel

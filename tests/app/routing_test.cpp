@@ -14,12 +14,14 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 #include "display/decoders/orientation.h"
 #include "support/oriented_pictures.h"
@@ -408,6 +410,31 @@ TEST(Routing, EscapeSwitchesThePictureViewOffAndOnThroughTheToolbar) {
     EXPECT_TRUE(w.isVisible());
     EXPECT_TRUE(r.services.desktop.taskbarHidden);
     EXPECT_TRUE(w.slideShow.IsShowStopped());  // the view comes back without restarting the show
+}
+
+// Keys go where the keyboard is: with the view off that is the toolbar, whose keys work and whose
+// Escape brings the view back.
+TEST(Routing, WithTheViewOffTheToolbarHasTheKeyboardAndASecondEscapeBringsTheViewBack) {
+    Routed r;
+    CVantrelDlg& w = *r.window;
+    ASSERT_TRUE(w.toolbar);
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    r.Key(Qt::Key_Escape);
+    ASSERT_TRUE(w.toolbar->viewOff);
+    // The toolbar's window has the keyboard: keys typed now reach it.
+    QWindow* keyboard = w.toolbar->windowHandle();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == keyboard; }));
+
+    const int interval = w.settings.SlideSecInterva;
+    QTest::keyClick(keyboard, Qt::Key_Up);  // the toolbar's own key map
+    EXPECT_EQ(w.settings.SlideSecInterva, interval + 1);
+    EXPECT_TRUE(w.toolbar->viewOff);
+
+    QTest::keyClick(keyboard, Qt::Key_Escape);
+    EXPECT_FALSE(w.toolbar->viewOff);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
 }
 
 TEST(Routing, TTogglesAutoHideAndStoresEverySetting) {

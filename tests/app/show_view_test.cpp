@@ -50,8 +50,9 @@ struct Viewed {
         Mouse(QEvent::MouseButtonRelease, to, Qt::NoButton);
         Settle();
     }
-    // What the window system shows of the window now.
-    QImage OnScreen() { return window->screen()->grabWindow(window->winId()).toImage(); }
+    // What the window system shows of the picture area now, in its own coordinates.
+    QImage OnScreen() { return window->screen()->grabWindow(window->winId()).toImage().copy(Area()); }
+    QRect Area() const { return window->PictureArea(); }
 
     QTemporaryDir dir;
     test::TestPlatform services;
@@ -84,14 +85,14 @@ QImage Numbered(int w, int h) {
 TEST(NaturalSize, OneShowsPixelForPixelPansAndTogglesBack) {
     Viewed v;
     CVantrelDlg& w = *v.window;
-    const int W = w.width(), H = w.height();
+    const int W = v.Area().width(), H = v.Area().height();
     ASSERT_GT(W, 100);
     const int pw = 2 * W + 40, ph = 2 * H + 20;
     v.Add(Numbered(pw, ph), QStringLiteral("big.png"));
     v.Add(Numbered(pw, ph), QStringLiteral("big2.png"));
     w.OnAppBarCallback(ABC_NEXT, 0);
     v.Settle();
-    const int cx = (pw - w.width()) / 2, cy = (ph - w.height()) / 2;
+    const int cx = (pw - v.Area().width()) / 2, cy = (ph - v.Area().height()) / 2;
     EXPECT_FALSE(ShowsAtNaturalSize(v.OnScreen(), cx, cy)) << "fitted at first";
 
     QTest::keyClick(&w, Qt::Key_1, Qt::KeypadModifier);
@@ -99,8 +100,7 @@ TEST(NaturalSize, OneShowsPixelForPixelPansAndTogglesBack) {
     EXPECT_FALSE(ShowsAtNaturalSize(v.OnScreen(), cx, cy)) << "the keypad's 1 is not the key";
 
     v.Key(Qt::Key_1);
-    // Laid out in the window as it now is (below the toolbar).
-    const int kw = w.width(), kh = w.height();
+    const int kw = v.Area().width(), kh = v.Area().height();
     const int nx = -((kw - pw) / 2), ny = -((kh - ph) / 2);
     EXPECT_TRUE(ShowsAtNaturalSize(v.OnScreen(), nx, ny));
 
@@ -133,10 +133,10 @@ TEST(NaturalSize, ASmallPictureStaysCentredAndUnstretched) {
     v.Add(Numbered(60, 40), QStringLiteral("small.png"));
     w.OnAppBarCallback(ABC_NEXT, 0);
     v.Key(Qt::Key_1);
-    const QPoint centre(w.width() / 2, w.height() / 2);
+    const QPoint centre(v.Area().width() / 2, v.Area().height() / 2);
     v.Drag(centre, centre + QPoint(70, 90));
     const QImage screen = v.OnScreen();
-    const int left = (w.width() - 60) / 2, top = (w.height() - 40) / 2;
+    const int left = (v.Area().width() - 60) / 2, top = (v.Area().height() - 40) / 2;
     for (const QPoint p : {QPoint(0, 0), QPoint(59, 39), QPoint(30, 17)})
         EXPECT_EQ(screen.pixelColor(left + p.x(), top + p.y()), Pixel(p.x(), p.y())) << p.x() << "," << p.y();
     EXPECT_EQ(screen.pixelColor(left - 1, top), QColor(Qt::black));
@@ -175,7 +175,7 @@ TEST(CrossFade, StepsAndAdvancesBlendAndAKeyEndsTheFade) {
     v.Add(Plain(Qt::white), QStringLiteral("white.png"));
     w.OnAppBarCallback(ABC_NEXT, 0);
     v.Settle();
-    const auto centre = [&] { return v.OnScreen().pixelColor(w.width() / 2, w.height() / 2); };
+    const auto centre = [&] { return v.OnScreen().pixelColor(v.Area().width() / 2, v.Area().height() / 2); };
     const auto frameAt = [&](qint64 ms) {
         now = ms;
         w.update();
@@ -303,7 +303,7 @@ TEST(Animation, AGifPlaysAtItsTimingAndHoldsTheShowForOneLoop) {
         v.Add(Plain(Qt::white), QStringLiteral("still.png"));
         w.OnAppBarCallback(ABC_NEXT, 0);
         v.Settle();
-        const auto centre = [&] { return v.OnScreen().pixelColor(w.width() / 2, w.height() / 2); };
+        const auto centre = [&] { return v.OnScreen().pixelColor(v.Area().width() / 2, v.Area().height() / 2); };
 
         ASSERT_TRUE(w.animation.Playing());
         EXPECT_EQ(centre(), QColor(Qt::red));

@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -14,6 +15,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -193,6 +195,39 @@ TEST_F(FindDialogTest, AllNoneAndLoadHandOverOnlyCheckedPaths) {
     EXPECT_EQ(dialog->selectedFiles, QStringList({PathOf("a.b.jpg"), PathOf("scan.exif")}));
     EXPECT_TRUE(dialog->addToSlideShow);
     EXPECT_EQ(dialog->searchPath, root) << "trailing separators are removed";
+    EXPECT_TRUE(services.prompts.messages.empty());
+}
+
+// A search that takes long (a pattern hard for the matcher over long titles) keeps the dialog
+// alive: its status line shows the folder being searched, and Cancel ends the search at once
+// without closing the dialog.
+TEST_F(FindDialogTest, ASearchShowsItsFolderAndCancelEndsIt) {
+    for (int i = 0; i < 20; ++i) Touch(QStringLiteral("sub/%1%2.png").arg(QString(200, 'a')).arg(i));
+    auto dialog = Open(root);
+    static_cast<QCheckBox*>(dialog->Control(CFileFindDlg::IDC_SEEK_SUB_DIRS))->setChecked(true);
+    static_cast<QLineEdit*>(dialog->Control(CFileFindDlg::IDC_PATTERN))->setText(QString(".*").repeated(50) + "[b]");
+
+    // Cancel once the status line names the sub-folder.
+    QElapsedTimer clock;
+    qint64 cancelledAt = -1;
+    QTimer watcher;
+    watcher.setInterval(0);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (cancelledAt >= 0 || dialog->StatusText() != "Searching...  " + PathOf("sub")) return;
+        cancelledAt = clock.elapsed();
+        Click(*dialog, CFileFindDlg::IDCANCEL);
+    });
+    watcher.start();
+    clock.start();
+    Click(*dialog, CFileFindDlg::IDC_SEARCH);
+    const qint64 ended = clock.elapsed();
+    watcher.stop();
+
+    ASSERT_GE(cancelledAt, 0) << "the search ran without the status line showing the sub-folder";
+    RecordProperty("CancelToEndMs", static_cast<int>(ended - cancelledAt));
+    EXPECT_LT(ended - cancelledAt, 100) << "the search ran on " << ended - cancelledAt << " ms after Cancel";
+    EXPECT_EQ(dialog->StatusText(), " Search cancelled ");
+    EXPECT_TRUE(dialog->isVisible());
     EXPECT_TRUE(services.prompts.messages.empty());
 }
 

@@ -319,6 +319,45 @@ TEST(RegexMatcherTest, StaysFastAndSafeOnHardInput) {
     EXPECT_EQ(matcher.Find(("x" + pairs).c_str()), 0);
 }
 
+// A poll asked during long searches: continuing changes no result, stopping ends the search at once
+// with no match, and the next Find runs afresh.
+TEST(RegexMatcherTest, APollIsAskedDuringLongSearchesAndCanStopThem) {
+    std::string repeats;
+    for (int i = 0; i < 50; ++i) repeats += ".*";
+    const std::string hard = repeats + "[b]", title(120, 'a');
+    int polls = 0;
+    bool keepGoing = true;
+    CRegexMatcher matcher;
+    matcher.SetPoll([&] {
+        ++polls;
+        return keepGoing;
+    });
+    const struct {
+        std::string pattern, subject;
+        int offset;
+    } cases[] = {{hard, title, -1}, {hard, title + "b", 0}, {"(a|aa)+[bc]", std::string(80, 'a') + "c", 0}};
+    for (const auto& c : cases) {
+        CRegexMatcher plain;
+        ASSERT_TRUE(plain.Compile(c.pattern.c_str()) && matcher.Compile(c.pattern.c_str()));
+        EXPECT_EQ(plain.Find(c.subject.c_str()), c.offset) << c.pattern;
+        EXPECT_EQ(matcher.Find(c.subject.c_str()), c.offset) << c.pattern;
+        EXPECT_EQ(matcher.MatchLength(), plain.MatchLength()) << c.pattern;
+        EXPECT_FALSE(matcher.Stopped());
+    }
+    EXPECT_GT(polls, 0);
+
+    ASSERT_TRUE(matcher.Compile(hard.c_str()));
+    const std::string late = "b" + title;  // matches, after long backtracking
+    keepGoing = false;
+    polls = 0;
+    EXPECT_EQ(matcher.Find(late.c_str()), -1);
+    EXPECT_TRUE(matcher.Stopped());
+    EXPECT_EQ(polls, 1);
+    keepGoing = true;
+    EXPECT_EQ(matcher.Find(late.c_str()), 0);
+    EXPECT_FALSE(matcher.Stopped());
+}
+
 // Hands out memory until told to stop, then fails like an exhausted heap.
 class FailingMemory : public std::pmr::memory_resource {
 public:

@@ -33,7 +33,6 @@ public:
     int ToolbarHeight() override { return 0; }
     void RestoreStatusText() override {}
     void PlaySlideSound() override {}
-    void MoveWindow(const Rect&) override {}
     void InvalidateWindow() override {}
 
     QWidget owner;
