@@ -89,6 +89,8 @@ TEST(KeyMap, MapsTheKeysOfTheMainWindow) {
         {Qt::Key_R, Qt::NoModifier, code(ABC_ROTATE)},
         {Qt::Key_R, Qt::ShiftModifier, action(KeyAction::RotateBack)},
         {Qt::Key_R, Qt::ShiftModifier | Qt::ControlModifier, action(KeyAction::RotateBack)},
+        {Qt::Key_1, Qt::NoModifier, action(KeyAction::NaturalSize)},
+        {Qt::Key_1, Qt::KeypadModifier, std::nullopt},
     };
     for (const Row& row : rows) {
         const auto found = LookupKey(row.key, row.modifiers);
@@ -445,7 +447,7 @@ TEST(Routing, TTogglesAutoHideAndStoresEverySetting) {
     r.Key(Qt::Key_T);
     EXPECT_EQ(w.settings.AutoHide, 1);
     EXPECT_TRUE(w.toolbar->GetAutoHide());
-    EXPECT_EQ(r.services.profile.writeCount - writes, 39);
+    EXPECT_EQ(r.services.profile.writeCount - writes, 40);
     EXPECT_EQ(r.services.profile.GetProfileInt("Config", "SlideSecInterva", 0), 8);
     // Switched on, the bar is slid into view, which starts its hide check (it slides away later).
     EXPECT_TRUE(w.toolbar->AppBar()->IsTimerActive(CAppBar::TIMER_HIDE_CHECK));
@@ -466,7 +468,7 @@ TEST(Routing, OptionsConfirmedStoreAllAndResortOnlyWhenTheOrderChanged) {
         });
         const int writes = r.services.profile.writeCount;
         r.Key(Qt::Key_O);
-        EXPECT_EQ(r.services.profile.writeCount - writes, 39);
+        EXPECT_EQ(r.services.profile.writeCount - writes, 40);
         EXPECT_EQ(w.settings.SortDesc, changeOrder ? 1 : 0);
         EXPECT_EQ(w.slideShow.pictures.At(0).order, changeOrder ? 2 : 0);
         EXPECT_FALSE(w.slideShow.IsShowStopped());  // stopped for the dialog, then started again
