@@ -2,6 +2,7 @@
 #include "app/usage.h"
 #include "app/vantrel_app.h"
 #include "platform/dialog_prompts.h"
+#include "platform/file_name_bytes.h"
 #include "platform/large_block_allocation.h"
 #include "platform/local_instance_channel.h"
 #include "platform/memory_status.h"
@@ -19,7 +20,7 @@ int main(int argc, char** argv) {
     vantrel::MapLargeBlocksSeparately();
     // --help and --version answer without a display.
     QStringList given;
-    for (int i = 1; i < argc; ++i) given << QString::fromLocal8Bit(argv[i]);
+    for (int i = 1; i < argc; ++i) given << vantrel::DecodeBytes(argv[i]);
     const vantrel::CCommandLineArgs commandLine = vantrel::CCommandLineArgs::Parse(given);
     if (commandLine.help || commandLine.version) {
         const QString text = commandLine.help ? vantrel::UsageText() : vantrel::VersionText();

@@ -9,6 +9,7 @@
 #include "options/picture_text_dlg.h"
 #include "persistence/color_ref.h"
 #include "persistence/slide_show_file.h"
+#include "platform/regular_file.h"
 #include "platform/show_screen.h"
 #include "platform/wait_cursor.h"
 #include "toolbar/about_dlg.h"
@@ -285,6 +286,17 @@ void CVantrelDlg::WithShowStopped(Command command) {
     if (wasRunning) slideShow.StartShow();
 }
 
+template <typename Move>
+auto CVantrelDlg::AsStep(Move move) {
+    struct Scope {
+        bool& flag;
+        bool was;
+        ~Scope() { flag = was; }
+    } scope{stepping, stepping};
+    stepping = true;
+    return move();
+}
+
 int CVantrelDlg::OnAppBarCallback(int code, int value) {
     // The toolbar reports its auto-hide switch as it happens (also inside the auto-hide command);
     // every other command waits for a running load. A view change the toolbar has undone by then
@@ -302,8 +314,8 @@ int CVantrelDlg::OnAppBarCallback(int code, int value) {
             case ABC_RUN: slideShow.Run(); break;
             case ABC_STOP: slideShow.Stop(); break;
             case ABC_SPEED: slideShow.SetSpeed(value); break;
-            case ABC_NEXT: return slideShow.StepForward() ? 1 : 0;
-            case ABC_PREVIOUS: return slideShow.StepBack() ? 1 : 0;
+            case ABC_NEXT: return AsStep([this] { return slideShow.StepForward(); }) ? 1 : 0;
+            case ABC_PREVIOUS: return AsStep([this] { return slideShow.StepBack(); }) ? 1 : 0;
             case ABC_LOAD:
                 ShowPointer();
                 LoadPicturesFromFolder();
@@ -412,7 +424,12 @@ void CVantrelDlg::keyPressEvent(QKeyEvent* event) {
     }
     event->accept();
     if (DeferDuringLoad([this, key, modifiers] { OnKey(key, modifiers); })) return;
+    // A key never waits for a fade: it ends the fade at once, and a step it makes shows at once.
+    const bool cut = crossFade.Running();
+    crossFade.End();
+    fadeCut = cut;
     OnKey(key, modifiers);
+    fadeCut = false;
 }
 
 void CVantrelDlg::OnKey(int key, Qt::KeyboardModifiers modifiers) {
@@ -427,8 +444,12 @@ void CVantrelDlg::OnKey(int key, Qt::KeyboardModifiers modifiers) {
         case KeyAction::SpeedDown: OnAppBarCallback(ABC_SPEED, settings.SlideSecInterva - 1); break;
         case KeyAction::About: ShowAboutBox(); break;
         case KeyAction::Exit: close(); break;
-        case KeyAction::First: slideShow.StepToFirst(); break;
-        case KeyAction::Last: slideShow.StepToLast(); break;
+        case KeyAction::First: AsStep([this] { return slideShow.StepToFirst(); }); break;
+        case KeyAction::Last: AsStep([this] { return slideShow.StepToLast(); }); break;
+        case KeyAction::NaturalSize:
+            pictureView.SetNaturalSize(!pictureView.NaturalSize());
+            update();
+            break;
         case KeyAction::RotateBack:
             // Rotation is kept as clockwise quarter turns: three of them turn the other way.
             for (int turn = 0; turn < 3; ++turn) OnAppBarCallback(ABC_ROTATE, 0);
@@ -549,7 +570,13 @@ void CVantrelDlg::OnTimer(int id) {
     if (id != TIMER_SLIDE) return;
     CheckPointerHide();
     const int shown = slideShow.current;
-    slideShow.OnTimerTick();
+    // A short animation plays once through before the show moves on (its interval counts meanwhile).
+    const std::uint32_t interval = static_cast<std::uint32_t>(std::max(settings.SlideSecInterva, 1));
+    if (!slideShow.IsShowStopped() && animation.HoldsTheShow() && slideShow.tickCount + 1 >= interval) return;
+    AsStep([this] {
+        slideShow.OnTimerTick();
+        return true;
+    });
     if (slideShow.current != shown && platform.idle) platform.idle->Poke();
 }
 
@@ -579,17 +606,74 @@ PaintFrame CVantrelDlg::CurrentFrame() const {
     return frame;
 }
 
+bool CVantrelDlg::FadesOn() const { return transition::FadeLength(settings.TransitionMs) > 0; }
+
+void CVantrelDlg::SyncAnimation() {
+    animationSyncDue = false;
+    const int index = pictureView.PaintedIndex();
+    if (index == animation.Index()) return;
+    animation.Stop();
+    if (index < 0 || index >= slideShow.pictures.Count()) return;
+    animation.Start(index, slideShow.pictures.At(index).path, settings.LoadPicsToMem != memory_mode::None);
+}
+
+void CVantrelDlg::UpdateAnimationFrame() {
+    animationRepaintDue = true;
+    const Rect r = pictureView.PaintedRect();
+    if (pictureView.PaintedIndex() == animation.Index() && !r.IsEmpty()) {
+        update(QRect(r.left, r.top, r.Width(), r.Height()).translated(PictureArea().topLeft()));
+    } else {
+        update();
+    }
+}
+
 void CVantrelDlg::paintEvent(QPaintEvent* event) {
-    QPainter painter(this);
     const QRect area = PictureArea();
-    // Under the docked bar: the background, should the bar ever leave a gap.
-    const QRect strip(0, 0, width(), area.top());
-    if (!strip.isEmpty() && event->region().intersects(strip)) painter.fillRect(strip, bkBrush);
     // The paint works in the picture area's own coordinates.
-    painter.translate(area.topLeft());
     PaintFrame frame = CurrentFrame();
     frame.region = event->region().translated(-area.topLeft());
-    pictureView.OnPaint(painter, frame);
+    if (animation.Playing() && animation.FrameNumber() > 0) {
+        frame.animationFrame = &animation.Frame();
+        frame.animationIndex = animation.Index();
+    }
+    frame.repeat = crossFade.RepeatsPicture() || animationRepaintDue;
+    animationRepaintDue = false;
+    // The picture on screen may have changed: the player follows after the paint (it reads the file).
+    if (!animationSyncDue) {
+        animationSyncDue = true;
+        QTimer::singleShot(0, this, [this] { SyncAnimation(); });
+    }
+    // Under the docked bar: the background, should the bar ever leave a gap.
+    const QRect strip(0, 0, width(), area.top());
+    const auto fillStrip = [&](QPainter& painter) {
+        if (!strip.isEmpty() && event->region().intersects(strip)) painter.fillRect(strip, bkBrush);
+    };
+    if (!FadesOn()) {
+        frameBuffer = QImage();
+        crossFade.End();
+        QPainter painter(this);
+        fillStrip(painter);
+        painter.translate(area.topLeft());
+        pictureView.OnPaint(painter, frame);
+        return;
+    }
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(area.size()) * ratio).toSize();
+    if (frameBuffer.size() != pixels) {
+        // A new frame is painted whole.
+        frameBuffer = QImage(pixels, QImage::Format_RGB32);
+        frameBuffer.setDevicePixelRatio(ratio);
+        frameBuffer.fill(ToQColor(settings.BkColor));
+        frame.region = QRegion();
+    }
+    {
+        QPainter framePainter(&frameBuffer);
+        pictureView.OnPaint(framePainter, frame);
+    }
+    QPainter painter(this);
+    fillStrip(painter);
+    painter.translate(area.topLeft());
+    crossFade.Draw(painter, frameBuffer);
 }
 
 // The slide sound of SlideSoundNr: a built-in sound, or the user's own file.
@@ -600,7 +684,8 @@ void CVantrelDlg::PlaySlideSound() {
     const int number = settings.SlideSoundNr;
     if (number >= slide_sound::FirstBuiltIn && number <= slide_sound::LastBuiltIn) {
         platform.sound.PlayResource(BuiltIn[static_cast<size_t>(number - slide_sound::FirstBuiltIn)]);
-    } else if (number == slide_sound::OwnFile && !settings.SlideSoundFile.isEmpty()) {
+    } else if (number == slide_sound::OwnFile && IsRegularFile(settings.SlideSoundFile, MaxSoundFileBytes)) {
+        // Only a regular file: a FIFO or device would hang the player.
         platform.sound.PlayFile(settings.SlideSoundFile);
     }
 }
@@ -656,6 +741,18 @@ void CVantrelDlg::SetSpeedText(int seconds) {
 // A move to another picture repaints the old and the new picture and caption only, where the
 // background around them stays as it is; anything else repaints the whole window.
 void CVantrelDlg::InvalidatePicture() {
+    if (stepping && !fadeCut && FadesOn() && isVisible() && !frameBuffer.isNull()) {
+        // The fade starts from what the screen shows now, a fade in its middle included.
+        QImage leaving = frameBuffer;
+        if (crossFade.Running()) {
+            leaving = frameBuffer.copy();
+            QPainter blend(&leaving);
+            crossFade.Draw(blend, frameBuffer);
+        }
+        crossFade.Start(std::move(leaving), transition::FadeLength(settings.TransitionMs));
+        update();
+        return;
+    }
     if (const std::optional<QRegion> region = pictureView.StepRegion(CurrentFrame(), this)) {
         pictureView.ExpectStep();
         update(region->translated(PictureArea().topLeft()));
@@ -785,7 +882,11 @@ void CVantrelDlg::ShowOptions() {
         }
         bkBrush = ToQColor(settings.BkColor);
         PlaceOnShowScreen();
-        settings.WriteSettings(platform.profile);
+        if (!settings.WriteSettings(platform.profile))
+            platform.prompts.MessageBox(this,
+                                        QStringLiteral("Could not save the settings: the settings file cannot be "
+                                                       "written (read-only folder or disk full)."),
+                                        QString(), MessageButtons::Ok, MessageIcon::Error);
         if (settings.SortType != sortType || settings.SortDesc != sortDesc) slideShow.SortPictures();
         update();
     });
@@ -866,7 +967,11 @@ void CVantrelDlg::SaveSlideShow() {
     WaitCursor wait;
     CSlideShowFile file;
     file.SetPath(*path);
-    file.Write(slideShow.pictures);
+    QString reason;
+    // The old file stays when the write fails; the user hears why.
+    if (!file.Write(slideShow.pictures, &reason))
+        platform.prompts.MessageBox(this, QStringLiteral("Could not save the slide show %1:\n%2").arg(*path, reason),
+                                    QString(), MessageButtons::Ok, MessageIcon::Error);
 }
 
 void CVantrelDlg::OpenSlideShow() {

@@ -1,4 +1,5 @@
 #include "display/picture_cache.h"
+#include "platform/file_name_bytes.h"
 
 #include "engine/picture_item.h"
 #include "engine/slide_show.h"
@@ -135,7 +136,7 @@ bool CPictureCache::HeldAhead(int index) const {
 CPictureImage& CPictureCache::RecentPicture(const CPictureItem& item) {
     FileStamp stamp;
     struct stat info {};
-    if (::stat(QFile::encodeName(item.path).constData(), &info) == 0) {
+    if (::stat(EncodeBytes(item.path).constData(), &info) == 0) {
         stamp.size = info.st_size;
         stamp.modifiedNs = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
         stamp.inode = info.st_ino;

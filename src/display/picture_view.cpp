@@ -13,6 +13,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace vantrel {
 
 namespace {
@@ -143,14 +145,18 @@ void CPictureView::Paint(QPainter& qp, const PaintFrame& frame) {
     }
 
     painter.DrawLoadingText(qp, k, LoadingText, area);
-    host.PlaySlideSound();
+    if (!frame.repeat) host.PlaySlideSound();
     CPictureItem& item = show.pictures.At(index);
     CPictureImage& image = cache.PictureFor(index);
     // After the read: the facts form names the picture's size and when it was taken.
     host.SetStatusText(StatusLineText(settings.ShowFileState, show.current + 1, count, item, &image), false);
     const Rect r = LayOut(item, image, k, frame);
     CPicturePainter::Drawn drawn;
-    if (cache.Prepare(index, image, CPictureImage::DeviceSize(QSize(r.Width(), r.Height()), frame.devicePixelRatio))) {
+    if (frame.animationFrame && frame.animationIndex == index && !frame.animationFrame->isNull()) {
+        DrawAnimationFrame(qp, *frame.animationFrame, item.rotation, r, k);
+        drawn.opaque = false;
+    } else if (cache.Prepare(index, image,
+                             CPictureImage::DeviceSize(QSize(r.Width(), r.Height()), frame.devicePixelRatio))) {
         drawn = painter.DrawPicture(qp, {&image, r}, k, client, area, erasePending);
         if (drawn.needsFullPaint) host.InvalidateWindow();
     } else if (!settings.ShowLoadingText && settings.UseOptBkgndPaint && start.before.index >= 0) {
@@ -169,8 +175,8 @@ void CPictureView::Paint(QPainter& qp, const PaintFrame& frame) {
     // A picture that cannot be shown leaves the background and says why on the status line.
     if (image.Failure() != PictureFailure::None)
         host.SetStatusText(CannotShowText(show.current + 1, count, item, image.Failure()), false);
-    // Memory mode 0 keeps where the picture was drawn.
-    if (settings.LoadPicsToMem != 1 && settings.LoadPicsToMem != 2) item.panRect = r;
+    // Memory mode 0 keeps where the picture was drawn (the natural-size view keeps its own).
+    if (!naturalSize && settings.LoadPicsToMem != 1 && settings.LoadPicsToMem != 2) item.panRect = r;
     const auto box = painter.DrawCaption(qp, k, area, item);
 
     PaintedPicture now;
@@ -199,6 +205,7 @@ Rect CPictureView::LayOut(CPictureItem& item, const CPictureImage& image, const 
     const QSize size = LogicalSize(image, frame);
     const int w = size.width();
     const int h = size.height();
+    if (naturalSize) return NaturalView(item, NaturalLayout(w, h, k), k, frame);
     const PictureLayout layout = LayoutPicture(w, h, k, settings.StretchPics != 0);
     const Rect r = ApplyZoom(layout.rect, w, h, item.zoom, frame.dpiX, frame.dpiY);
     if (layout.natural) return r;
@@ -223,10 +230,65 @@ Rect CPictureView::PlannedRect(const CPictureItem& item, const Rect& k, const Pa
     const QSize size = LogicalSize(item.image, frame);
     const int w = size.width();
     const int h = size.height();
+    if (naturalSize) {
+        const bool panned = naturalPan.item == &item && naturalPan.k == k;
+        return panned ? naturalPan.at : NaturalLayout(w, h, k);
+    }
     const PictureLayout layout = LayoutPicture(w, h, k, settings.StretchPics != 0);
     const Rect r = ApplyZoom(layout.rect, w, h, item.zoom, frame.dpiX, frame.dpiY);
     if (layout.natural) return r;
     return ApplyPan(r, k, {false, {}, {}, item.zoom, item.panValid != 0, item.panRect}).rect;
+}
+
+void CPictureView::DrawAnimationFrame(QPainter& qp, const QImage& animationFrame, int quarterTurns, const Rect& r,
+                                      const Rect& k) {
+    // Frames may be see-through: the background goes under them.
+    qp.fillRect(ToQRect(r), ToQColor(settings.BkColor));
+    const QImage turned = quarterTurns % 4 == 0
+                              ? animationFrame
+                              : animationFrame.transformed(QTransform().rotate(90 * (quarterTurns % 4)));
+    {
+        PainterState state(qp);
+        qp.setRenderHint(QPainter::SmoothPixmapTransform);
+        qp.drawImage(ToQRect(r), turned);
+    }
+    painter.FillOutsidePicture(qp, k, r);
+}
+
+void CPictureView::SetNaturalSize(bool on) {
+    naturalSize = on;
+    naturalPan = {};
+}
+
+namespace {
+// One side of the natural-size view moved by d: a picture longer than the window keeps it covered
+// (no gap at either edge); a shorter one stays centred.
+void MoveAlong(int& lo, int& hi, int centredLo, int kLo, int kHi, int d) {
+    const int size = hi - lo;
+    if (size <= kHi - kLo) {
+        lo = centredLo;
+    } else {
+        lo = std::clamp(lo + d, kHi - size, kLo);
+    }
+    hi = lo + size;
+}
+}  // namespace
+
+Rect CPictureView::NaturalView(const CPictureItem& item, const Rect& centred, const Rect& k, const PaintFrame& frame) {
+    if (naturalPan.item != &item || naturalPan.k != k || naturalPan.at.Width() != centred.Width() ||
+        naturalPan.at.Height() != centred.Height())
+        naturalPan = {&item, k, centred, std::nullopt};
+    if (!frame.dragging) {
+        naturalPan.dragBase.reset();
+        return naturalPan.at;
+    }
+    // Each drag moves the picture on from where the last one left it.
+    if (!naturalPan.dragBase) naturalPan.dragBase = naturalPan.at;
+    Rect r = *naturalPan.dragBase;
+    MoveAlong(r.left, r.right, centred.left, k.left, k.right, frame.dragPoint.x() - frame.dragStart.x());
+    MoveAlong(r.top, r.bottom, centred.top, k.top, k.bottom, frame.dragPoint.y() - frame.dragStart.y());
+    naturalPan.at = r;
+    return r;
 }
 
 PaintLook CPictureView::LookOf(const PaintFrame& frame) {

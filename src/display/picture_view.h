@@ -54,6 +54,13 @@ struct PaintFrame {
     // The update asked for the background to be erased first (every invalidation of the picture
     // area does).
     bool erase = true;
+    // A repaint of the picture already painted, for a frame of a cross-fade or of an animation: no
+    // slide sound.
+    bool repeat = false;
+    // A later frame of the animated picture of list entry animationIndex, drawn in its place (with
+    // the entry's quarter turns); none: the picture itself shows its first frame.
+    const QImage* animationFrame = nullptr;
+    int animationIndex = -1;
     // The left-button drag of the main window.
     bool dragging = false;
     QPoint dragStart;
@@ -99,6 +106,17 @@ public:
     // held what it drew and asks for a full repaint if not.
     void ExpectStep() { planner.ExpectStep(); }
 
+    // The natural-size view: every picture at one picture pixel per device pixel, centred, and
+    // moved by dragging along each side where it is larger than the window. A state of the window
+    // (off at start, never stored): it holds while stepping, and turning it off brings back each
+    // picture's own zoom and pan untouched.
+    bool NaturalSize() const { return naturalSize; }
+    void SetNaturalSize(bool on);
+
+    // The list entry of the picture last painted (-1 after a paint without one) and where it went.
+    int PaintedIndex() const { return planner.Painted().index; }
+    Rect PaintedRect() const { return planner.Painted().rect; }
+
     CPictureCache& Cache() { return cache; }
     // Memory mode 0: how often the picture on screen was decoded.
     int DecodeCount() const { return cache.DecodeCount(); }
@@ -121,7 +139,11 @@ private:
     CPictureCache::DrawSizeOf DrawSizeFunction(const Rect& k, const PaintFrame& frame) const;
     // The picture's size in the logical pixels of the frame: one picture pixel per device pixel.
     static QSize LogicalSize(const CPictureImage& image, const PaintFrame& frame);
+    // The natural-size view's rectangle for the item: centred, or where the drags moved it.
+    Rect NaturalView(const CPictureItem& item, const Rect& centred, const Rect& k, const PaintFrame& frame);
     PaintLook LookOf(const PaintFrame& frame);
+    void DrawAnimationFrame(QPainter& painter, const QImage& animationFrame, int quarterTurns, const Rect& r,
+                            const Rect& k);
     void ReportPaintError();
 
     CVantrelSettings& settings;
@@ -134,6 +156,15 @@ private:
     CRepaintPlanner planner;
     CPicturePainter painter;
     bool errorPending = false;
+    bool naturalSize = false;
+    // Where the natural-size view has the picture: for which item and window, the rectangle, and
+    // the rectangle a drag started from.
+    struct NaturalPan {
+        const CPictureItem* item = nullptr;
+        Rect k;
+        Rect at;
+        std::optional<Rect> dragBase;
+    } naturalPan;
     // Lives as long as the view: a queued error message dies with it.
     QObject messageContext;
 };

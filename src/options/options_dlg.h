@@ -76,6 +76,7 @@ public:
     QString InactiveMouseSec = QStringLiteral("3");  // idle seconds as the edit's text
     bool AutoRunOnLoad = true;
     bool ExifOrientation = true;
+    QString TransitionMs = QStringLiteral("0");  // cross-fade milliseconds as the edit's text
     int ShowScreen = 0;  // the screen list's position: 0 where the pointer is, n the n-th screen
     ColorRef BkColor = 0;
     ColorRef TextColor = 16776960;
@@ -84,7 +85,8 @@ public:
 
     // The settings the dialog edits, in and out. SlideSecInterva, AutoHide, PreviewLoadDir and
     // FindSeekSubDirs are not among them. InactiveMouseSec goes in as decimal text and comes back
-    // as the value of the text's leading digits, 0 when there are none.
+    // as the value of the text's leading digits, 0 when there are none; TransitionMs the same way,
+    // then brought to 0 (no fade) or 200..2000.
     void CopyFrom(const CVantrelSettings& settings);
     void CopyTo(CVantrelSettings& settings) const;
 
@@ -147,6 +149,8 @@ private:
     CNumEdit* secondsEdit = nullptr;
     QComboBox* screenList = nullptr;
     CNumSpinCtrl* secondsSpin = nullptr;
+    CNumEdit* fadeEdit = nullptr;
+    CNumSpinCtrl* fadeSpin = nullptr;
     QLabel* preview = nullptr;
     QBrush previewBrush;
 };

@@ -63,6 +63,7 @@ public:
     std::int32_t WantAVIF;
     std::int32_t WantJXL;
     std::int32_t ExifOrientation;  // 1: pictures are turned as their stored orientation says
+    std::int32_t TransitionMs;     // cross-fade length between pictures, transition::FadeLength
     std::int32_t ShowScreen;       // 0: the screen of the pointer at start; n: the n-th screen
 
     // Reads all settings; a missing value gives its default, a stored number outside its range

@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPrintDialog>
+#include <QPrinter>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -167,6 +168,8 @@ std::optional<QFont> DialogPrompts::ChooseFont(QWidget* parent, const QFont& ini
 bool DialogPrompts::ChoosePrinter(QWidget* parent, QPrinter& printer) {
     const ModalScope modal(parent);
     QPrintDialog dialog(&printer, parent);
+    // The pages the caller asked for are all the dialog offers.
+    if (printer.toPage() > 0) dialog.setMinMax(printer.fromPage(), printer.toPage());
     return dialog.exec() == QDialog::Accepted;
 }
 

@@ -49,7 +49,8 @@ constexpr char kHotkeysText[] =
     "Alt+F4 \t\t\t Exit.\n\n"
     "Home / End\t\t First / last picture.\n\n"
     "Shift+R\t\t\t Rotate 90 the other way.\n\n"
-    "Q \t\t\t Quit.\n";
+    "Q \t\t\t Quit.\n\n"
+    "1 \t\t\t Natural size / fit.\n";
 
 constexpr char kReleaseLine[] = "Release for Linux desktops";
 constexpr char kInformationLine[] = "A full-screen picture slide show with a docked toolbar.";

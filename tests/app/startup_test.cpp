@@ -149,7 +149,7 @@ TEST(StartUp, TheEndShowsTheTaskbarAndStoresEverySetting) {
     started.window.reset();
     EXPECT_FALSE(started.services.desktop.taskbarHidden);
     const MemoryProfileStore& store = started.services.profile;
-    EXPECT_EQ(store.size(), 40);
+    EXPECT_EQ(store.size(), 41);
     EXPECT_EQ(store.Find("Config", "SlideSecInterva")->data.toInt(), 9);
     EXPECT_EQ(store.Find("Config", "LfPicText")->kind, MemoryProfileStore::Kind::Binary);
 }

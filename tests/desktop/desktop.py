@@ -12,6 +12,7 @@ import shutil
 import subprocess
 import tempfile
 import time
+import traceback
 
 SCREEN_W, SCREEN_H = 1280, 800
 PANEL_H = 30
@@ -75,6 +76,27 @@ Section "ServerFlags"
     Option "DontVTSwitch" "true"
 EndSection
 """
+
+
+def run_cases(desktop, cases, names, label):
+    """Runs the cases' methods case_<name> one after the other in the session and prints each
+    result; a case's failure does not stop the others. The names of the failed cases."""
+    failures = []
+    for name in names:
+        try:
+            getattr(cases, "case_" + name)()
+            print("ok      %s%s" % (name, label))
+        except Exception as error:
+            failures.append(name)
+            print("FAILED  %s%s: %s" % (name, label, error))
+            if not isinstance(error, Failure):
+                traceback.print_exc()
+            if desktop.program:
+                print("        program output: %r" % desktop.program_output()[-2000:])
+                desktop.program.kill()
+                desktop.program.wait()
+                desktop.program = None
+    return failures
 
 
 class Desktop:

@@ -11,10 +11,9 @@ import argparse
 import os
 import subprocess
 import sys
-import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from desktop import SCREEN_H, SCREEN_W, Desktop, Failure, wait_for  # noqa: E402
+from desktop import SCREEN_H, SCREEN_W, Desktop, Failure, run_cases, wait_for  # noqa: E402
 
 RED = (255, 0, 0)
 
@@ -216,24 +215,10 @@ def main():
     parser.add_argument("cases", nargs="*")
     args = parser.parse_args()
     names = args.cases or [n[5:] for n in dir(Cases) if n.startswith("case_")]
-    failures = []
     desktop = Desktop(args.wm).start()
     try:
         cases = Cases(desktop, os.path.abspath(args.binary), args.shots)
-        for name in names:
-            try:
-                getattr(cases, "case_" + name)()
-                print("ok      %s (%s)" % (name, args.wm))
-            except Exception as error:  # one case's failure does not stop the others
-                failures.append(name)
-                print("FAILED  %s (%s): %s" % (name, args.wm, error))
-                if not isinstance(error, Failure):
-                    traceback.print_exc()
-                if desktop.program:
-                    print("        program output: %r" % desktop.program_output()[-2000:])
-                    desktop.program.kill()
-                    desktop.program.wait()
-                    desktop.program = None
+        failures = run_cases(desktop, cases, names, " (%s)" % args.wm)
     finally:
         desktop.stop()
     if failures:

@@ -11,10 +11,9 @@ import argparse
 import os
 import subprocess
 import sys
-import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from desktop import Desktop, Failure, wait_for  # noqa: E402
+from desktop import Desktop, Failure, run_cases, wait_for  # noqa: E402
 
 LEFT = (1280, 800)
 RIGHT = (1024, 768)
@@ -135,24 +134,10 @@ def main():
         print("skipped: Xorg's dummy driver needs root here")
         return 77
     names = args.cases or [n[5:] for n in dir(Cases) if n.startswith("case_")]
-    failures = []
     desktop = Desktop("openbox", screens=[LEFT, RIGHT]).start()
     try:
         cases = Cases(desktop, os.path.abspath(args.binary), args.shots)
-        for name in names:
-            try:
-                getattr(cases, "case_" + name)()
-                print("ok      %s" % name)
-            except Exception as error:  # one case's failure does not stop the others
-                failures.append(name)
-                print("FAILED  %s: %s" % (name, error))
-                if not isinstance(error, Failure):
-                    traceback.print_exc()
-                if desktop.program:
-                    print("        program output: %r" % desktop.program_output()[-2000:])
-                    desktop.program.kill()
-                    desktop.program.wait()
-                    desktop.program = None
+        failures = run_cases(desktop, cases, names, "")
     finally:
         desktop.stop()
     if failures:

@@ -70,6 +70,7 @@ const std::vector<Row> Rows = {
     {"WantAVIF", &S::WantAVIF, 1, 0, 1},
     {"WantJXL", &S::WantJXL, 1, 0, 1},
     {"ExifOrientation", &S::ExifOrientation, 1, 0, 1},
+    {"TransitionMs", &S::TransitionMs, 0, 0, 2000},
     {"ShowScreen", &S::ShowScreen, 0, 0, 16},
 };
 
@@ -183,7 +184,7 @@ TEST(VantrelSettings, WritesAndReadsEveryValueWithItsKindInTableOrder) {
     QStringList names;
     for (const Row& row : Rows) names << QString::fromLatin1(row.name);
     EXPECT_EQ(store.writes, names);
-    EXPECT_EQ(store.inner.size(), 40);
+    EXPECT_EQ(store.inner.size(), 41);
     for (const Row& row : Rows) {
         const MemoryProfileStore::Value* value = store.inner.Find("Config", row.name);
         ASSERT_NE(value, nullptr) << row.name;
@@ -278,7 +279,7 @@ TEST(VantrelSettings, StoredNumbersAtTheIntLimitsReadIntoTheirRanges) {
 TEST(VantrelSettings, WritingAllValuesIsOneSave) {
     MemoryProfileStore store;
     EXPECT_TRUE(S().WriteSettings(store));
-    EXPECT_EQ(store.writeCount, 40);
+    EXPECT_EQ(store.writeCount, 41);
     EXPECT_EQ(store.saveCount, 1);
 }
 
@@ -286,7 +287,7 @@ TEST(VantrelSettings, AFailedWriteDoesNotStopTheOthersAndIsReported) {
     MemoryProfileStore store;
     store.failWrites = true;
     EXPECT_FALSE(S().WriteSettings(store));
-    EXPECT_EQ(store.writeCount, 40);
+    EXPECT_EQ(store.writeCount, 41);
 }
 
 }  // namespace
