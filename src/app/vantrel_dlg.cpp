@@ -252,18 +252,34 @@ void CVantrelDlg::closeEvent(QCloseEvent* event) {
 
 int CVantrelDlg::CommandPictureIndex() {
     // Rotation, zoom and caption need a picture on screen; before the first advance there is none.
-    if (slideShow.pictures.IsEmpty() || slideShow.current < 0) return -1;
+    if (slideShow.Pictures().IsEmpty() || slideShow.Current() < 0) return -1;
     const int index = slideShow.PictureIndex();
-    return index >= 0 && index < slideShow.pictures.Count() ? index : -1;
+    return index >= 0 && index < slideShow.Pictures().Count() ? index : -1;
 }
 
 CPictureItem* CVantrelDlg::CommandPicture() {
     const int index = CommandPictureIndex();
-    return index < 0 ? nullptr : &slideShow.pictures.At(index);
+    return index < 0 ? nullptr : &slideShow.Pictures().At(index);
 }
 
 void CVantrelDlg::ViewOnIfOff() {
     if (IsViewOff()) ToggleView();
+}
+
+void CVantrelDlg::RunShow() {
+    ViewOnIfOff();
+    if (slideShow.Pictures().IsEmpty()) LoadPicturesFromFolder();
+    slideShow.Run();
+}
+
+bool CVantrelDlg::StepShow(bool (CSlideShow::*step)()) {
+    if (slideShow.Pictures().IsEmpty()) return false;
+    // The view toggle runs other commands; the list is read afresh.
+    ViewOnIfOff();
+    if (slideShow.Pictures().IsEmpty()) return false;
+    PumpMessages();
+    WaitCursor wait;
+    return (slideShow.*step)();
 }
 
 template <typename Command>
@@ -288,18 +304,17 @@ int CVantrelDlg::OnAppBarCallback(int code, int value) {
     try {
         switch (code) {
             case ABC_EXIT: ConfirmQuit(); break;
-            case ABC_RUN: slideShow.Run(); break;
+            case ABC_RUN: RunShow(); break;
             case ABC_STOP: slideShow.Stop(); break;
             case ABC_SPEED: slideShow.SetSpeed(value); break;
-            case ABC_NEXT: return slideShow.StepForward() ? 1 : 0;
-            case ABC_PREVIOUS: return slideShow.StepBack() ? 1 : 0;
+            case ABC_NEXT: return StepShow(&CSlideShow::StepForward) ? 1 : 0;
+            case ABC_PREVIOUS: return StepShow(&CSlideShow::StepBack) ? 1 : 0;
             case ABC_LOAD:
                 ShowPointer();
                 LoadPicturesFromFolder();
-                if (!slideShow.pictures.IsEmpty()) {
+                if (!slideShow.Pictures().IsEmpty()) {
                     ViewOnIfOff();
-                    slideShow.tickCount = static_cast<std::uint32_t>(settings.SlideSecInterva - 1);
-                    if (settings.AutoRunOnLoad) slideShow.StartShow();
+                    slideShow.OnPicturesLoaded(false);
                 }
                 break;
             case ABC_VIEW_OFF:
@@ -328,7 +343,7 @@ int CVantrelDlg::OnAppBarCallback(int code, int value) {
             case ABC_ROTATE: {
                 const int index = CommandPictureIndex();
                 if (index < 0) return 0;
-                CPictureItem& item = slideShow.pictures.At(index);
+                CPictureItem& item = slideShow.Pictures().At(index);
                 // A held picture turns with the record (mode 0 lets a held one go at its next paint).
                 item.Rotate();
                 update();
@@ -337,21 +352,15 @@ int CVantrelDlg::OnAppBarCallback(int code, int value) {
             case ABC_FIND:
                 ShowPointer();
                 FindAndLoadPictures();
-                if (slideShow.pictures.Count() > 1) {
-                    ViewOnIfOff();
-                    slideShow.tickCount = static_cast<std::uint32_t>(settings.SlideSecInterva - 1);
-                    if (settings.AutoRunOnLoad) slideShow.StartShow();
-                } else if (slideShow.pictures.Count() == 1) {
-                    slideShow.current = 0;
-                    update();
-                }
+                if (slideShow.Pictures().Count() > 1) ViewOnIfOff();
+                if (!slideShow.Pictures().IsEmpty()) slideShow.OnPicturesLoaded(true);
                 break;
             case ABC_ZOOM_IN:
             case ABC_ZOOM_OUT:
             case ABC_ZOOM_RESET: {
                 const int index = CommandPictureIndex();
                 if (index < 0) return 0;
-                CPictureItem& item = slideShow.pictures.At(index);
+                CPictureItem& item = slideShow.Pictures().At(index);
                 if (code == ABC_ZOOM_IN) item.ZoomIn();
                 if (code == ABC_ZOOM_OUT) item.ZoomOut();
                 if (code == ABC_ZOOM_RESET) item.ZoomReset();
@@ -387,7 +396,7 @@ void CVantrelDlg::SetPictureText() {
     WithShowStopped([this] {
         const int index = CommandPictureIndex();
         if (index < 0) return;
-        EditCaption(slideShow.pictures.At(index));
+        EditCaption(slideShow.Pictures().At(index));
     });
 }
 
@@ -415,8 +424,8 @@ void CVantrelDlg::OnKey(int key, Qt::KeyboardModifiers modifiers) {
         case KeyAction::SpeedDown: OnAppBarCallback(ABC_SPEED, settings.SlideSecInterva - 1); break;
         case KeyAction::About: ShowAboutBox(); break;
         case KeyAction::Exit: close(); break;
-        case KeyAction::First: slideShow.StepToFirst(); break;
-        case KeyAction::Last: slideShow.StepToLast(); break;
+        case KeyAction::First: StepShow(&CSlideShow::StepToFirst); break;
+        case KeyAction::Last: StepShow(&CSlideShow::StepToLast); break;
         case KeyAction::RotateBack:
             // Rotation is kept as clockwise quarter turns: three of them turn the other way.
             for (int turn = 0; turn < 3; ++turn) OnAppBarCallback(ABC_ROTATE, 0);
@@ -536,9 +545,9 @@ void CVantrelDlg::OnTimer(int id) {
     PumpMessages();
     if (id != TIMER_SLIDE) return;
     CheckPointerHide();
-    const int shown = slideShow.current;
+    const int shown = slideShow.Current();
     slideShow.OnTimerTick();
-    if (slideShow.current != shown && platform.idle) platform.idle->Poke();
+    if (slideShow.Current() != shown && platform.idle) platform.idle->Poke();
 }
 
 PaintFrame CVantrelDlg::CurrentFrame() const {
@@ -780,7 +789,7 @@ void CVantrelDlg::SaveSlideShow() {
     WaitCursor wait;
     CSlideShowFile file;
     file.SetPath(*path);
-    file.Write(slideShow.pictures);
+    file.Write(slideShow.Pictures());
 }
 
 void CVantrelDlg::OpenSlideShow() {
