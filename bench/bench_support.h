@@ -4,12 +4,12 @@
 // program of its own.
 
 #include "platform/idle_inhibitor.h"
-#include "platform/memory_profile_store.h"
 #include "platform/memory_status.h"
 #include "platform/platform.h"
-#include "platform/recording_desktop.h"
-#include "platform/scripted_prompts.h"
 #include "platform/sound_player.h"
+#include "support/memory_profile_store.h"
+#include "support/recording_desktop.h"
+#include "support/scripted_prompts.h"
 
 #include <QtGui/qguiapplication_platform.h>
 #include <QCoreApplication>

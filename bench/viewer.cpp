@@ -34,11 +34,11 @@
 #include "options/picture_text_dlg.h"
 #include "platform/large_block_allocation.h"
 #include "platform/local_instance_channel.h"
-#include "platform/memory_profile_store.h"
 #include "platform/memory_status.h"
-#include "platform/recording_desktop.h"
-#include "platform/scripted_prompts.h"
 #include "platform/sound_player.h"
+#include "support/memory_profile_store.h"
+#include "support/recording_desktop.h"
+#include "support/scripted_prompts.h"
 
 #include <QtGui/qguiapplication_platform.h>
 #include <QApplication>

@@ -1,5 +1,5 @@
 #include "toolbar/about_dlg.h"
-#include "platform/recording_desktop.h"
+#include "support/recording_desktop.h"
 #include "toolbar/icon_button.h"
 
 #include <QLabel>

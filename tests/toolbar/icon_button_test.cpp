@@ -1,7 +1,7 @@
 #include "toolbar/icon_button.h"
 
-#include "platform/recording_desktop.h"
 #include "support/fixtures.h"
+#include "support/recording_desktop.h"
 
 #include <QApplication>
 #include <QFile>
