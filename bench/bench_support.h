@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace vantrel::bench {
@@ -133,7 +134,8 @@ struct Services {
     ProcMemoryStatus memory;
     SilentSoundPlayer sound;
     CountingIdleInhibitor idle;
-    Platform platform{profile, prompts, instance, desktop, memory, sound};
+    std::unique_ptr<AppBarShell> appBars = OpenAppBarShell();
+    Platform platform{profile, prompts, instance, desktop, memory, sound, *appBars};
 };
 
 inline double Median(std::vector<double> values) {

@@ -685,7 +685,8 @@ int Startup(const QStringList& args) {
     RecordingDesktop desktop;
     ProcMemoryStatus memory;
     RecordingSoundPlayer sound;
-    Platform platform{profile, prompts, instance, desktop, memory, sound};
+    const std::unique_ptr<AppBarShell> appBars = OpenAppBarShell();
+    Platform platform{profile, prompts, instance, desktop, memory, sound, *appBars};
     StoreSettings(profile, 0, false, 0);
 
     // Ends the program once a picture has been painted and flushed.

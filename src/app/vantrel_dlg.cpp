@@ -78,7 +78,6 @@ CVantrelDlg::CVantrelDlg(Platform& services, QStringList args)
       pictureView(settings, slideShow, startImage, *this, services.prompts, this),
       loader(slideShow, settings, services, *this),
       output(services, this),
-      appBarShell(AppBarShell::Create()),
       platform(services),
       arguments(std::move(args)) {
     setWindowIcon(QIcon(QStringLiteral(":/icons/%1.svg").arg(ProgramIconId)));
@@ -670,7 +669,7 @@ void CVantrelDlg::CreateToolbar() {
         return;
     }
     // The bar is this window's transient: stacked above it also where the window covers the screen.
-    toolbar = std::make_unique<CAppBarDlg>(platform, *appBarShell, this);
+    toolbar = std::make_unique<CAppBarDlg>(platform, platform.appBars, this);
     toolbar->SetNotifyTarget(this, 0);
 }
 // The switch, then the bar slides into view (auto-hide now on) or away.

@@ -103,8 +103,7 @@ public:
     // Saves, prints and sets the current picture as wallpaper.
     CPictureOutput output;
 
-    // The bar service of the desktop, and the docked toolbar (created at start-up).
-    std::unique_ptr<AppBarShell> appBarShell;
+    // The docked toolbar (created at start-up), docked through the platform's bar service.
     std::unique_ptr<CAppBarDlg> toolbar;
 
 protected:

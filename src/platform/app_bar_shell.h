@@ -26,10 +26,6 @@ public:
 
     virtual ~AppBarShell() = default;
 
-    // The implementation that fits the running platform: the X11 one on xcb, otherwise the one
-    // that answers from the screen geometry.
-    static std::unique_ptr<AppBarShell> Create();
-
     // The primary screen, where bars dock.
     virtual QRect ScreenRect() const = 0;
 
@@ -55,5 +51,9 @@ public:
     // The window that has the keyboard focus on the desktop.
     virtual WindowOwner GetForegroundWindow(const QWidget& bar) = 0;
 };
+
+// The implementation that fits the running platform: the X11 one on xcb, otherwise the one that
+// answers from the screen geometry. Needs the application object.
+std::unique_ptr<AppBarShell> OpenAppBarShell();
 
 }  // namespace vantrel

@@ -93,7 +93,8 @@ struct RunningWindow {
     SettingsProfileStore store{ProgramName()};
     LocalInstanceChannel channel;
     test::TestPlatform services;
-    Platform platform{store, services.prompts, channel, services.desktop, services.memory, services.sound};
+    Platform platform{store,           services.prompts, channel,         services.desktop,
+                      services.memory, services.sound,   services.appBars};
     CVantrelDlg window{platform, {}};
 };
 
@@ -185,7 +186,8 @@ TEST_F(Processes, FiftyQuickLaunchesAreEachHandedOverAndTheLastShowStaysLoaded) 
     SettingsProfileStore store(ProgramName());
     RecordingChannel channel;
     test::TestPlatform services;
-    Platform platform{store, services.prompts, channel, services.desktop, services.memory, services.sound};
+    Platform platform{store,           services.prompts, channel,         services.desktop,
+                      services.memory, services.sound,   services.appBars};
     store.WriteProfileInt("Config", "ShowLoadOnStart", 0);
     CVantrelDlg window(platform, {});
     window.OnInitDialog();

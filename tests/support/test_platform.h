@@ -2,6 +2,7 @@
 
 #include "platform/memory_status.h"
 #include "platform/platform.h"
+#include "platform/screen_app_bar_shell.h"
 #include "platform/sound_player.h"
 #include "support/memory_profile_store.h"
 #include "support/recording_desktop.h"
@@ -19,8 +20,9 @@ struct TestPlatform {
     FixedMemoryStatus memory;
     RecordingSoundPlayer sound;
     RecordingIdleInhibitor idle;
+    ScreenAppBarShell appBars;
 
-    Platform platform{profile, prompts, instance, desktop, memory, sound, &idle};
+    Platform platform{profile, prompts, instance, desktop, memory, sound, appBars, &idle};
 };
 
 }  // namespace vantrel::test
