@@ -10,8 +10,8 @@
 #include "persistence/color_ref.h"
 #include "persistence/slide_show_file.h"
 #include "platform/wait_cursor.h"
-#include "toolbar/about_dlg.h"
 #include "toolbar/app_bar_codes.h"
+#include "widgets/about_dlg.h"
 
 #include <QApplication>
 #include <QCloseEvent>

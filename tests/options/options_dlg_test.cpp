@@ -3,7 +3,7 @@
 #include "persistence/vantrel_settings.h"
 #include "platform/dialog_units.h"
 #include "support/test_platform.h"
-#include "toolbar/about_dlg.h"
+#include "widgets/about_dlg.h"
 
 #include <QCheckBox>
 #include <QLabel>

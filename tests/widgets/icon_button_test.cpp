@@ -1,4 +1,4 @@
-#include "toolbar/icon_button.h"
+#include "widgets/icon_button.h"
 
 #include "support/fixtures.h"
 #include "support/recording_desktop.h"
