@@ -227,7 +227,7 @@ cell() { # cell OUT: "median (p90 p)" or n/a
   [ -z "$med" ] && { echo n/a; return; }
   echo "$(fmt "$med") (p90 $(fmt "$(value step_p90_ms <<<"$1")"))"
 }
-med_of() { local v; v=$(value step_median_ms <<<"$1"); echo "${v:-n/a}"; }
+med_of() { local v; v=$(value step_median_ms <<<"$1"); awk -v v="$v" 'BEGIN { if (v == "" || v < 0) print "n/a"; else print v }'; }
 classes=(prog444 prog422 base24 pngphoto pngflat tiff16 webp)
 steps=$((real_count - 1))
 declare -A out_start
@@ -296,10 +296,10 @@ done
 # PNG decode without a display: the fitted draw against Qt's reader with its scaled size.
 for class in pngphoto pngflat; do
   png=$("$bin/bench_png" "$real_dir/$class" --runs "$runs" 2>/dev/null) || continue
-  row "D $class fitted 5120 x 2880 PNG decode, ms (full size: ours / Qt's)" \
-    "$(fmt "$(value fitted_spng_ms <<<"$png")") ($(fmt "$(value full_spng_ms <<<"$png")") / $(fmt "$(value full_qt_ms <<<"$png")"))" \
-    "Qt's reader, scaled $(fmt "$(value fitted_qt_ms <<<"$png")")" \
-    "$(ratio "$(value fitted_spng_ms <<<"$png")" "$(value fitted_qt_ms <<<"$png")")" "<= 0.70"
+  row "D $class fitted 5120 x 2880 PNG decode, ms (full size: libpng path / Qt's reader / libspng)" \
+    "$(fmt "$(value fitted_ms <<<"$png")") ($(fmt "$(value full_ms <<<"$png")") / $(fmt "$(value full_qt_ms <<<"$png")") / $(fmt "$(value full_spng_ms <<<"$png")"))" \
+    "Qt's reader setScaledSize $(fmt "$(value fitted_qt_ms <<<"$png")"); whole + area average $(fmt "$(value fitted_qt_reduced_ms <<<"$png")")" \
+    "$(ratio "$(value fitted_ms <<<"$png")" "$(value fitted_qt_ms <<<"$png")")" "<= 0.70"
 done
 
 cpu=$(awk -F': ' '/model name/ { print $2; exit }' /proc/cpuinfo)

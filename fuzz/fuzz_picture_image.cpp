@@ -25,7 +25,7 @@ constexpr qint64 kMaxDecodedPixels = qint64(1) << 19;
 
 // The fewest pixels a draw of this picture decodes: the JPEG decoder decodes at 1/8 per side at
 // best and refuses a frame that is too large even then; the other raster readers decode the whole
-// frame; metafiles are rendered at the size drawn.
+// frame; metafiles and SVG documents are rendered at the size drawn.
 qint64 LeastDecodedPixels(const QByteArray& bytes, QSize natural) {
     const qint64 whole = qint64(natural.width()) * natural.height();
     switch (DetectPictureFormat(QByteArrayView(bytes).first(qMin(bytes.size(), kFormatSniffBytes)))) {
@@ -35,6 +35,7 @@ qint64 LeastDecodedPixels(const QByteArray& bytes, QSize natural) {
         }
         case PictureFormat::Wmf:
         case PictureFormat::Emf:
+        case PictureFormat::Svg:
         case PictureFormat::None: return 0;
         default: return whole;
     }

@@ -2,6 +2,7 @@
 #include "app/usage.h"
 #include "app/vantrel_app.h"
 #include "platform/dialog_prompts.h"
+#include "platform/file_name_bytes.h"
 #include "platform/large_block_allocation.h"
 #include "platform/local_instance_channel.h"
 #include "platform/memory_status.h"
@@ -20,7 +21,7 @@ int main(int argc, char** argv) {
     vantrel::MapLargeBlocksSeparately();
     // --help and --version answer without a display.
     QStringList given;
-    for (int i = 1; i < argc; ++i) given << QString::fromLocal8Bit(argv[i]);
+    for (int i = 1; i < argc; ++i) given << vantrel::DecodeBytes(argv[i]);
     const vantrel::CCommandLineArgs commandLine = vantrel::CCommandLineArgs::Parse(given);
     if (commandLine.help || commandLine.version) {
         const QString text = commandLine.help ? vantrel::UsageText() : vantrel::VersionText();
@@ -33,7 +34,7 @@ int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && qEnvironmentVariableIsSet("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("Vantrel"));
+    // No application display name: the window system would append it to every dialog's title.
     QApplication::setQuitOnLastWindowClosed(false);
 
     // The settings live under the executable's own name, as each copy of the program keeps its own.

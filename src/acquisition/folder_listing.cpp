@@ -1,4 +1,5 @@
 #include "acquisition/folder_listing.h"
+#include "platform/file_name_bytes.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -102,7 +103,7 @@ bool FolderListing::Read(const QString& folder, const std::function<bool(QString
     entries.clear();
     nameBytes.clear();
     stopped = false;
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::open(EncodeBytes(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat info {};
     if (::fstat(fd, &info) != 0) {
@@ -147,7 +148,7 @@ bool FolderListing::Read(const QString& folder, const std::function<bool(QString
             name = QStringView(wide, static_cast<qsizetype>(bytes.size()));
         } else {
             allAscii = false;
-            decoded = QFile::decodeName(found->d_name);
+            decoded = DecodeBytes(found->d_name);
             name = decoded;
         }
         const unsigned char type = found->d_type;

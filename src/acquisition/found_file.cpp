@@ -2,6 +2,7 @@
 
 #include "acquisition/load_texts.h"
 #include "acquisition/start_folder_browser.h"
+#include "platform/file_name_bytes.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -13,7 +14,7 @@ namespace vantrel {
 std::optional<FileFacts> StatPath(const QString& path) {
     if (path.isEmpty()) return std::nullopt;
     struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0) return std::nullopt;
+    if (::stat(EncodeBytes(path).constData(), &info) != 0) return std::nullopt;
     FileFacts facts;
     facts.isDirectory = S_ISDIR(info.st_mode);
     facts.isRegular = S_ISREG(info.st_mode);

@@ -13,6 +13,7 @@
 #include "persistence/slide_show_file.h"
 #include "persistence/split_fields.h"
 #include "persistence/vantrel_settings.h"
+#include "platform/file_name_bytes.h"
 #include "platform/platform.h"
 #include "platform/resource_ids.h"
 #include "platform/wait_cursor.h"
@@ -28,6 +29,8 @@
 #include <limits>
 #include <unordered_set>
 #include <utility>
+
+#include <sys/stat.h>
 
 namespace vantrel {
 
@@ -74,7 +77,7 @@ void RestoreRecordFields(const std::vector<std::string>& fields, CPictureItem& i
     if (has(6)) item.panRect.left = Atoi(fields[6]);
     if (has(7)) item.panRect.bottom = Atoi(fields[7]);
     if (has(8)) item.panRect.right = Atoi(fields[8]);
-    if (has(9)) item.caption = QString::fromLocal8Bit(fields[9]);
+    if (has(9)) item.caption = DecodeBytes(fields[9]);
     if (has(10)) item.placement = Atoi(fields[10]);
     ClampStoredAdjustments(item);
 }
@@ -347,9 +350,12 @@ bool CPictureLoader::LoadPictureList(const QStringList& texts, bool recordMode) 
         for (const QString& text : texts) {
             QString path;
             if (recordMode) {
-                fields = SplitFields(text.toLocal8Bit().toStdString());
+                fields = SplitRecord(EncodeBytes(text).toStdString(), [](const std::string& name) {
+                    struct stat info {};
+                    return ::stat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+                });
                 if (fields.size() < 8) continue;
-                path = QString::fromLocal8Bit(fields[0]);
+                path = DecodeBytes(fields[0]);
             } else {
                 path = text;
             }

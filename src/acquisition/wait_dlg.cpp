@@ -31,6 +31,7 @@ CWaitDlg::CWaitDlg(int captionId) {
     statusLine->setObjectName(QStringLiteral("status"));
     statusLine->setGeometry(units.ToPixels(13, 3, 158, 16));
     statusLine->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    statusLine->setWordWrap(true);  // the counts and the memory figure wrap instead of being cut
     status = statusLine->text();
 
     progress = new QProgressBar(this);
@@ -115,9 +116,21 @@ void CWaitDlg::ShowSoon() {
         statusTimer.start(static_cast<int>(StatusRefreshMs - shownFor));
 }
 
+// The status text is shown whole: where it needs more lines than its place has, the place grows
+// and the window with it, the controls below moving down.
+void CWaitDlg::FitStatusLine() {
+    const int grow = statusLine->heightForWidth(statusLine->width()) - statusLine->height();
+    if (grow <= 0) return;
+    statusLine->resize(statusLine->width(), statusLine->height() + grow);
+    progress->move(progress->x(), progress->y() + grow);
+    cancelButton->move(cancelButton->x(), cancelButton->y() + grow);
+    setFixedSize(width(), height() + grow);
+}
+
 void CWaitDlg::ShowNewestStatus() {
     statusTimer.stop();
     statusLine->setText(Status());
+    FitStatusLine();
     statusClock.start();
 }
 

@@ -64,6 +64,7 @@ protected:
 
 private:
     void ShowNewestStatus();
+    void FitStatusLine();
     // Shows the newest status now, or once StatusRefreshMs have passed since the last change.
     void ShowSoon();
 

@@ -19,7 +19,7 @@ struct KeyRow {
 
 // Numeric-pad digits arrive as digits with the keypad flag (Num Lock on); with Num Lock off the
 // same keys arrive as arrows and page keys, which the table maps the same way.
-constexpr std::array<KeyRow, 35> KeyTable{{
+constexpr std::array<KeyRow, 36> KeyTable{{
     {Qt::Key_Backspace, Pad::Any, {KeyAction::Code, ABC_PREVIOUS}},
     {Qt::Key_Left, Pad::Any, {KeyAction::Code, ABC_PREVIOUS}},
     {Qt::Key_4, Pad::Only, {KeyAction::Code, ABC_PREVIOUS}},
@@ -56,6 +56,7 @@ constexpr std::array<KeyRow, 35> KeyTable{{
     {Qt::Key_Home, Pad::Never, {KeyAction::First}},
     {Qt::Key_End, Pad::Never, {KeyAction::Last}},
     {Qt::Key_Q, Pad::Never, {KeyAction::Code, ABC_EXIT}},
+    {Qt::Key_1, Pad::Never, {KeyAction::NaturalSize}},
 }};
 
 }  // namespace

@@ -19,7 +19,8 @@ enum class KeyAction {
     Exit,
     First,
     Last,
-    RotateBack
+    RotateBack,
+    NaturalSize
 };
 
 struct KeyCommand {

@@ -65,6 +65,7 @@ std::vector<KeyHelp> KeyHelpRows() {
          "turn the picture a quarter counter-clockwise",
          {C(Qt::ShiftModifier, Qt::Key_R)},
          {KeyAction::RotateBack}},
+        {"1", "natural size, pixel for pixel; again: fitted", {C(Qt::Key_1)}, {KeyAction::NaturalSize}},
         {"Z, keypad +", "zoom in", {C(Qt::Key_Z), C(Pad, Qt::Key_Plus)}, Code(ABC_ZOOM_IN)},
         {"X, keypad -", "zoom out", {C(Qt::Key_X), C(Pad, Qt::Key_Minus)}, Code(ABC_ZOOM_OUT)},
         {"C", "reset zoom and pan", {C(Qt::Key_C)}, Code(ABC_ZOOM_RESET)},

@@ -9,6 +9,7 @@
 #include "options/picture_text_dlg.h"
 #include "persistence/color_ref.h"
 #include "persistence/slide_show_file.h"
+#include "platform/regular_file.h"
 #include "platform/wait_cursor.h"
 #include "toolbar/app_bar_codes.h"
 #include "widgets/about_dlg.h"
@@ -32,6 +33,7 @@
 #include <QUrl>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 
@@ -217,6 +219,7 @@ void CVantrelDlg::OnOpenPaths(const QStringList& paths) {
 void CVantrelDlg::BringToFront() {
     show();
     raise();
+    KeepToolbarAbove();
     activateWindow();
     setFocus();
 }
@@ -289,6 +292,17 @@ void CVantrelDlg::WithShowStopped(Command command) {
     if (wasRunning) slideShow.StartShow();
 }
 
+template <typename Move>
+auto CVantrelDlg::AsStep(Move move) {
+    struct Scope {
+        bool& flag;
+        bool was;
+        ~Scope() { flag = was; }
+    } scope{stepping, stepping};
+    stepping = true;
+    return move();
+}
+
 int CVantrelDlg::OnAppBarCallback(int code, int value) {
     // The toolbar reports its auto-hide switch as it happens (also inside the auto-hide command);
     // every other command waits for a running load. A view change the toolbar has undone by then
@@ -306,8 +320,8 @@ int CVantrelDlg::OnAppBarCallback(int code, int value) {
             case ABC_RUN: RunShow(); break;
             case ABC_STOP: slideShow.Stop(); break;
             case ABC_SPEED: slideShow.SetSpeed(value); break;
-            case ABC_NEXT: return StepShow(&CSlideShow::StepForward) ? 1 : 0;
-            case ABC_PREVIOUS: return StepShow(&CSlideShow::StepBack) ? 1 : 0;
+            case ABC_NEXT: return AsStep([this] { return StepShow(&CSlideShow::StepForward); }) ? 1 : 0;
+            case ABC_PREVIOUS: return AsStep([this] { return StepShow(&CSlideShow::StepBack); }) ? 1 : 0;
             case ABC_LOAD:
                 ShowPointer();
                 LoadPicturesFromFolder();
@@ -325,6 +339,7 @@ int CVantrelDlg::OnAppBarCallback(int code, int value) {
             case ABC_VIEW_ON:
                 show();
                 HideTaskbar();
+                KeepToolbarAbove();
                 SetStatusText(QStringLiteral(" Turning On"));
                 update();
                 break;
@@ -408,7 +423,12 @@ void CVantrelDlg::keyPressEvent(QKeyEvent* event) {
     }
     event->accept();
     if (DeferDuringLoad([this, key, modifiers] { OnKey(key, modifiers); })) return;
+    // A key never waits for a fade: it ends the fade at once, and a step it makes shows at once.
+    const bool cut = crossFade.Running();
+    crossFade.End();
+    fadeCut = cut;
     OnKey(key, modifiers);
+    fadeCut = false;
 }
 
 void CVantrelDlg::OnKey(int key, Qt::KeyboardModifiers modifiers) {
@@ -423,8 +443,12 @@ void CVantrelDlg::OnKey(int key, Qt::KeyboardModifiers modifiers) {
         case KeyAction::SpeedDown: OnAppBarCallback(ABC_SPEED, settings.SlideSecInterva - 1); break;
         case KeyAction::About: ShowAboutBox(); break;
         case KeyAction::Exit: close(); break;
-        case KeyAction::First: StepShow(&CSlideShow::StepToFirst); break;
-        case KeyAction::Last: StepShow(&CSlideShow::StepToLast); break;
+        case KeyAction::First: AsStep([this] { return StepShow(&CSlideShow::StepToFirst); }); break;
+        case KeyAction::Last: AsStep([this] { return StepShow(&CSlideShow::StepToLast); }); break;
+        case KeyAction::NaturalSize:
+            pictureView.SetNaturalSize(!pictureView.NaturalSize());
+            update();
+            break;
         case KeyAction::RotateBack:
             // Rotation is kept as clockwise quarter turns: three of them turn the other way.
             for (int turn = 0; turn < 3; ++turn) OnAppBarCallback(ABC_ROTATE, 0);
@@ -545,13 +569,31 @@ void CVantrelDlg::OnTimer(int id) {
     if (id != TIMER_SLIDE) return;
     CheckPointerHide();
     const int shown = slideShow.Current();
-    slideShow.OnTimerTick();
+    // A short animation plays once through before the show moves on (its interval counts meanwhile).
+    const std::uint32_t interval = static_cast<std::uint32_t>(std::max(settings.SlideSecInterva, 1));
+    if (!slideShow.IsShowStopped() && animation.HoldsTheShow() && slideShow.TickCount() + 1 >= interval) return;
+    AsStep([this] {
+        slideShow.OnTimerTick();
+        return true;
+    });
     if (slideShow.Current() != shown && platform.idle) platform.idle->Poke();
+}
+
+QRect CVantrelDlg::PictureArea() const {
+    QRect area = rect();
+    // The docked bar keeps its strip at the top of the screen, over this full-screen window; the
+    // picture is laid out below it. Auto-hidden, the bar is a strip over the picture.
+    if (toolbar && !toolbar->GetAutoHide()) {
+        const QRect bar = toolbar->DockedRect();
+        area.setTop(std::clamp(bar.y() + bar.height() - geometry().y(), 0, height()));
+    }
+    return area;
 }
 
 PaintFrame CVantrelDlg::CurrentFrame() const {
     PaintFrame frame;
-    frame.client = {0, 0, width(), height()};
+    const QRect area = PictureArea();
+    frame.client = {0, 0, area.width(), area.height()};
     frame.clientRect = {0, 0, clientRect.width(), clientRect.height()};
     frame.dpiX = logicalDpiX();
     frame.dpiY = logicalDpiY();
@@ -563,11 +605,74 @@ PaintFrame CVantrelDlg::CurrentFrame() const {
     return frame;
 }
 
+bool CVantrelDlg::FadesOn() const { return transition::FadeLength(settings.TransitionMs) > 0; }
+
+void CVantrelDlg::SyncAnimation() {
+    animationSyncDue = false;
+    const int index = pictureView.PaintedIndex();
+    if (index == animation.Index()) return;
+    animation.Stop();
+    if (index < 0 || index >= slideShow.Pictures().Count()) return;
+    animation.Start(index, slideShow.Pictures().At(index).path, settings.LoadPicsToMem != memory_mode::None);
+}
+
+void CVantrelDlg::UpdateAnimationFrame() {
+    animationRepaintDue = true;
+    const Rect r = pictureView.PaintedRect();
+    if (pictureView.PaintedIndex() == animation.Index() && !r.IsEmpty()) {
+        update(QRect(r.left, r.top, r.Width(), r.Height()).translated(PictureArea().topLeft()));
+    } else {
+        update();
+    }
+}
+
 void CVantrelDlg::paintEvent(QPaintEvent* event) {
-    QPainter painter(this);
+    const QRect area = PictureArea();
+    // The paint works in the picture area's own coordinates.
     PaintFrame frame = CurrentFrame();
-    frame.region = event->region();
-    pictureView.OnPaint(painter, frame);
+    frame.region = event->region().translated(-area.topLeft());
+    if (animation.Playing() && animation.FrameNumber() > 0) {
+        frame.animationFrame = &animation.Frame();
+        frame.animationIndex = animation.Index();
+    }
+    frame.repeat = crossFade.RepeatsPicture() || animationRepaintDue;
+    animationRepaintDue = false;
+    // The picture on screen may have changed: the player follows after the paint (it reads the file).
+    if (!animationSyncDue) {
+        animationSyncDue = true;
+        QTimer::singleShot(0, this, [this] { SyncAnimation(); });
+    }
+    // Under the docked bar: the background, should the bar ever leave a gap.
+    const QRect strip(0, 0, width(), area.top());
+    const auto fillStrip = [&](QPainter& painter) {
+        if (!strip.isEmpty() && event->region().intersects(strip)) painter.fillRect(strip, bkBrush);
+    };
+    if (!FadesOn()) {
+        frameBuffer = QImage();
+        crossFade.End();
+        QPainter painter(this);
+        fillStrip(painter);
+        painter.translate(area.topLeft());
+        pictureView.OnPaint(painter, frame);
+        return;
+    }
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(area.size()) * ratio).toSize();
+    if (frameBuffer.size() != pixels) {
+        // A new frame is painted whole.
+        frameBuffer = QImage(pixels, QImage::Format_RGB32);
+        frameBuffer.setDevicePixelRatio(ratio);
+        frameBuffer.fill(ToQColor(settings.BkColor));
+        frame.region = QRegion();
+    }
+    {
+        QPainter framePainter(&frameBuffer);
+        pictureView.OnPaint(framePainter, frame);
+    }
+    QPainter painter(this);
+    fillStrip(painter);
+    painter.translate(area.topLeft());
+    crossFade.Draw(painter, frameBuffer);
 }
 
 // The slide sound of SlideSoundNr: a built-in sound, or the user's own file.
@@ -578,7 +683,8 @@ void CVantrelDlg::PlaySlideSound() {
     const int number = settings.SlideSoundNr;
     if (number >= slide_sound::FirstBuiltIn && number <= slide_sound::LastBuiltIn) {
         platform.sound.PlayResource(BuiltIn[static_cast<size_t>(number - slide_sound::FirstBuiltIn)]);
-    } else if (number == slide_sound::OwnFile && !settings.SlideSoundFile.isEmpty()) {
+    } else if (number == slide_sound::OwnFile && IsRegularFile(settings.SlideSoundFile, MaxSoundFileBytes)) {
+        // Only a regular file: a FIFO or device would hang the player.
         platform.sound.PlayFile(settings.SlideSoundFile);
     }
 }
@@ -634,9 +740,21 @@ void CVantrelDlg::SetSpeedText(int seconds) {
 // A move to another picture repaints the old and the new picture and caption only, where the
 // background around them stays as it is; anything else repaints the whole window.
 void CVantrelDlg::InvalidatePicture() {
+    if (stepping && !fadeCut && FadesOn() && isVisible() && !frameBuffer.isNull()) {
+        // The fade starts from what the screen shows now, a fade in its middle included.
+        QImage leaving = frameBuffer;
+        if (crossFade.Running()) {
+            leaving = frameBuffer.copy();
+            QPainter blend(&leaving);
+            crossFade.Draw(blend, frameBuffer);
+        }
+        crossFade.Start(std::move(leaving), transition::FadeLength(settings.TransitionMs));
+        update();
+        return;
+    }
     if (const std::optional<QRegion> region = pictureView.StepRegion(CurrentFrame(), this)) {
         pictureView.ExpectStep();
-        update(*region);
+        update(region->translated(PictureArea().topLeft()));
     } else {
         update();
     }
@@ -649,13 +767,30 @@ void CVantrelDlg::ToggleView() {
 bool CVantrelDlg::HasToolbar() { return toolbar != nullptr; }
 bool CVantrelDlg::ToolbarAutoHide() { return toolbar ? toolbar->GetAutoHide() : settings.AutoHide != 0; }
 int CVantrelDlg::ToolbarHeight() { return toolbar ? toolbar->DockedHeight() : 0; }
-void CVantrelDlg::MoveWindow(const Rect& rect) { setGeometry(rect.left, rect.top, rect.Width(), rect.Height()); }
 void CVantrelDlg::InvalidateWindow() { update(); }
 
 // AppBarNotifyTarget.
+// With the picture view off this window is hidden; the bar holds the keyboard so that its keys
+// (Escape brings the view back) keep working.
 void CVantrelDlg::TakeFocus() {
+    if (IsViewOff() && toolbar) {
+        toolbar->TakeKeyboard();
+        return;
+    }
     activateWindow();
     setFocus();
+}
+
+void CVantrelDlg::KeepToolbarAbove() {
+    if (toolbar && isVisible()) toolbar->StayAbove();
+}
+
+void CVantrelDlg::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // Each activation and full-screen change lets the window manager restack this window, perhaps
+    // above the bar.
+    if ((event->type() == QEvent::ActivationChange && isActiveWindow()) || event->type() == QEvent::WindowStateChange)
+        KeepToolbarAbove();
 }
 void CVantrelDlg::SetZoomCursor(const QCursor& cursor) {
     pictureCursor = cursor;
@@ -707,7 +842,11 @@ void CVantrelDlg::ShowOptions() {
             pictureView.Cache().ForgetDecoded();
         }
         bkBrush = ToQColor(settings.BkColor);
-        settings.WriteSettings(platform.profile);
+        if (!settings.WriteSettings(platform.profile))
+            platform.prompts.MessageBox(this,
+                                        QStringLiteral("Could not save the settings: the settings file cannot be "
+                                                       "written (read-only folder or disk full)."),
+                                        QString(), MessageButtons::Ok, MessageIcon::Error);
         if (settings.SortType != sortType || settings.SortDesc != sortDesc) slideShow.SortPictures();
         update();
     });
@@ -725,7 +864,7 @@ void CVantrelDlg::EditCaption(CPictureItem& item) {
     item.placement = dialog.placement;
     const std::optional<QRegion> after = pictureView.CaptionRegion(item, this);
     if (before && after) {
-        update(*before | *after);
+        update((*before | *after).translated(PictureArea().topLeft()));
     } else {
         update();
     }
@@ -788,7 +927,11 @@ void CVantrelDlg::SaveSlideShow() {
     WaitCursor wait;
     CSlideShowFile file;
     file.SetPath(*path);
-    file.Write(slideShow.Pictures());
+    QString reason;
+    // The old file stays when the write fails; the user hears why.
+    if (!file.Write(slideShow.Pictures(), &reason))
+        platform.prompts.MessageBox(this, QStringLiteral("Could not save the slide show %1:\n%2").arg(*path, reason),
+                                    QString(), MessageButtons::Ok, MessageIcon::Error);
 }
 
 void CVantrelDlg::OpenSlideShow() {

@@ -3,6 +3,8 @@
 #include "acquisition/event_pump.h"
 #include "acquisition/loader_host.h"
 #include "acquisition/picture_loader.h"
+#include "display/animation_player.h"
+#include "display/cross_fade.h"
 #include "display/picture_image.h"
 #include "display/picture_output.h"
 #include "display/picture_view.h"
@@ -102,6 +104,10 @@ public:
     CPictureLoader loader;
     // Saves, prints and sets the current picture as wallpaper.
     CPictureOutput output;
+    // The cross-fade between pictures.
+    CCrossFade crossFade{[this] { update(); }};
+    // Plays the animated picture on screen.
+    CAnimationPlayer animation{[this] { UpdateAnimationFrame(); }};
 
     // The docked toolbar (created at start-up), docked through the platform's bar service.
     std::unique_ptr<CAppBarDlg> toolbar;
@@ -119,6 +125,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     // SlideShowHost: forwarded to the toolbar.
@@ -151,7 +158,6 @@ private:
     int ToolbarHeight() override;
     void RestoreStatusText() override;
     void PlaySlideSound() override;
-    void MoveWindow(const Rect& rect) override;
     void InvalidateWindow() override;
 
     // Start-up steps that belong to other subsystems.
@@ -169,6 +175,8 @@ private:
     void SaveAsBitmap();
     void PrintPicture();
     void SetToolbarAutoHide(bool on);
+    // The docked bar back above this window (after it was shown, activated or restacked).
+    void KeepToolbarAbove();
     void UnhideToolbar();
 
     // The list index of the picture that commands act on; -1 when none is shown.
@@ -188,8 +196,25 @@ private:
     bool ZoomMode() const;
     void ShowAboutBox();
 
-    // The window as the next paint sees it, without the paint's region.
+public:
+    // Where the picture is laid out (K), in window coordinates: the window covers the whole screen,
+    // and the picture area is the screen less the docked bar's strip.
+    QRect PictureArea() const;
+
+private:
+    // The window as the next paint sees it, without the paint's region; its client is the picture
+    // area, in the area's own coordinates.
     PaintFrame CurrentFrame() const;
+    // Runs a move to another picture (a step or a timed advance), which may cross-fade.
+    template <typename Move>
+    auto AsStep(Move move);
+    // Whether changes of picture cross-fade (TransitionMs is not 0).
+    bool FadesOn() const;
+    // Starts or stops the animation player for the picture last painted.
+    void SyncAnimation();
+    void UpdateAnimationFrame();
+    bool animationSyncDue = false;
+    bool animationRepaintDue = false;  // the next paint shows another frame of the same picture
 
     void ShowPointer() override;
     void CheckPointerHide();
@@ -205,6 +230,11 @@ private:
     int cursorDisplayCount = 0;  // below 0: the pointer is hidden over the window
     QCursor pictureCursor;       // the pointer over the picture while it shows (the zoom cursor in zoom mode)
     int wheelRemainder = 0;      // fine wheel steps not yet adding up to one notch
+    // With cross-fades on, paints draw into this frame and the window shows it (with the leaving
+    // frame over it while a fade runs), so the frame on screen is at hand when the picture changes.
+    QImage frameBuffer;
+    bool stepping = false;  // a step or a timed advance is changing the picture
+    bool fadeCut = false;   // a key ended a fade: its own step shows at once
     // PumpMessages: loads call it at every directory entry, so it dispatches at most every few
     // milliseconds (always at the first call of a piece of work).
     EventPump pump;

@@ -5,6 +5,7 @@
 #include "display/decoders/picture_format.h"
 #include "display/decoders/render_limits.h"
 #include "platform/prompts.h"
+#include "platform/regular_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -149,9 +150,15 @@ void COLEPicture::ShowError(const QString& text) {
 bool COLEPicture::Load(const QString& path) {
     Free();
     fileName = path;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Only a regular file is read: a FIFO or device would block or never end.
+    QFile file;
+    const RegularFileError refused = OpenRegularFile(file, path, MaxPictureFileBytes);
+    if (refused == RegularFileError::CannotOpen) {
         ShowError(FileErrorText(ClassifyFileError(path, false), path));
+        return false;
+    }
+    if (refused != RegularFileError::None) {
+        ShowError(QStringLiteral("%1 was not read: %2.").arg(path, RegularFileErrorText(refused, 0)));
         return false;
     }
     const qint64 length = file.size();

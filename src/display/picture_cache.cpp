@@ -1,4 +1,5 @@
 #include "display/picture_cache.h"
+#include "platform/file_name_bytes.h"
 
 #include "engine/picture_item.h"
 #include "engine/slide_show.h"
@@ -135,7 +136,7 @@ bool CPictureCache::HeldAhead(int index) const {
 CPictureImage& CPictureCache::RecentPicture(const CPictureItem& item) {
     FileStamp stamp;
     struct stat info {};
-    if (::stat(QFile::encodeName(item.path).constData(), &info) == 0) {
+    if (::stat(EncodeBytes(item.path).constData(), &info) == 0) {
         stamp.size = info.st_size;
         stamp.modifiedNs = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
         stamp.inode = info.st_ino;
@@ -355,9 +356,15 @@ void CPictureCache::PrepareAhead(int shownIndex) {
 }
 
 void CPictureCache::ForgetDecoded() {
-    // Work on its way finds no slot to deliver to and is dropped.
-    NothingShown();
+    // Work under way was for the old decoding: what has not started is cancelled, what has is
+    // dropped when it arrives (its slot is gone).
+    for (Job& job : jobs) {
+        int queued = Queued;
+        job.state->phase.compare_exchange_strong(queued, Cancelled);
+    }
+    jobs.clear();
     window.clear();
+    NothingShown();
     for (int i = 0; i < show.Pictures().Count(); ++i) {
         CPictureItem& item = show.Pictures().At(i);
         if (!item.inMemory) continue;

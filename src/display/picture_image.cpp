@@ -57,7 +57,10 @@ bool CPictureImage::Hold(QByteArray bytes) {
     // above this one sees the picture standing as it was taken.
     const PictureDecoder* decoder = UprightDecoder(bytes, format);
     if (!decoder) {
-        failure = bytes.isEmpty() ? PictureFailure::Truncated : PictureFailure::NotAPicture;
+        // A known format without its reader (a library left out of this build) is unsupported.
+        failure = bytes.isEmpty()                 ? PictureFailure::Truncated
+                  : format != PictureFormat::None ? PictureFailure::Unsupported
+                                                  : PictureFailure::NotAPicture;
         return false;
     }
     const QSize natural = decoder->ReadSize(bytes);

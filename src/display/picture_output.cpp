@@ -37,7 +37,12 @@ FileDialogRequest SaveAsBitmapRequest(const QString& picturePath) {
     return request;
 }
 
-QRect PrintedPictureRect(QPoint printableOffset, QSize paperSize) { return QRect(printableOffset, paperSize); }
+QRect PrintedPictureRect(QSize printableSize, QSize pictureSize) {
+    if (printableSize.isEmpty() || pictureSize.isEmpty()) return QRect();
+    const QSize fitted = pictureSize.scaled(printableSize, Qt::KeepAspectRatio);
+    return QRect(QPoint((printableSize.width() - fitted.width()) / 2, (printableSize.height() - fitted.height()) / 2),
+                 fitted);
+}
 
 CPictureOutput::CPictureOutput(Platform& platform, QWidget* parent) : platform(platform), parent(parent) {}
 
@@ -62,7 +67,12 @@ void CPictureOutput::SaveAsBitmap(const CPictureItem* item) {
 void CPictureOutput::SetAsWallpaper(const CPictureItem* item) {
     if (!item) return;
     const QString target = WallpaperPath();
-    if (target.isEmpty()) return;
+    if (target.isEmpty()) {
+        platform.prompts.MessageBox(
+            parent, WallpaperFailedText + QStringLiteral("\nThe folder for the wallpaper file cannot be created."),
+            QString(), MessageButtons::Ok, MessageIcon::Warning);
+        return;
+    }
     WaitCursor wait;
     COLEPicture picture(platform.prompts, parent);
     const bool written = picture.Load(item->path) && picture.SaveAsBitmap(target);
@@ -76,7 +86,7 @@ void CPictureOutput::SetAsWallpaper(const CPictureItem* item) {
 void CPictureOutput::PrintPicture(CPictureItem* item, CSlideShow& show) {
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(PrintJobName);
-    printer.setFromTo(1, 1);
+    printer.setFromTo(1, 1);  // one page, and the dialog offers no other
     if (!platform.prompts.ChoosePrinter(parent, printer)) return;
     printer.setDocName(PrintJobName);
     QPainter painter;
@@ -98,9 +108,10 @@ void CPictureOutput::DrawOnPage(QPrinter& printer, QPainter& painter, CPictureIt
         picture = &fromFile;
     }
     if (!picture->IsLoaded()) return;
-    const QRect paper = printer.paperRect(QPrinter::DevicePixel).toRect();
     const QRect printable = printer.pageRect(QPrinter::DevicePixel).toRect();
-    const QRect target = PrintedPictureRect(printable.topLeft() - paper.topLeft(), paper.size());
+    const QRect target = PrintedPictureRect(printable.size(),
+                                            QSize(static_cast<int>(picture->width), static_cast<int>(picture->height)));
+    if (target.isEmpty()) return;
     picture->Draw(painter, target.left(), target.top(), target.left() + target.width(), target.top() + target.height());
 }
 

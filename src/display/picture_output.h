@@ -19,10 +19,10 @@ struct Platform;
 // The save-file question of "Save As Bitmap...": the picture's title with ".bmp", in its folder.
 FileDialogRequest SaveAsBitmapRequest(const QString& picturePath);
 
-// Where a picture goes on a printed page, in the painter's coordinates (origin at the printable
-// area): from the printable area's offset on the paper, stretched to the whole paper's size. What
-// lies beyond the printable area is cut off.
-QRect PrintedPictureRect(QPoint printableOffset, QSize paperSize);
+// Where a picture of `pictureSize` (already turned) goes on a printed page, in the painter's
+// coordinates (origin at the printable area's corner): as large as fits in the printable area
+// with its aspect ratio kept, centred in it.
+QRect PrintedPictureRect(QSize printableSize, QSize pictureSize);
 
 // The three commands that send the current picture out of the program. Each takes the current
 // entry, or nullptr when no picture is current.

@@ -13,6 +13,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace vantrel {
 
 namespace {
@@ -113,7 +115,7 @@ void CPictureView::OnPaint(QPainter& qp, const PaintFrame& frame) {
 }
 
 void CPictureView::Paint(QPainter& qp, const PaintFrame& frame) {
-    Rect k = frame.client;
+    const Rect k = frame.client;
     const CRepaintPlanner::PaintStart start = planner.BeginPaint();
     // Every fill and picture below is clipped to the area; what lies wholly outside it is skipped.
     const QRect client = ToQRect(frame.client);
@@ -131,7 +133,6 @@ void CPictureView::Paint(QPainter& qp, const PaintFrame& frame) {
     }
     if (!settings.UseOptBkgndPaint) qp.fillRect(ToQRect(k), ToQColor(settings.BkColor));
     if (!frame.visible) return;
-    if (host.HasToolbar()) k = PlaceBelowToolbar(qp, frame, k);
 
     // A position past the list (it can only be stale) shows the start picture, as no position does.
     const int count = show.Pictures().Count();
@@ -144,16 +145,27 @@ void CPictureView::Paint(QPainter& qp, const PaintFrame& frame) {
     }
 
     painter.DrawLoadingText(qp, k, LoadingText, area);
-    host.PlaySlideSound();
+    if (!frame.repeat) host.PlaySlideSound();
     CPictureItem& item = show.Pictures().At(index);
     CPictureImage& image = cache.PictureFor(index);
     // After the read: the facts form names the picture's size and when it was taken.
     host.SetStatusText(StatusLineText(settings.ShowFileState, show.Current() + 1, count, item, &image), false);
     const Rect r = LayOut(item, image, k, frame);
     CPicturePainter::Drawn drawn;
-    if (cache.Prepare(index, image, CPictureImage::DeviceSize(QSize(r.Width(), r.Height()), frame.devicePixelRatio))) {
+    if (frame.animationFrame && frame.animationIndex == index && !frame.animationFrame->isNull()) {
+        DrawAnimationFrame(qp, *frame.animationFrame, item.rotation, r, k);
+        drawn.opaque = false;
+    } else if (cache.Prepare(index, image,
+                             CPictureImage::DeviceSize(QSize(r.Width(), r.Height()), frame.devicePixelRatio))) {
         drawn = painter.DrawPicture(qp, {&image, r}, k, client, area, erasePending);
         if (drawn.needsFullPaint) host.InvalidateWindow();
+    } else if (!settings.ShowLoadingText && settings.UseOptBkgndPaint && start.before.index >= 0) {
+        // The raster is made on a worker, a picture is on screen and nothing asks for a text
+        // meanwhile: nothing is drawn, so the window keeps the last picture until the raster's arrival
+        // repaints it in full. What is on screen is then not known to the planner.
+        cache.Shown(index, CPictureImage::DeviceSize(QSize(k.Width(), k.Height()), frame.devicePixelRatio),
+                    DrawSizeFunction(k, frame));
+        return;
     } else {
         // The raster is made on a worker: the background and "Loading..." until it arrives.
         painter.FillPictureArea(qp, k);
@@ -163,8 +175,8 @@ void CPictureView::Paint(QPainter& qp, const PaintFrame& frame) {
     // A picture that cannot be shown leaves the background and says why on the status line.
     if (image.Failure() != PictureFailure::None)
         host.SetStatusText(CannotShowText(show.Current() + 1, count, item, image.Failure()), false);
-    // Memory mode 0 keeps where the picture was drawn.
-    if (settings.LoadPicsToMem != 1 && settings.LoadPicsToMem != 2) item.panRect = r;
+    // Memory mode 0 keeps where the picture was drawn (the natural-size view keeps its own).
+    if (!naturalSize && settings.LoadPicsToMem != 1 && settings.LoadPicsToMem != 2) item.panRect = r;
     const auto box = painter.DrawCaption(qp, k, area, item);
 
     PaintedPicture now;
@@ -178,11 +190,8 @@ void CPictureView::Paint(QPainter& qp, const PaintFrame& frame) {
     now.look = LookOf(frame);
     if (!planner.EndPaint(start, std::move(now), drawn.opaque, area, client)) host.InvalidateWindow();
 
-    const QSize screen = CPictureImage::DeviceSize(QSize(k.Width(), k.Height()), frame.devicePixelRatio);
-    cache.Shown(index, screen, [this, k, frame](const CPictureItem& next) {
-        const Rect planned = PlannedRect(next, k, frame);
-        return CPictureImage::DeviceSize(QSize(planned.Width(), planned.Height()), frame.devicePixelRatio);
-    });
+    cache.Shown(index, CPictureImage::DeviceSize(QSize(k.Width(), k.Height()), frame.devicePixelRatio),
+                DrawSizeFunction(k, frame));
 }
 
 QSize CPictureView::LogicalSize(const CPictureImage& image, const PaintFrame& frame) {
@@ -196,6 +205,7 @@ Rect CPictureView::LayOut(CPictureItem& item, const CPictureImage& image, const 
     const QSize size = LogicalSize(image, frame);
     const int w = size.width();
     const int h = size.height();
+    if (naturalSize) return NaturalView(item, NaturalLayout(w, h, k), k, frame);
     const PictureLayout layout = LayoutPicture(w, h, k, settings.StretchPics != 0);
     const Rect r = ApplyZoom(layout.rect, w, h, item.zoom, frame.dpiX, frame.dpiY);
     if (layout.natural) return r;
@@ -209,14 +219,76 @@ Rect CPictureView::LayOut(CPictureItem& item, const CPictureImage& image, const 
     return pan.rect;
 }
 
+CPictureCache::DrawSizeOf CPictureView::DrawSizeFunction(const Rect& k, const PaintFrame& frame) const {
+    return [this, k, frame](const CPictureItem& next) {
+        const Rect planned = PlannedRect(next, k, frame);
+        return CPictureImage::DeviceSize(QSize(planned.Width(), planned.Height()), frame.devicePixelRatio);
+    };
+}
+
 Rect CPictureView::PlannedRect(const CPictureItem& item, const Rect& k, const PaintFrame& frame) const {
     const QSize size = LogicalSize(item.image, frame);
     const int w = size.width();
     const int h = size.height();
+    if (naturalSize) {
+        const bool panned = naturalPan.item == &item && naturalPan.k == k;
+        return panned ? naturalPan.at : NaturalLayout(w, h, k);
+    }
     const PictureLayout layout = LayoutPicture(w, h, k, settings.StretchPics != 0);
     const Rect r = ApplyZoom(layout.rect, w, h, item.zoom, frame.dpiX, frame.dpiY);
     if (layout.natural) return r;
     return ApplyPan(r, k, {false, {}, {}, item.zoom, item.panValid != 0, item.panRect}).rect;
+}
+
+void CPictureView::DrawAnimationFrame(QPainter& qp, const QImage& animationFrame, int quarterTurns, const Rect& r,
+                                      const Rect& k) {
+    // Frames may be see-through: the background goes under them.
+    qp.fillRect(ToQRect(r), ToQColor(settings.BkColor));
+    const QImage turned = quarterTurns % 4 == 0
+                              ? animationFrame
+                              : animationFrame.transformed(QTransform().rotate(90 * (quarterTurns % 4)));
+    {
+        PainterState state(qp);
+        qp.setRenderHint(QPainter::SmoothPixmapTransform);
+        qp.drawImage(ToQRect(r), turned);
+    }
+    painter.FillOutsidePicture(qp, k, r);
+}
+
+void CPictureView::SetNaturalSize(bool on) {
+    naturalSize = on;
+    naturalPan = {};
+}
+
+namespace {
+// One side of the natural-size view moved by d: a picture longer than the window keeps it covered
+// (no gap at either edge); a shorter one stays centred.
+void MoveAlong(int& lo, int& hi, int centredLo, int kLo, int kHi, int d) {
+    const int size = hi - lo;
+    if (size <= kHi - kLo) {
+        lo = centredLo;
+    } else {
+        lo = std::clamp(lo + d, kHi - size, kLo);
+    }
+    hi = lo + size;
+}
+}  // namespace
+
+Rect CPictureView::NaturalView(const CPictureItem& item, const Rect& centred, const Rect& k, const PaintFrame& frame) {
+    if (naturalPan.item != &item || naturalPan.k != k || naturalPan.at.Width() != centred.Width() ||
+        naturalPan.at.Height() != centred.Height())
+        naturalPan = {&item, k, centred, std::nullopt};
+    if (!frame.dragging) {
+        naturalPan.dragBase.reset();
+        return naturalPan.at;
+    }
+    // Each drag moves the picture on from where the last one left it.
+    if (!naturalPan.dragBase) naturalPan.dragBase = naturalPan.at;
+    Rect r = *naturalPan.dragBase;
+    MoveAlong(r.left, r.right, centred.left, k.left, k.right, frame.dragPoint.x() - frame.dragStart.x());
+    MoveAlong(r.top, r.bottom, centred.top, k.top, k.bottom, frame.dragPoint.y() - frame.dragStart.y());
+    naturalPan.at = r;
+    return r;
 }
 
 PaintLook CPictureView::LookOf(const PaintFrame& frame) {
@@ -243,7 +315,7 @@ PaintLook CPictureView::LookOf(const PaintFrame& frame) {
 }
 
 std::optional<QRegion> CPictureView::StepRegion(const PaintFrame& frame, const QPaintDevice* device) {
-    if (!frame.visible || frame.dragging || requestedMove) return std::nullopt;
+    if (!frame.visible || frame.dragging) return std::nullopt;
     // Only a picture held in memory has its size known before it is drawn.
     const int index = cache.EntryAt(show.Current());
     if (!cache.HeldAhead(index)) return std::nullopt;
@@ -262,35 +334,6 @@ std::optional<QRegion> CPictureView::CaptionRegion(const CPictureItem& item, con
     const auto box = painter.CaptionLayout(item, painted.k, device);
     // The caption is drawn clipped to its box.
     return box ? QRegion(ToQRect(box->rect)) : QRegion();
-}
-
-Rect CPictureView::PlaceBelowToolbar(QPainter& qp, const PaintFrame& frame, const Rect& k) {
-    const Rect& full = frame.clientRect;
-    if (host.ToolbarAutoHide()) {
-        // The hidden toolbar is a thin strip over the window: the window takes the whole screen.
-        if (full.Height() != k.Height()) {
-            RequestMove(full);
-            qp.fillRect(ToQRect(full), ToQColor(settings.BkColor));
-        } else {
-            requestedMove.reset();
-        }
-        return full;
-    }
-    const int toolbarHeight = host.ToolbarHeight();
-    if (k.Height() > full.Height() - toolbarHeight) {
-        if (RequestMove({full.left, toolbarHeight, full.right, full.bottom})) host.InvalidateWindow();
-        // Laid out in the moved window's own coordinates.
-        return {full.left, 0, full.right, full.bottom - toolbarHeight};
-    }
-    requestedMove.reset();
-    return k;
-}
-
-bool CPictureView::RequestMove(const Rect& target) {
-    if (requestedMove == target) return false;
-    requestedMove = target;
-    host.MoveWindow(target);
-    return true;
 }
 
 void CPictureView::DrawStartPicture(QPainter& qp, const Rect& k, const QRegion& area) {

@@ -33,16 +33,13 @@ public:
     virtual bool ToolbarAutoHide() = 0;
     virtual int ToolbarHeight() = 0;
     virtual void PlaySlideSound() = 0;
-    // Moves the main window to the rectangle, given relative to the screen the window fills (the
-    // start-up client rectangle's coordinates). May take effect after the paint.
-    virtual void MoveWindow(const Rect& rect) = 0;
     // Repaint the whole window with erase, after this paint (never a repaint from inside it).
     virtual void InvalidateWindow() = 0;
 };
 
 // What the window tells one paint.
 struct PaintFrame {
-    Rect client;      // the window's client rectangle now (K)
+    Rect client;      // the picture area now (K), in its own coordinates: the main window computes it
     Rect clientRect;  // the client rectangle recorded at start-up, the window over the whole screen
     int dpiX = 96;    // logical dots per inch
     int dpiY = 96;
@@ -57,6 +54,13 @@ struct PaintFrame {
     // The update asked for the background to be erased first (every invalidation of the picture
     // area does).
     bool erase = true;
+    // A repaint of the picture already painted, for a frame of a cross-fade or of an animation: no
+    // slide sound.
+    bool repeat = false;
+    // A later frame of the animated picture of list entry animationIndex, drawn in its place (with
+    // the entry's quarter turns); none: the picture itself shows its first frame.
+    const QImage* animationFrame = nullptr;
+    int animationIndex = -1;
     // The left-button drag of the main window.
     bool dragging = false;
     QPoint dragStart;
@@ -102,6 +106,17 @@ public:
     // held what it drew and asks for a full repaint if not.
     void ExpectStep() { planner.ExpectStep(); }
 
+    // The natural-size view: every picture at one picture pixel per device pixel, centred, and
+    // moved by dragging along each side where it is larger than the window. A state of the window
+    // (off at start, never stored): it holds while stepping, and turning it off brings back each
+    // picture's own zoom and pan untouched.
+    bool NaturalSize() const { return naturalSize; }
+    void SetNaturalSize(bool on);
+
+    // The list entry of the picture last painted (-1 after a paint without one) and where it went.
+    int PaintedIndex() const { return planner.Painted().index; }
+    Rect PaintedRect() const { return planner.Painted().rect; }
+
     CPictureCache& Cache() { return cache; }
     // Memory mode 0: how often the picture on screen was decoded.
     int DecodeCount() const { return cache.DecodeCount(); }
@@ -114,17 +129,21 @@ public:
 
 private:
     void Paint(QPainter& painter, const PaintFrame& frame);
-    Rect PlaceBelowToolbar(QPainter& painter, const PaintFrame& frame, const Rect& k);
-    bool RequestMove(const Rect& target);
     void DrawStartPicture(QPainter& painter, const Rect& k, const QRegion& area);
     // Where the entry's picture goes in K: laid out, zoomed and panned by the frame's drag (kept in
     // the item).
     Rect LayOut(CPictureItem& item, const CPictureImage& image, const Rect& k, const PaintFrame& frame);
     // Where the entry's picture will be drawn in K without a drag.
     Rect PlannedRect(const CPictureItem& item, const Rect& k, const PaintFrame& frame) const;
+    // The device size of each entry's raster in this frame's picture area K.
+    CPictureCache::DrawSizeOf DrawSizeFunction(const Rect& k, const PaintFrame& frame) const;
     // The picture's size in the logical pixels of the frame: one picture pixel per device pixel.
     static QSize LogicalSize(const CPictureImage& image, const PaintFrame& frame);
+    // The natural-size view's rectangle for the item: centred, or where the drags moved it.
+    Rect NaturalView(const CPictureItem& item, const Rect& centred, const Rect& k, const PaintFrame& frame);
     PaintLook LookOf(const PaintFrame& frame);
+    void DrawAnimationFrame(QPainter& painter, const QImage& animationFrame, int quarterTurns, const Rect& r,
+                            const Rect& k);
     void ReportPaintError();
 
     CVantrelSettings& settings;
@@ -136,10 +155,16 @@ private:
     CPictureCache cache;
     CRepaintPlanner planner;
     CPicturePainter painter;
-    // The last window move asked for and not yet seen done: asked only once, so a move the window
-    // system refuses cannot start an endless repaint.
-    std::optional<Rect> requestedMove;
     bool errorPending = false;
+    bool naturalSize = false;
+    // Where the natural-size view has the picture: for which item and window, the rectangle, and
+    // the rectangle a drag started from.
+    struct NaturalPan {
+        const CPictureItem* item = nullptr;
+        Rect k;
+        Rect at;
+        std::optional<Rect> dragBase;
+    } naturalPan;
     // Lives as long as the view: a queued error message dies with it.
     QObject messageContext;
 };

@@ -1,4 +1,5 @@
 #include "engine/picture_sort.h"
+#include "platform/file_name_bytes.h"
 
 #include "engine/picture_list.h"
 
@@ -45,7 +46,7 @@ QStringView NameOf(QStringView path) {
 void AppendEncoded(QStringView text, QByteArray& bytes) {
     const bool ascii = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
     if (!ascii) {
-        bytes += QFile::encodeName(text.toString());
+        bytes += EncodeBytes(text);
         return;
     }
     const qsizetype at = bytes.size();

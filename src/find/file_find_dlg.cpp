@@ -1,4 +1,5 @@
 #include "find/file_find_dlg.h"
+#include "platform/file_name_bytes.h"
 
 #include "acquisition/folder_listing.h"
 #include "display/picture_types.h"
@@ -477,7 +478,7 @@ bool CFileFindDlg::SearchFolder(const QString& folder, SearchRun& run) {
             if (!run.compiled) return false;
             run.compiledPattern = patternBytes;
         }
-        const int found = run.matcher.Find(QFile::encodeName(file.GetTitle()).constData());
+        const int found = run.matcher.Find(EncodeBytes(file.GetTitle()).constData());
         if (run.matcher.Stopped()) return false;
         if (found >= 0) {
             if (absoluteFolder.isEmpty()) absoluteFolder = AbsoluteFolder(listed);

@@ -443,6 +443,14 @@ void COptionsDlg::BuildControls() {
     secondsSpin->SetArrowKeys(true);
     AddLabel("secondsLabel", "seconds", {333, 247, 35, 8});
 
+    // The cross-fade between pictures, left of the dialog's buttons.
+    QLabel* fadeLabel = AddLabel("fadeLabel", "Cross-fa&de", {7, 287, 38, 8});
+    fadeEdit = Add(new CNumEdit(this), Id(1120), {46, 285, 22, 12});
+    fadeSpin = Add(new CNumSpinCtrl(this), Id(1121), {68, 285, 10, 12});
+    fadeSpin->SetArrowKeys(true);
+    fadeLabel->setBuddy(fadeEdit);
+    AddLabel("fadeUnitLabel", "ms (0: off)", {80, 287, 44, 8});
+
     addPushButton(this, 1, "OK", {126, 284, 50, 14}, &COptionsDlg::accept)->setDefault(true);
     addPushButton(this, 2, "Cancel", {189, 284, 50, 14}, &COptionsDlg::reject);
     addPushButton(this, 1020, "&About...", {318, 284, 50, 14}, &COptionsDlg::OnAbout);
@@ -461,6 +469,7 @@ void COptionsDlg::CopyFrom(const CVantrelSettings& settings) {
     TextColor = settings.TextColor;
     LfPicText = settings.LfPicText;
     OutTextPlacement = settings.OutTextPlacement;
+    TransitionMs = QString::number(settings.TransitionMs);
 }
 
 void COptionsDlg::CopyTo(CVantrelSettings& settings) const {
@@ -473,6 +482,7 @@ void COptionsDlg::CopyTo(CVantrelSettings& settings) const {
     settings.TextColor = TextColor;
     settings.LfPicText = LfPicText;
     settings.OutTextPlacement = OutTextPlacement;
+    settings.TransitionMs = transition::FadeLength(LeadingNumber(TransitionMs));
 }
 
 std::int32_t COptionsDlg::LeadingNumber(const QString& text) {
@@ -494,6 +504,7 @@ void COptionsDlg::FieldsToControls() {
     for (const auto& [group, field] : radioGroups) group->SetIndex(this->*field);
     soundFileEdit->setText(SlideSoundFile);
     secondsEdit->setText(InactiveMouseSec);
+    fadeEdit->setText(TransitionMs);
 }
 
 void COptionsDlg::ControlsToFields() {
@@ -501,6 +512,7 @@ void COptionsDlg::ControlsToFields() {
     for (const auto& [group, field] : radioGroups) this->*field = group->Index();
     SlideSoundFile = soundFileEdit->text();
     InactiveMouseSec = secondsEdit->text();
+    TransitionMs = fadeEdit->text();
 }
 
 void COptionsDlg::OnInitDialog() {
@@ -510,6 +522,11 @@ void COptionsDlg::OnInitDialog() {
     secondsSpin->SetRange(SecondsMin, SecondsMax);
     secondsSpin->SetDelta(SecondsStep);
     secondsSpin->SetPos(static_cast<float>(LeadingNumber(InactiveMouseSec)));
+    // Steps of 0.2 s from none to 2 s.
+    fadeSpin->SetBuddy(fadeEdit);
+    fadeSpin->SetRange(transition::None, transition::MaxMs);
+    fadeSpin->SetDelta(transition::MinMs);
+    fadeSpin->SetPos(static_cast<float>(LeadingNumber(TransitionMs)));
     previewBrush = QBrush(ToQColor(BkColor));
     UpdatePreview();
 }

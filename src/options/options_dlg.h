@@ -75,6 +75,7 @@ public:
     QString InactiveMouseSec = QStringLiteral("3");  // idle seconds as the edit's text
     bool AutoRunOnLoad = true;
     bool ExifOrientation = true;
+    QString TransitionMs = QStringLiteral("0");  // cross-fade milliseconds as the edit's text
     ColorRef BkColor = 0;
     ColorRef TextColor = 16776960;
     LogFont LfPicText = LogFont::DefaultCaptionFont();
@@ -82,7 +83,8 @@ public:
 
     // The settings the dialog edits, in and out. SlideSecInterva, AutoHide, PreviewLoadDir and
     // FindSeekSubDirs are not among them. InactiveMouseSec goes in as decimal text and comes back
-    // as the value of the text's leading digits, 0 when there are none.
+    // as the value of the text's leading digits, 0 when there are none; TransitionMs the same way,
+    // then brought to 0 (no fade) or 200..2000.
     void CopyFrom(const CVantrelSettings& settings);
     void CopyTo(CVantrelSettings& settings) const;
 
@@ -142,6 +144,8 @@ private:
     QLineEdit* soundFileEdit = nullptr;
     CNumEdit* secondsEdit = nullptr;
     CNumSpinCtrl* secondsSpin = nullptr;
+    CNumEdit* fadeEdit = nullptr;
+    CNumSpinCtrl* fadeSpin = nullptr;
     QLabel* preview = nullptr;
     QBrush previewBrush;
 };

@@ -58,4 +58,16 @@ constexpr SlideSound LastBuiltIn = Whoosh;
 }  // namespace slide_sound
 using slide_sound::SlideSound;
 
+// TransitionMs: the length of the cross-fade between pictures; 0 = none, else MinMs..MaxMs (a
+// shorter stored length fades for MinMs).
+namespace transition {
+constexpr std::int32_t None = 0;
+constexpr std::int32_t MinMs = 200;
+constexpr std::int32_t MaxMs = 2000;
+// The length a stored value fades for: 0 (no fade) or MinMs..MaxMs.
+constexpr std::int32_t FadeLength(std::int32_t stored) {
+    return stored <= None ? None : stored < MinMs ? MinMs : stored > MaxMs ? MaxMs : stored;
+}
+}  // namespace transition
+
 }  // namespace vantrel

@@ -1,6 +1,8 @@
 #include "persistence/slide_show_file.h"
 
 #include "engine/picture_list.h"
+#include "platform/file_name_bytes.h"
+#include "platform/regular_file.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -18,10 +20,12 @@ constexpr char Separator = '@';
 constexpr int PieceBuffer = 1024;
 // Records are collected and written in blocks of about this many bytes.
 constexpr qsizetype WriteChunk = 64 * 1024;
+// A show file larger than this is refused (millions of records fit well below it).
+constexpr qint64 MaxShowFileBytes = qint64{256} << 20;
 
 // Diagnostics go to the standard output; the user sees nothing.
 void Report(const char* text, const QString& path) {
-    std::fprintf(stdout, "%s%s\n", text, QFile::encodeName(path).constData());
+    std::fprintf(stdout, "%s%s\n", text, EncodeBytes(path).constData());
     std::fflush(stdout);
 }
 
@@ -37,28 +41,34 @@ void AppendText(QByteArray& record, const QByteArray& text) {
 
 }  // namespace
 
-bool CSlideShowFile::Write(const CPictureList& pictures) const {
+bool CSlideShowFile::Write(const CPictureList& pictures, QString* reason) const {
     if (path.isEmpty()) return false;
+    const auto fail = [&](const char* text, const QFileDevice& device) {
+        Report(text, path);
+        if (reason) *reason = device.errorString();
+        return false;
+    };
 
     // Written beside the target and moved over it only when complete. Unbuffered with our own
     // buffer, so that every short write is seen here (a buffered flush can drop one unnoticed).
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        Report("Could not open/create the file ", path);
-        return false;
-    }
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return fail("Could not open/create the file ", file);
     QByteArray buffer;
     buffer.reserve(WriteChunk + 1024);
+    QString writeError;
     const auto flush = [&] {
         const bool complete = file.write(buffer) == buffer.size();
         buffer.clear();
-        if (!complete) file.cancelWriting();  // the previous file stays
+        if (!complete) {
+            writeError = file.errorString();
+            file.cancelWriting();  // the previous file stays
+        }
         return complete;
     };
     bool complete = true;
     for (int index = 0; complete && index < pictures.Count(); ++index) {
         const CPictureItem& item = pictures.At(index);
-        AppendText(buffer, QFile::encodeName(item.path));
+        AppendText(buffer, EncodeBytes(item.path));
         AppendNumber(buffer, item.rotation);
         AppendNumber(buffer, item.order);
         AppendNumber(buffer, item.zoom);
@@ -67,14 +77,15 @@ bool CSlideShowFile::Write(const CPictureList& pictures) const {
         AppendNumber(buffer, item.panRect.left);
         AppendNumber(buffer, item.panRect.bottom);
         AppendNumber(buffer, item.panRect.right);
-        AppendText(buffer, item.caption.toLocal8Bit());
+        AppendText(buffer, EncodeBytes(item.caption));
         AppendNumber(buffer, item.placement);
         buffer.append('\n');
         if (buffer.size() >= WriteChunk) complete = flush();
     }
     if (complete && !buffer.isEmpty()) flush();
     if (!file.commit()) {
-        Report("Could not write the file ", path);
+        fail("Could not write the file ", file);
+        if (reason && !writeError.isEmpty()) *reason = writeError;
         return false;
     }
     return true;
@@ -84,8 +95,9 @@ bool CSlideShowFile::Read(QStringList& lines) const {
     if (path.isEmpty()) return false;
     lines.clear();
 
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Only a regular file of bounded size: a FIFO or device would block or never end.
+    QFile file;
+    if (OpenRegularFile(file, path, MaxShowFileBytes) != RegularFileError::None) {
         Report("Could not open the file ", path);
         return false;
     }
@@ -96,7 +108,7 @@ bool CSlideShowFile::Read(QStringList& lines) const {
         if (read <= 0) break;
         // The piece is a C string: it ends at its first NUL byte.
         const auto length = static_cast<qsizetype>(qstrnlen(buffer.data(), static_cast<size_t>(read)));
-        lines.append(QString::fromLocal8Bit(QByteArrayView(buffer.data(), length).trimmed()));
+        lines.append(DecodeBytes(QByteArrayView(buffer.data(), length).trimmed()));
     }
     return true;
 }

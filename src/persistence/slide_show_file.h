@@ -17,12 +17,14 @@ public:
     const QString& Path() const { return path; }
 
     // Writes one record per picture. False when the path is empty or the file cannot be written;
-    // the previous file then stays as it was.
-    bool Write(const CPictureList& pictures) const;
+    // the previous file then stays as it was and `reason`, when given, says why.
+    bool Write(const CPictureList& pictures, QString* reason = nullptr) const;
 
     // Replaces `lines` by the file's lines, each trimmed of white space, empty ones included; a
     // line longer than 1023 bytes comes as several pieces. False when the path is empty (`lines`
-    // untouched) or the file cannot be opened (`lines` emptied).
+    // untouched) or the file cannot be opened (`lines` emptied): a file that is not a regular file
+    // (FIFO, device) or larger than 256 MiB is not opened. Bytes that are not UTF-8 survive in
+    // the lines (see DecodeBytes).
     bool Read(QStringList& lines) const;
 
 private:

@@ -49,7 +49,7 @@ struct Setting {
 constexpr ColorRef ColourMask = 0x00ffffff;
 
 // All settings, in the order they are read and written, with their defaults and ranges.
-constexpr std::array<Setting, 39> Settings{{
+constexpr std::array<Setting, 40> Settings{{
     {"SlideSecInterva", IntegerField{&S::SlideSecInterva, 3, 0, S::MaxSeconds}},
     {"LoadPicsToMem", IntegerField{&S::LoadPicsToMem, memory_mode::None, memory_mode::None, memory_mode::AllAtLoad}},
     {"SeekSubDirs", SwitchField{&S::SeekSubDirs, 0}},
@@ -91,6 +91,7 @@ constexpr std::array<Setting, 39> Settings{{
     {"WantAVIF", SwitchField{&S::WantAVIF, 1}},
     {"WantJXL", SwitchField{&S::WantJXL, 1}},
     {"ExifOrientation", SwitchField{&S::ExifOrientation, 1}},
+    {"TransitionMs", IntegerField{&S::TransitionMs, transition::None, transition::None, transition::MaxMs}},
 }};
 
 template <typename... Handlers>

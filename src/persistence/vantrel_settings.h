@@ -63,6 +63,7 @@ public:
     std::int32_t WantAVIF;
     std::int32_t WantJXL;
     std::int32_t ExifOrientation;  // 1: pictures are turned as their stored orientation says
+    std::int32_t TransitionMs;     // cross-fade length between pictures, transition::FadeLength
 
     // Reads all settings; a missing value gives its default, a stored number outside its range
     // gives the nearest end of the range (a switch: any number but 0 is on), a stored font that is

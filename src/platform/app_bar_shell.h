@@ -41,6 +41,10 @@ public:
     // The bar was activated, or its window moved; the shell may restack.
     virtual void Activate(QWidget& bar) = 0;
     virtual void WindowPosChanged(QWidget& bar) = 0;
+    // Stacks the bar above every other window of the program.
+    virtual void Raise(QWidget& bar) = 0;
+    // Gives the bar the keyboard, also where the desktop gives none to docked bars by itself.
+    virtual void Focus(QWidget& bar) = 0;
 
     // The window that auto-hides at the edge.
     virtual WindowOwner GetAutoHideBar(const QWidget& bar, unsigned edge) = 0;

@@ -9,7 +9,12 @@
 #include <QStringDecoder>
 #include <QThread>
 
+#include <QFile>
+
+#include <cerrno>
+
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vantrel {
@@ -20,10 +25,24 @@ constexpr char Magic[] = "VANTREL-HANDOFF 1\n";
 // Pictures and folders. A window that knows only the message above ignores this one.
 constexpr char PathsMagic[] = "VANTREL-HANDOFF 2\n";
 
+// A folder only this user can enter: a real folder (not a link), owned by this user, with no
+// rights for group or others.
+bool IsPrivateFolder(const QString& folder) {
+    struct stat info {};
+    return ::lstat(QFile::encodeName(folder).constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
+           info.st_uid == ::getuid() && (info.st_mode & 077) == 0;
+}
+
+// The user's runtime folder; without one, a folder of our own (mode 0700) in the temp folder. Never
+// a shared folder: another user listening there first would receive the hand-offs. Empty when
+// no private folder is to be had.
 QString RuntimeFolder() {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (folder.isEmpty()) folder = QDir::tempPath();
-    return folder;
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (!runtime.isEmpty() && IsPrivateFolder(runtime)) return runtime;
+    const QString own = QDir::tempPath() + QStringLiteral("/vantrel-%1").arg(::getuid());
+    // Made 0700 here, or made earlier; taken only when it is ours and private either way.
+    if (::mkdir(QFile::encodeName(own).constData(), 0700) != 0 && errno != EEXIST) return QString();
+    return IsPrivateFolder(own) ? own : QString();
 }
 
 // The peer of a local socket is the same user as this process.
@@ -35,7 +54,7 @@ bool PeerIsSameUser(qintptr descriptor) {
     return credentials.uid == getuid();
 #else
     Q_UNUSED(descriptor);
-    return true;
+    return false;
 #endif
 }
 
@@ -46,7 +65,10 @@ bool NobodyListens(QLocalSocket::LocalSocketError error) {
 
 }  // namespace
 
-LocalInstanceChannel::LocalInstanceChannel(const QString& name) : path(RuntimeFolder() + QLatin1Char('/') + name) {}
+LocalInstanceChannel::LocalInstanceChannel(const QString& name) {
+    const QString folder = RuntimeFolder();
+    if (!folder.isEmpty()) path = folder + QLatin1Char('/') + name;
+}
 
 LocalInstanceChannel::~LocalInstanceChannel() { Close(); }
 
@@ -92,10 +114,16 @@ std::optional<QStringList> LocalInstanceChannel::DecodePaths(const QByteArray& m
 }
 
 bool LocalInstanceChannel::ConnectToRunning(QLocalSocket& socket) const {
+    if (path.isEmpty()) return false;
     QDeadlineTimer deadline(BusyInstanceWaitMs);
     while (true) {
         socket.connectToServer(path);
-        if (socket.waitForConnected(ConnectTimeoutMs)) return true;
+        // A listener of another user is no instance of ours: nothing is sent to it.
+        if (socket.waitForConnected(ConnectTimeoutMs)) {
+            if (PeerIsSameUser(socket.socketDescriptor())) return true;
+            socket.abort();
+            return false;
+        }
         // No socket, or nobody behind it: no instance runs. Anything else (a full queue, a time-out)
         // means one runs but is busy.
         if (NobodyListens(socket.error())) return false;
@@ -126,6 +154,7 @@ bool LocalInstanceChannel::Send(const QByteArray& message) {
 
 bool LocalInstanceChannel::Listen(HandOffHandler onHandOff, PathsHandler onPaths) {
     Close();
+    if (path.isEmpty()) return false;
     handler = std::move(onHandOff);
     pathsHandler = std::move(onPaths);
     server = std::make_unique<QLocalServer>();

@@ -10,7 +10,8 @@
 namespace vantrel {
 
 // InstanceChannel over a local socket in the user's runtime folder. The socket is owner-only and
-// every connecting peer's user id is checked, so only the same user can hand a show over.
+// every connecting peer's user id is checked, so only the same user can hand a show over; a
+// launch checks the listener's user id the same way before it sends anything.
 // One hand-off is one message of at most MaxMessageBytes: a magic line, then the path in UTF-8;
 // pictures and folders have a magic line of their own, then each path's bytes ended by a NUL.
 class LocalInstanceChannel final : public InstanceChannel {
@@ -26,7 +27,9 @@ public:
     // full queue makes launches wait. Far above Qt's default of 50.
     static constexpr int ListenBacklog = 1024;
 
-    // name: the socket's file name; placed in XDG_RUNTIME_DIR (or the temp folder).
+    // name: the socket's file name; placed in the user's runtime folder, else in a private folder
+    // (0700, this user's) made in the temp folder. Without either the channel stays shut: no
+    // instance is found and none listens.
     explicit LocalInstanceChannel(const QString& name = QStringLiteral("Vantrel.instance"));
     ~LocalInstanceChannel() override;
 

@@ -23,6 +23,8 @@ public:
     void SetPos(QWidget& bar, unsigned edge, const QRect& rect) override;
     void Activate(QWidget&) override {}
     void WindowPosChanged(QWidget&) override {}
+    void Raise(QWidget&) override {}  // nothing of other programs to stack against
+    void Focus(QWidget&) override {}
     WindowOwner GetAutoHideBar(const QWidget& bar, unsigned edge) override;
     bool SetAutoHideBar(QWidget& bar, unsigned edge, bool on) override;
     WindowOwner GetForegroundWindow(const QWidget& bar) override;

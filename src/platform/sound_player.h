@@ -10,7 +10,7 @@ class QSoundEffect;
 namespace vantrel {
 
 // Plays one sound at a time, asynchronously: a new sound cuts the one still playing; a sound that
-// cannot be played is skipped silently.
+// cannot be played is skipped silently (a missing sound device is told once on stderr).
 class SoundPlayer {
 public:
     virtual ~SoundPlayer() = default;
@@ -30,6 +30,7 @@ public:
 private:
     void Play(const QString& url);
     std::unique_ptr<QSoundEffect> effect;
+    bool noDeviceReported = false;
 };
 
 // Records what would have played, for tests.

@@ -42,6 +42,7 @@ X11AppBarShell::X11AppBarShell(xcb_connection_t* connection, xcb_window_t root) 
     windowType = Atom("_NET_WM_WINDOW_TYPE");
     windowTypeDock = Atom("_NET_WM_WINDOW_TYPE_DOCK");
     activeWindow = Atom("_NET_ACTIVE_WINDOW");
+    restackWindow = Atom("_NET_RESTACK_WINDOW");
     autoHideBars = Atom(kAutoHideProperty);
 }
 
@@ -242,6 +243,42 @@ AppBarShell::WindowOwner X11AppBarShell::GetForegroundWindow(const QWidget& bar)
     if (active == XCB_WINDOW_NONE) return WindowOwner::None;
     const Entry* entry = Find(bar);
     return entry && entry->window == active ? WindowOwner::ThisBar : WindowOwner::Other;
+}
+
+void X11AppBarShell::Raise(QWidget& bar) {
+    const Entry* entry = Find(bar);
+    if (!entry) return;
+    // The bar is its owner's transient, and window managers keep a transient above its owner, in
+    // the owner's layer (a full-screen owner's layer is above the docks'). Some drop the link while
+    // the owner is unmapped and read it only when the property changes, so it is written anew.
+    const QWindow* owner = bar.windowHandle() ? bar.windowHandle()->transientParent() : nullptr;
+    if (owner) {
+        const auto ownerWindow = static_cast<xcb_window_t>(owner->winId());
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, entry->window, XCB_ATOM_WM_TRANSIENT_FOR,
+                            XCB_ATOM_WINDOW, 32, 1, &ownerWindow);
+    }
+    // Then the bar asks to be on top of the stack, as a pager would (source 2), so that window
+    // managers that ignore a client's own raise request also do it.
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = entry->window;
+    message.type = restackWindow;
+    message.data.data32[0] = 2;
+    message.data.data32[1] = XCB_WINDOW_NONE;
+    message.data.data32[2] = XCB_STACK_MODE_ABOVE;
+    xcb_send_event(connection, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
+    bar.raise();
+    xcb_flush(connection);
+}
+
+void X11AppBarShell::Focus(QWidget& bar) {
+    const Entry* entry = Find(bar);
+    if (!entry || !bar.isVisible()) return;
+    // Window managers do not hand docks the keyboard on request, so the bar takes it itself.
+    Discard(connection,
+            xcb_set_input_focus_checked(connection, XCB_INPUT_FOCUS_PARENT, entry->window, XCB_CURRENT_TIME));
 }
 
 }  // namespace vantrel

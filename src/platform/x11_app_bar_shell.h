@@ -31,6 +31,8 @@ public:
     void SetPos(QWidget& bar, unsigned edge, const QRect& rect) override;
     void Activate(QWidget&) override {}
     void WindowPosChanged(QWidget&) override {}
+    void Raise(QWidget& bar) override;
+    void Focus(QWidget& bar) override;
     WindowOwner GetAutoHideBar(const QWidget& bar, unsigned edge) override;
     bool SetAutoHideBar(QWidget& bar, unsigned edge, bool on) override;
     WindowOwner GetForegroundWindow(const QWidget& bar) override;
@@ -62,6 +64,7 @@ private:
     xcb_atom_t windowType;
     xcb_atom_t windowTypeDock;
     xcb_atom_t activeWindow;
+    xcb_atom_t restackWindow;
     xcb_atom_t autoHideBars;
     std::vector<Entry> bars;
 };

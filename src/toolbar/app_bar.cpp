@@ -2,7 +2,6 @@
 
 #include "toolbar/app_bar_slider.h"
 
-#include <QDebug>
 #include <QTimerEvent>
 #include <QWidget>
 #include <QWindow>
@@ -83,14 +82,10 @@ bool CAppBar::SetAutoHide(bool on) {
         // The bar becomes its strip at once; savedRect keeps the full rectangle.
         QuerySetPos(options.edge, ApplyStrip(savedRect, options.edge), true);
     } else {
-        if (shell.GetAutoHideBar(window, options.edge) != AppBarShell::WindowOwner::ThisBar) {
-            qDebug("ERROR: We're not hidden currently");
-            return false;
-        }
-        if (!shell.SetAutoHideBar(window, options.edge, false)) {
-            qDebug("ERROR: Error trying to set autohidebar.");
-            return false;
-        }
+        // Not this edge's auto-hide bar (the usual case at start, when the bar is docked already), or
+        // the shell refused: nothing changes, and nothing is worth telling the user.
+        if (shell.GetAutoHideBar(window, options.edge) != AppBarShell::WindowOwner::ThisBar) return false;
+        if (!shell.SetAutoHideBar(window, options.edge, false)) return false;
         options.autoHide = false;
         options.width = savedWidth;
         options.height = savedHeight;

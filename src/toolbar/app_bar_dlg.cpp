@@ -382,6 +382,14 @@ void CAppBarDlg::TogglePictureView() {
     ReturnFocus();
 }
 
+void CAppBarDlg::StayAbove() { shell.Raise(*this); }
+
+void CAppBarDlg::TakeKeyboard() {
+    shell.Focus(*this);
+    activateWindow();
+    setFocus(Qt::OtherFocusReason);
+}
+
 void CAppBarDlg::OnSpeedChange() {
     if (!notifyTarget) return;
     ReadTexts();

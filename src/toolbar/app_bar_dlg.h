@@ -87,6 +87,10 @@ public:
     void Hide();
     // The picture view on/off (the view button and Escape).
     void TogglePictureView();
+    // Puts the bar back above its owner after the owner was shown, activated or restacked.
+    void StayAbove();
+    // The bar takes the keyboard (the picture view is off, so the main window cannot).
+    void TakeKeyboard();
 
     void LayoutStatusAndProgress();
     // The keyboard focus goes back to the target; an auto-hide bar slides away.

@@ -11,6 +11,8 @@
 #include <QPlainTextEdit>
 #include <QSvgRenderer>
 
+#include <algorithm>
+
 namespace vantrel {
 namespace {
 
@@ -47,7 +49,8 @@ constexpr char kHotkeysText[] =
     "Alt+F4 \t\t\t Exit.\n\n"
     "Home / End\t\t First / last picture.\n\n"
     "Shift+R\t\t\t Rotate 90 the other way.\n\n"
-    "Q \t\t\t Quit.\n";
+    "Q \t\t\t Quit.\n\n"
+    "1 \t\t\t Natural size / fit.\n";
 
 constexpr char kReleaseLine[] = "Release for Linux desktops";
 constexpr char kInformationLine[] = "A full-screen picture slide show with a docked toolbar.";
@@ -57,11 +60,18 @@ constexpr int kIconSize = 32;
 // Multi-line edits set tab stops every 32 horizontal dialog units.
 constexpr int kTabStopUnits = 32;
 
-QLabel* Static(const QString& text, const QRect& rect, QWidget* parent) {
+// A fixed text at its template place, never cut: a one-line place widens to the text (this font
+// can be wider than the template's), a taller one wraps and grows downwards as far as it needs.
+QLabel* Static(const QString& text, QRect rect, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    const bool oneLine = rect.height() < 2 * label->fontMetrics().height();
+    label->setWordWrap(!oneLine);
+    if (oneLine)
+        rect.setWidth(std::max(rect.width(), label->sizeHint().width()));
+    else
+        rect.setHeight(std::max(rect.height(), label->heightForWidth(rect.width())));
     label->setGeometry(rect);
     return label;
 }

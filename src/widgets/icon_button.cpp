@@ -11,6 +11,8 @@
 #include <QSvgRenderer>
 #include <QUrl>
 
+#include <cstdlib>
+
 namespace vantrel {
 namespace {
 
@@ -28,6 +30,12 @@ void Draw3dRect(QPainter& painter, const QRect& r, const QColor& topLeft, const 
     painter.fillRect(QRect(r.left(), r.top(), 1, r.height() - 1), topLeft);
     painter.fillRect(QRect(r.right(), r.top(), 1, r.height()), bottomRight);
     painter.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), bottomRight);
+}
+
+// The edge colour, or its stand-in when the edge would not show against the background.
+QColor Contrasting(const QColor& edge, const QColor& standIn, const QColor& background) {
+    constexpr int kVisibleLightness = 24;  // of 255: the least difference the eye picks up on a 1-pixel line
+    return std::abs(edge.lightness() - background.lightness()) >= kVisibleLightness ? edge : standIn;
 }
 
 // The icon's own size, made smaller (keeping its shape) when it would not fit in the button.
@@ -165,11 +173,19 @@ void CIconButton::paintEvent(QPaintEvent*) {
     const bool lit = hover || pressed;
     const QPalette& p = palette();
 
-    painter.fillRect(item, colors[lit ? kBackgroundIn : hasFocus() ? kBackgroundFocus : kBackgroundOut]);
+    const QColor background = colors[lit ? kBackgroundIn : hasFocus() ? kBackgroundFocus : kBackgroundOut];
+    painter.fillRect(item, background);
+    // The frame is drawn on the part of the button its window shows (the docked bar is lower than
+    // its buttons), in edge colours that stand out from the background: on a light face the
+    // highlight is as white as the hover background, and a darker shade takes its place.
+    QRect frame = item;
+    if (const QWidget* parent = parentWidget()) frame &= QRect(mapFromParent(QPoint(0, 0)), parent->size());
+    const QColor light = Contrasting(p.color(QPalette::Light), p.color(QPalette::Mid), background);
+    const QColor dark = Contrasting(p.color(QPalette::Dark), p.color(QPalette::Shadow), background);
     if (pressed)
-        Draw3dRect(painter, item, p.color(QPalette::Dark), p.color(QPalette::Light));
+        Draw3dRect(painter, frame, dark, light);
     else if (hover)
-        Draw3dRect(painter, item, p.color(QPalette::Light), p.color(QPalette::Dark));
+        Draw3dRect(painter, frame, light, dark);
 
     const QString caption = text();
     QRect captionRect = item;

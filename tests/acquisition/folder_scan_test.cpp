@@ -15,6 +15,7 @@ namespace {
 
 using test::LoaderFixture;
 
+// A type whose library was not built in is never taken.
 TEST(ExtensionFilter, TakesTheWantedWordsOnly) {
     struct Case {
         const char* what;
@@ -34,7 +35,14 @@ TEST(ExtensionFilter, TakesTheWantedWordsOnly) {
         {"the newer formats by their spellings; HEIC off takes .heic, .heif and .hif",
          [](CVantrelSettings& s) { s.WantHEIC = 0; },
          {"a.webp", "b.SVG", "c.heic", "d.heif", "e.hif", "f.avif", "g.jxl", "h.svgz"},
-         {"a.webp", "b.SVG", "f.avif", "g.jxl"}},
+         QStringList{"a.webp", "b.SVG"}
+#ifdef VANTREL_HAVE_HEIF
+             << "f.avif"
+#endif
+#ifdef VANTREL_HAVE_JXL
+             << "g.jxl"
+#endif
+        },
         {"TIF off takes both spellings away",
          [](CVantrelSettings& s) { s.WantTIF = 0; },
          {"a.tif", "b.TIFF", "c.png"},

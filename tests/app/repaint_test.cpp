@@ -105,7 +105,8 @@ TEST(Repaint, CaptionEditRepaintsTheOldAndNewCaptionOnly) {
     ASSERT_TRUE(newBand);
     QRegion painted;
     for (const QRegion& region : paints.regions) painted |= region;
-    EXPECT_EQ(painted, *oldBand | *newBand);
+    // The bands are in the picture area's coordinates, below the docked bar.
+    EXPECT_EQ(painted, (*oldBand | *newBand).translated(w.PictureArea().topLeft()));
     EXPECT_FALSE(painted.contains(w.rect().center())) << "the picture itself is not repainted";
 
     const QImage after = s.OnScreen();

@@ -14,18 +14,21 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 #include "display/decoders/orientation.h"
 #include "support/oriented_pictures.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <functional>
 
 namespace vantrel {
@@ -87,6 +90,8 @@ TEST(KeyMap, MapsTheKeysOfTheMainWindow) {
         {Qt::Key_R, Qt::NoModifier, code(ABC_ROTATE)},
         {Qt::Key_R, Qt::ShiftModifier, action(KeyAction::RotateBack)},
         {Qt::Key_R, Qt::ShiftModifier | Qt::ControlModifier, action(KeyAction::RotateBack)},
+        {Qt::Key_1, Qt::NoModifier, action(KeyAction::NaturalSize)},
+        {Qt::Key_1, Qt::KeypadModifier, std::nullopt},
     };
     for (const Row& row : rows) {
         const auto found = LookupKey(row.key, row.modifiers);
@@ -454,6 +459,31 @@ TEST(Routing, StepsAndRunSwitchTheViewOnAndRunAsksForAFolderWhenTheListIsEmpty) 
     EXPECT_EQ(w.slideShow.TickCount() + 1, static_cast<std::uint32_t>(w.settings.SlideSecInterva));
 }
 
+// Keys go where the keyboard is: with the view off that is the toolbar, whose keys work and whose
+// Escape brings the view back.
+TEST(Routing, WithTheViewOffTheToolbarHasTheKeyboardAndASecondEscapeBringsTheViewBack) {
+    Routed r;
+    CVantrelDlg& w = *r.window;
+    ASSERT_TRUE(w.toolbar);
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    r.Key(Qt::Key_Escape);
+    ASSERT_TRUE(w.toolbar->viewOff);
+    // The toolbar's window has the keyboard: keys typed now reach it.
+    QWindow* keyboard = w.toolbar->windowHandle();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == keyboard; }));
+
+    const int interval = w.settings.SlideSecInterva;
+    QTest::keyClick(keyboard, Qt::Key_Up);  // the toolbar's own key map
+    EXPECT_EQ(w.settings.SlideSecInterva, interval + 1);
+    EXPECT_TRUE(w.toolbar->viewOff);
+
+    QTest::keyClick(keyboard, Qt::Key_Escape);
+    EXPECT_FALSE(w.toolbar->viewOff);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
+}
+
 TEST(Routing, TTogglesAutoHideAndStoresEverySetting) {
     Routed r;
     CVantrelDlg& w = *r.window;
@@ -462,7 +492,7 @@ TEST(Routing, TTogglesAutoHideAndStoresEverySetting) {
     r.Key(Qt::Key_T);
     EXPECT_EQ(w.settings.AutoHide, 1);
     EXPECT_TRUE(w.toolbar->GetAutoHide());
-    EXPECT_EQ(r.services.profile.writeCount - writes, 39);
+    EXPECT_EQ(r.services.profile.writeCount - writes, 40);
     EXPECT_EQ(r.services.profile.GetProfileInt("Config", "SlideSecInterva", 0), 8);
     // Switched on, the bar is slid into view, which starts its hide check (it slides away later).
     EXPECT_TRUE(w.toolbar->AppBar()->IsTimerActive(CAppBar::TIMER_HIDE_CHECK));
@@ -483,7 +513,7 @@ TEST(Routing, OptionsConfirmedStoreAllAndResortOnlyWhenTheOrderChanged) {
         });
         const int writes = r.services.profile.writeCount;
         r.Key(Qt::Key_O);
-        EXPECT_EQ(r.services.profile.writeCount - writes, 39);
+        EXPECT_EQ(r.services.profile.writeCount - writes, 40);
         EXPECT_EQ(w.settings.SortDesc, changeOrder ? 1 : 0);
         EXPECT_EQ(w.slideShow.Pictures().At(0).order, changeOrder ? 2 : 0);
         EXPECT_FALSE(w.slideShow.IsShowStopped());  // stopped for the dialog, then started again
@@ -588,17 +618,58 @@ TEST(Routing, EachPaintOfAPicturePlaysTheChosenSlideSound) {
         {2, "", {"resource:187"}},
         {6, "", {"resource:182"}},
         {7, "", {}},
-        {7, "/sounds/own.wav", {"file:/sounds/own.wav"}},
+        {7, "own.wav", {"file:own.wav"}},
+        {7, "missing.wav", {}},
+        {7, "fifo.wav", {}},  // never handed to the player: opening it would hang
         {8, "", {}},
     };
+    QTemporaryDir sounds;
+    ASSERT_TRUE(test::WriteBytes(sounds.filePath("own.wav"), "RIFF"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(sounds.filePath("fifo.wav")).constData(), 0600), 0);
+    const auto inFolder = [&](const QString& name) { return name.isEmpty() ? name : sounds.filePath(name); };
     for (const Row& row : rows) {
         Routed r;
         r.window->settings.SlideSoundNr = row.number;
-        r.window->settings.SlideSoundFile = row.file;
+        r.window->settings.SlideSoundFile = inFolder(row.file);
         r.window->slideShow.SetCurrent(0);
         r.window->grab();
-        EXPECT_EQ(r.services.sound.played, row.expected) << row.number;
+        std::vector<QString> expected;
+        for (const QString& played : row.expected)
+            expected.push_back(played.startsWith("file:") ? "file:" + inFolder(played.mid(5)) : played);
+        EXPECT_EQ(r.services.sound.played, expected) << row.number << ' ' << row.file.toStdString();
     }
+}
+
+// A save that fails keeps the old file and tells the user why, in a message box.
+TEST(Routing, FailedSavesTellTheUserWhy) {
+    Routed r;
+    ASSERT_TRUE(test::WriteBytes(r.dir.filePath("file"), "not a folder"));
+    const struct {
+        const char* target;  // in the scratch folder
+        const char* reason;
+    } shows[] = {
+        {"missing/show.vtl", "No such file or directory"},
+        {"file/show.vtl", "Not a directory"},
+    };
+    for (const auto& show : shows) {
+        r.services.prompts.messages.clear();
+        r.services.prompts.fileAnswers.push_back(r.dir.filePath(show.target));
+        r.window->OnContextCommand(menu::SaveSlideShow);
+        ASSERT_EQ(r.services.prompts.messages.size(), 1u) << show.target;
+        const auto& shown = r.services.prompts.messages[0];
+        EXPECT_TRUE(shown.text.startsWith("Could not save the slide show " + r.dir.filePath(show.target)))
+            << shown.text.toStdString();
+        EXPECT_TRUE(shown.text.contains(show.reason)) << shown.text.toStdString();
+        EXPECT_EQ(shown.icon, MessageIcon::Error);
+    }
+
+    // The settings, when the options are confirmed and the store refuses them.
+    r.services.prompts.messages.clear();
+    r.services.profile.failWrites = true;
+    r.services.prompts.dialogHandlers.push_back([](QDialog&) { return int(QDialog::Accepted); });
+    r.window->OnContextCommand(menu::Options);
+    ASSERT_EQ(r.services.prompts.messages.size(), 1u);
+    EXPECT_TRUE(r.services.prompts.messages[0].text.startsWith("Could not save the settings"));
 }
 
 TEST(Routing, TheFactsStatusShowsNamePixelSizeAndFileSize) {

@@ -3,6 +3,7 @@
 
 #include "support/fixtures.h"
 #include "support/test_platform.h"
+#include "toolbar/app_bar_codes.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -57,16 +58,15 @@ TEST(StartUp, ShowsTheStartPictureCentredOnBlackBelowTheToolbarAndRunsTheTimer) 
     ASSERT_EQ(window.startImage.width, 302u);
     ASSERT_EQ(window.startImage.height, 189u);
 
-    // The first paint places the window below the docked toolbar, then the picture is centred in
-    // what is left.
+    // The window stays over the whole screen; the picture is centred in what the docked bar leaves.
     ASSERT_TRUE(window.toolbar);
     const int bar = window.toolbar->DockedHeight();
     EXPECT_GT(bar, 0);
-    window.grab();
-    EXPECT_TRUE(test::WaitUntil([&] { return window.geometry() == screen.adjusted(0, bar, 0, 0); }));
+    EXPECT_EQ(window.PictureArea(), QRect(0, bar, screen.width(), screen.height() - bar));
     const QImage shot = window.grab().toImage();
+    EXPECT_EQ(window.geometry(), screen);
     const int left = (window.width() - 302) / 2;
-    const int top = (window.height() - 189) / 2;
+    const int top = bar + (window.height() - bar - 189) / 2;
     auto isBlack = [&](int x, int y) { return qGray(shot.pixel(x, y)) < 16; };
     auto isLight = [&](int x, int y) { return qGray(shot.pixel(x, y)) > 200; };
     EXPECT_TRUE(isBlack(0, 0));
@@ -75,6 +75,17 @@ TEST(StartUp, ShowsTheStartPictureCentredOnBlackBelowTheToolbarAndRunsTheTimer) 
     EXPECT_TRUE(isLight(left + 299, top + 186));
     EXPECT_TRUE(isBlack(left + 304, top + 186));
     EXPECT_TRUE(isBlack(left + 2, top + 191));
+    EXPECT_TRUE(isBlack(left + 2, top - 2));
+
+    // Auto-hidden, the bar is a strip over the picture, which gets the whole screen.
+    window.OnAppBarCallback(ABC_TOGGLE_AUTOHIDE, 0);
+    ASSERT_TRUE(window.toolbar->GetAutoHide());
+    EXPECT_EQ(window.PictureArea(), QRect(QPoint(0, 0), screen.size()));
+    EXPECT_EQ(window.geometry(), screen);
+    const QImage full = window.grab().toImage();
+    const int fullTop = (window.height() - 189) / 2;
+    EXPECT_TRUE(qGray(full.pixel(left + 2, fullTop + 1)) > 200);
+    EXPECT_TRUE(qGray(full.pixel(left + 2, fullTop - 2)) < 16);
 
     // With an empty list the running show stops at the first advance: the timer is live.
     EXPECT_FALSE(window.slideShow.IsShowStopped());
@@ -138,7 +149,7 @@ TEST(StartUp, TheEndShowsTheTaskbarAndStoresEverySetting) {
     started.window.reset();
     EXPECT_FALSE(started.services.desktop.taskbarHidden);
     const MemoryProfileStore& store = started.services.profile;
-    EXPECT_EQ(store.size(), 39);
+    EXPECT_EQ(store.size(), 40);
     EXPECT_EQ(store.Find("Config", "SlideSecInterva")->data.toInt(), 9);
     EXPECT_EQ(store.Find("Config", "LfPicText")->kind, MemoryProfileStore::Kind::Binary);
 }

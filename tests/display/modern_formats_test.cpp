@@ -1,6 +1,8 @@
 #include "display/decoders/picture_format.h"
+#include "display/decoders/render_limits.h"
 #include "display/picture_image.h"
 #include "display/picture_types.h"
+#include "platform/memory_status.h"
 
 #include "support/fixtures.h"
 #include "support/modern_pictures.h"
@@ -122,6 +124,34 @@ TEST_F(ModernFormatsTest, CutOrDamagedFilesShowNothingAndDoNotCrash) {
             test::DrawnFilling(picture, Natural / 2);
         }
     }
+}
+
+// Pictures too large for the memory there is say so, at their load; a cut one says it is cut.
+TEST_F(ModernFormatsTest, TooLargeAndCutFilesSayWhy) {
+    const QImage large(800, 600, QImage::Format_RGB32);
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        PictureFailure expected;
+    };
+    std::vector<Case> cases;
+#ifdef VANTREL_HAVE_HEIF
+    cases.push_back({"heic", test::HeifEncoded(large, false), PictureFailure::TooLarge});
+    cases.push_back(
+        {"heic cut", test::HeifEncoded(test::QuadrantPicture(Natural), false).left(100), PictureFailure::Damaged});
+#endif
+#ifdef VANTREL_HAVE_JXL
+    cases.push_back({"jxl", test::JxlEncoded(large, true), PictureFailure::TooLarge});
+#endif
+    FixedMemoryStatus little;
+    little.snapshot.availPhys = 1 << 20;  // a 64 x 48 decode fits, 800 x 600 does not
+    SetDecodeMemoryStatus(&little);
+    for (const Case& c : cases) {
+        CPictureImage picture;
+        EXPECT_FALSE(picture.LoadFromFile(Write(QString::fromLatin1(c.name), c.bytes))) << c.name;
+        EXPECT_EQ(picture.Failure(), c.expected) << c.name;
+    }
+    SetDecodeMemoryStatus(nullptr);
 }
 
 }  // namespace

@@ -426,7 +426,7 @@ TEST_F(PictureImageTest, FileThatCannotBeShownSaysWhy) {
     const QString deviceLink = Path("zero.png");
     ASSERT_TRUE(QFile::link("/dev/zero", deviceLink));
     FixedMemoryStatus little;
-    little.snapshot.availPhys = 1 << 20;  // a 64 x 64 raster fits, 800 x 600 does not
+    little.snapshot.availPhys = 1 << 20;  // a 64 x 64 raster fits, 800 x 600 at 16 bits a channel does not
 
     const struct {
         const char* name;
@@ -449,6 +449,10 @@ TEST_F(PictureImageTest, FileThatCannotBeShownSaysWhy) {
         {"more than memory has", Write("large.bmp", Encoded(QImage(800, 600, QImage::Format_RGB32), "bmp")),
          PictureFailure::TooLarge, PictureFailure::TooLarge},
         {"a picture", Write("good.png", png), PictureFailure::None, PictureFailure::None},
+        // PNG is reduced as it is read: no whole raster to find room for.
+        {"8-bit png larger than memory, reduced",
+         Write("rows.png", Encoded(QImage(800, 600, QImage::Format_RGB32), "png")), PictureFailure::None,
+         PictureFailure::None},
     };
     SetDecodeMemoryStatus(&little);
     for (const auto& c : cases) {

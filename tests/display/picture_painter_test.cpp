@@ -53,7 +53,6 @@ public:
         ++sounds;
         paintingDuringSound = painter && painter->painting;
     }
-    void MoveWindow(const Rect& rect) override { moves.push_back(rect); }
     void InvalidateWindow() override { ++invalidations; }
 
     bool toolbar = false;
@@ -64,7 +63,6 @@ public:
     std::vector<QString> statusLog;
     int sounds = 0;
     bool paintingDuringSound = false;
-    std::vector<Rect> moves;
     int invalidations = 0;
     const CPictureView* painter = nullptr;
 };
@@ -772,6 +770,30 @@ TEST_F(PicturePainterTest, EachPictureDecodedOnceAndLoadingShownMeanwhile) {
     for (int i = 0; i < 3; ++i) EXPECT_EQ(show.Pictures().At(i).image.DecodeCount(), 1) << i;
 }
 
+// Without the "Loading..." text a paint while the raster is on its way draws nothing, so the
+// window keeps the picture it showed; the raster's arrival brings the full repaint.
+TEST_F(PicturePainterTest, WithoutLoadingTextTheOldPictureStaysMeanwhile) {
+    settings.LoadPicsToMem = 0;
+    settings.ShowLoadingText = 0;
+    AddPicture("before.png", 40, 20, Qt::red);
+    AddPicture("p.png", 400, 200, Qt::green);
+    show.SetCurrent(0);
+    Paint();
+    GateDecodes(painter.Cache());
+    show.SetCurrent(1);
+    Paint();
+    int touched = 0;
+    for (int y = 0; y < Height; ++y)
+        for (int x = 0; x < Width; ++x) touched += At(x, y) != Stale;
+    EXPECT_EQ(touched, 0);
+    const int invalidations = host.invalidations;
+    gate.release(10);
+    ASSERT_TRUE(test::WaitUntil([&] { return host.invalidations > invalidations; }));
+    Paint();
+    EXPECT_EQ(At(100, 50), QColor(Qt::green));
+    EXPECT_EQ(painter.Cache().DecodesRun(), 1);
+}
+
 // With one worker busy, the jobs queued for pictures no longer near are cancelled by a jump
 // elsewhere and never decoded.
 TEST_F(PicturePainterTest, JobsForPicturesNoLongerNearAreCancelled) {
@@ -979,34 +1001,6 @@ TEST(PreloadIndexTest, NeighboursInTheDirectionOfTravel) {
         EXPECT_EQ(PreloadIndex(c.current, c.previous, c.count), c.preload)
             << c.previous << " -> " << c.current << " of " << c.count;
     }
-}
-
-TEST_F(PicturePainterTest, PlacedBelowTheDockedToolbar) {
-    AddPicture("a.png", 40, 20);
-    show.SetCurrent(0);
-    host.toolbar = true;
-    host.toolbarHeight = 30;
-    Paint();
-    ASSERT_EQ(host.moves.size(), 1u);
-    EXPECT_EQ(host.moves[0], (Rect{0, 30, Width, Height}));
-    EXPECT_EQ(host.invalidations, 1);
-    // Laid out for the moved window, 200 x 70: (80, 25)-(120, 45).
-    EXPECT_EQ(At(100, 25), QColor(Qt::red));
-    EXPECT_EQ(At(100, 45), Background);
-
-    // The window system kept the old size: no second move, no endless repaint.
-    Paint();
-    EXPECT_EQ(host.moves.size(), 1u);
-    EXPECT_EQ(host.invalidations, 1);
-
-    // Auto-hide gives the whole screen back.
-    host.autoHide = true;
-    PaintFrame moved = Frame();
-    moved.client = {0, 0, Width, Height - 30};
-    Paint(moved);
-    ASSERT_EQ(host.moves.size(), 2u);
-    EXPECT_EQ(host.moves[1], (Rect{0, 0, Width, Height}));
-    EXPECT_EQ(At(100, 40), QColor(Qt::red));
 }
 
 TEST_F(PicturePainterTest, PaintErrorShownOnceAfterThePaint) {

@@ -334,6 +334,35 @@ TEST_F(OptionsDlgTest, IdleSecondsOpenInsideOneToNinetyNine) {
     }
 }
 
+// The cross-fade field shows the stored length; OK stores 0 (none) or a length of 200..2000 ms,
+// and its spin steps by 200 ms from none to 2000.
+TEST_F(OptionsDlgTest, CrossFadeLengthIsNoneOrTwoHundredToTwoThousand) {
+    struct Case {
+        const char* typed;
+        std::int32_t stored;
+    };
+    const Case cases[] = {{"0", 0}, {"", 0}, {"-5", 0}, {"1", 200}, {"700", 700}, {"2000", 2000}, {"9000", 2000}};
+    for (const Case& c : cases) {
+        COptionsDlg fresh(services.platform);
+        CVantrelSettings settings;
+        settings.TransitionMs = 600;
+        fresh.CopyFrom(settings);
+        fresh.show();
+        auto* field = Control<QLineEdit>(fresh, 1120);
+        EXPECT_EQ(field->text(), QStringLiteral("600"));
+        field->setText(QString::fromUtf8(c.typed));
+        Control<QPushButton>(fresh, 1)->click();
+        fresh.CopyTo(settings);
+        EXPECT_EQ(settings.TransitionMs, c.stored) << c.typed;
+    }
+    dialog.TransitionMs = QStringLiteral("1800");
+    dialog.show();
+    auto* up = Control(dialog, 1121)->findChild<QToolButton*>(QStringLiteral("up"));
+    up->click();
+    up->click();
+    EXPECT_EQ(Control<QLineEdit>(dialog, 1120)->text(), QStringLiteral("2000"));
+}
+
 TEST_F(OptionsDlgTest, SpinStepsTheSecondsByOneBetweenOneAndNinetyNine) {
     dialog.InactiveMouseSec = QStringLiteral("97");
     dialog.show();
@@ -542,7 +571,8 @@ TEST_F(OptionsDlgTest, TitleAndTemplatePlaces) {
         {1065, {268, 203, 13, 13}}, {1054, {299, 151, 59, 15}}, {1055, {299, 166, 0, 0}},   {1067, {299, 179, 0, 0}},
         {1103, {299, 195, 59, 21}}, {1104, {299, 218, 0, 0}},   {1034, {7, 234, 0, 0}},     {1088, {7, 272, 0, 0}},
         {1077, {178, 234, 0, 0}},   {1082, {178, 260, 0, 0}},   {1084, {306, 246, 15, 12}}, {1085, {321, 246, 10, 12}},
-        {1, {126, 284, 50, 14}},    {2, {189, 284, 50, 14}},    {1020, {318, 284, 50, 14}},
+        {1, {126, 284, 50, 14}},    {2, {189, 284, 50, 14}},    {1020, {318, 284, 50, 14}}, {1120, {46, 285, 22, 12}},
+        {1121, {68, 285, 10, 12}},
     };
     for (const Place& place : places) {
         QWidget* control = Control(dialog, place.id);

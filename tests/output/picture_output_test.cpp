@@ -3,20 +3,26 @@
 #include "engine/picture_item.h"
 #include "engine/slide_show.h"
 #include "persistence/vantrel_settings.h"
+#include "platform/dialog_prompts.h"
 #include "support/fixtures.h"
 #include "support/quiet_slide_show_host.h"
 #include "support/test_platform.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QPrintDialog>
 #include <QPrinter>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 namespace vantrel {
@@ -205,29 +211,67 @@ TEST_F(PrintTest, PrintsOnePageNamedVtlPictureAndResumesTheShow) {
     EXPECT_FALSE(show.IsShowStopped());
 }
 
-TEST_F(PrintTest, PictureIsStretchedOverThePaperFromThePrintableOffset) {
-    QRectF paper, printable;
-    services.prompts.printerHandlers.push_back([&](QPrinter& printer) {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(pdf);
-        printer.setPageMargins(QMarginsF(20, 30, 20, 30), QPageLayout::Millimeter);
-        paper = printer.paperRect(QPrinter::DevicePixel);
-        printable = printer.pageRect(QPrinter::DevicePixel);
-        return true;
-    });
-    output.PrintPicture(&item, show);
+// The page rendered by the PDF renderer at `dpi`; a null image when it cannot be rendered.
+QImage RenderedPage(const QString& pdf, int dpi) {
+    QProcess render;
+    const QString stem = pdf + QStringLiteral(".page");
+    render.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-png"),
+                                              QStringLiteral("-singlefile"), pdf, stem});
+    if (!render.waitForFinished(30000) || render.exitCode() != 0) return QImage();
+    return QImage(stem + QStringLiteral(".png"));
+}
 
-    // The page stream places the 40 x 30 picture with "sx 0 0 sy x y cm", in device pixels from the
-    // printable area's corner.
-    const QByteArray page = PageContents(ReadAll(pdf));
-    const QRegularExpression placement(R"(([\d.]+) 0 0 ([\d.]+) ([\d.]+) ([\d.]+) cm\s+40 0 0 -30 0 30 cm /Im)");
-    const QRegularExpressionMatch match = placement.match(QString::fromLatin1(page));
-    ASSERT_TRUE(match.hasMatch()) << page.toStdString();
-    EXPECT_NEAR(match.captured(1).toDouble() * 40, paper.width(), 2);
-    EXPECT_NEAR(match.captured(2).toDouble() * 30, paper.height(), 2);
-    EXPECT_NEAR(match.captured(3).toDouble(), printable.left() - paper.left(), 1);
-    EXPECT_NEAR(match.captured(4).toDouble(), printable.top() - paper.top(), 1);
-    EXPECT_GT(printable.left() - paper.left(), 100);  // the margins took effect
+// The smallest rectangle holding every clearly blue pixel.
+QRect BlueBounds(const QImage& page) {
+    QRect bounds;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x) {
+            const QColor c = page.pixelColor(x, y);
+            if (c.blue() > 200 && c.red() < 60 && c.green() < 60) bounds |= QRect(x, y, 1, 1);
+        }
+    return bounds;
+}
+
+TEST_F(PrintTest, PictureFitsThePrintableAreaCentredWithItsShapeKept) {
+    // A wide picture on portrait A4, as it is and turned a quarter.
+    ASSERT_TRUE(WritePicture(item.path, 160, 90, Qt::blue));
+    const struct {
+        int rotation;
+        double shape;  // width / height on the page
+    } cases[] = {{0, 16.0 / 9.0}, {1, 9.0 / 16.0}};
+    constexpr int Dpi = 36;
+    for (const auto& c : cases) {
+        item.rotation = c.rotation;
+        QRectF printable;  // in points, on the paper
+        services.prompts.printerHandlers.push_back([&](QPrinter& printer) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(pdf);
+            printer.setPageSize(QPageSize(QPageSize::A4));
+            printer.setPageOrientation(QPageLayout::Portrait);
+            printer.setPageMargins(QMarginsF(20, 30, 20, 30), QPageLayout::Point);
+            printable = printer.pageLayout().paintRect(QPageLayout::Point);
+            return true;
+        });
+        output.PrintPicture(&item, show);
+        const QImage page = RenderedPage(pdf, Dpi);
+        ASSERT_FALSE(page.isNull()) << "pdftoppm could not render the page";
+        const double scale = Dpi / 72.0;
+        const QRectF area(printable.left() * scale, printable.top() * scale, printable.width() * scale,
+                          printable.height() * scale);
+        const QRect picture = BlueBounds(page);
+        ASSERT_FALSE(picture.isEmpty()) << c.rotation;
+        // Inside the printable area, nothing cut off.
+        EXPECT_GE(picture.left(), area.left() - 1) << c.rotation;
+        EXPECT_GE(picture.top(), area.top() - 1) << c.rotation;
+        EXPECT_LE(picture.right(), area.right() + 1) << c.rotation;
+        EXPECT_LE(picture.bottom(), area.bottom() + 1) << c.rotation;
+        // Its shape kept, as large as fits, centred.
+        EXPECT_NEAR(double(picture.width()) / picture.height(), c.shape, 0.03) << c.rotation;
+        EXPECT_TRUE(std::abs(picture.width() - area.width()) <= 2 || std::abs(picture.height() - area.height()) <= 2)
+            << c.rotation;
+        EXPECT_NEAR(picture.center().x(), area.center().x(), 2) << c.rotation;
+        EXPECT_NEAR(picture.center().y(), area.center().y(), 2) << c.rotation;
+    }
 }
 
 TEST_F(PrintTest, PictureNotInMemoryIsPrintedTurnedAsShown) {
@@ -251,6 +295,23 @@ TEST_F(PrintTest, EmptyListPrintsAnEmptyPageAndCancelPrintsNothing) {
     output.PrintPicture(&item, show);  // the dialog is cancelled
     EXPECT_FALSE(QFile::exists(pdf));
     EXPECT_TRUE(host.runStates.empty());
+}
+
+TEST(PrintDialogTest, OffersOnlyTheOnePage) {
+    DialogPrompts prompts;
+    QPrinter printer;
+    printer.setFromTo(1, 1);
+    int minPage = -1, maxPage = -1;
+    QTimer::singleShot(0, [&] {
+        if (auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget())) {
+            minPage = dialog->minPage();
+            maxPage = dialog->maxPage();
+            dialog->reject();
+        }
+    });
+    EXPECT_FALSE(prompts.ChoosePrinter(nullptr, printer));
+    EXPECT_EQ(minPage, 1);
+    EXPECT_EQ(maxPage, 1);
 }
 
 }  // namespace

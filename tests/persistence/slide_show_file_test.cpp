@@ -42,6 +42,30 @@ TEST(SplitFields, CutsAtEverySeparatorAfterTheFirstCharacter) {
     }
 }
 
+TEST(SplitRecord, GivesAPathItsSeparatorsBack) {
+    // Files that exist for the cases below.
+    const auto isFile = [](const std::string& path) { return path == "/p/y@2x.png" || path == "/p/a"; };
+    const struct {
+        const char* line;
+        Fields fields;
+    } cases[] = {
+        // Eleven values or fewer: as SplitFields cuts them.
+        {"/p/x.jpg@1@2@3@4@5@6@7@8@c@7@", {"/p/x.jpg", "1", "2", "3", "4", "5", "6", "7", "8", "c", "7", ""}},
+        {"/p/x.jpg@1@2@3@4@5@6@7", {"/p/x.jpg", "1", "2", "3", "4", "5", "6", "7"}},
+        // The shortest run naming a file; a caption's "@" still cuts it.
+        {"/p/y@2x.png@1@2@3@4@5@6@7@8@c@7@", {"/p/y@2x.png", "1", "2", "3", "4", "5", "6", "7", "8", "c", "7", ""}},
+        {"/p/y@2x.png@1@2@3@4@5@6@7@8@c@d@7@",
+         {"/p/y@2x.png", "1", "2", "3", "4", "5", "6", "7", "8", "c", "d", "7", ""}},
+        // No run names a file: the path leaves exactly ten values, with or without the last "@".
+        {"/q/at@b@c/x.png@1@2@3@4@5@6@7@8@c@7@",
+         {"/q/at@b@c/x.png", "1", "2", "3", "4", "5", "6", "7", "8", "c", "7", ""}},
+        {"/q/at@x.png@1@2@3@4@5@6@7@8@c@7", {"/q/at@x.png", "1", "2", "3", "4", "5", "6", "7", "8", "c", "7"}},
+        // The shortest run wins even when a longer one would leave exactly ten values.
+        {"/p/a@b.png@1@2@3@4@5@6@7@8@c@7@", {"/p/a", "b.png", "1", "2", "3", "4", "5", "6", "7", "8", "c", "7", ""}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(SplitRecord(c.line, isFile), c.fields) << c.line;
+}
+
 std::unique_ptr<CPictureItem> Picture(const QString& path) {
     auto item = std::make_unique<CPictureItem>();
     item->path = path;

@@ -70,6 +70,7 @@ const std::vector<Row> Rows = {
     {"WantAVIF", &S::WantAVIF, 1, 0, 1},
     {"WantJXL", &S::WantJXL, 1, 0, 1},
     {"ExifOrientation", &S::ExifOrientation, 1, 0, 1},
+    {"TransitionMs", &S::TransitionMs, 0, 0, 2000},
 };
 
 // What reading a stored number gives for a row: a switch is on for any number but 0, a colour
@@ -182,7 +183,7 @@ TEST(VantrelSettings, WritesAndReadsEveryValueWithItsKindInTableOrder) {
     QStringList names;
     for (const Row& row : Rows) names << QString::fromLatin1(row.name);
     EXPECT_EQ(store.writes, names);
-    EXPECT_EQ(store.inner.size(), 39);
+    EXPECT_EQ(store.inner.size(), 40);
     for (const Row& row : Rows) {
         const MemoryProfileStore::Value* value = store.inner.Find("Config", row.name);
         ASSERT_NE(value, nullptr) << row.name;
@@ -277,7 +278,7 @@ TEST(VantrelSettings, StoredNumbersAtTheIntLimitsReadIntoTheirRanges) {
 TEST(VantrelSettings, WritingAllValuesIsOneSave) {
     MemoryProfileStore store;
     EXPECT_TRUE(S().WriteSettings(store));
-    EXPECT_EQ(store.writeCount, 39);
+    EXPECT_EQ(store.writeCount, 40);
     EXPECT_EQ(store.saveCount, 1);
 }
 
@@ -285,7 +286,7 @@ TEST(VantrelSettings, AFailedWriteDoesNotStopTheOthersAndIsReported) {
     MemoryProfileStore store;
     store.failWrites = true;
     EXPECT_FALSE(S().WriteSettings(store));
-    EXPECT_EQ(store.writeCount, 39);
+    EXPECT_EQ(store.writeCount, 40);
 }
 
 }  // namespace

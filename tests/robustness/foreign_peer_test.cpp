@@ -10,9 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include <grp.h>
 #include <poll.h>
@@ -179,6 +183,126 @@ TEST_F(ForeignPeer, HandOffFromAnotherUserIsRefused) {
         receiver.Close();
         ASSERT_EQ(chmod(QFile::encodeName(runtime->path()).constData(), 0700), 0);
     }
+}
+
+// Environment variables set for one test and put back after it.
+class ScopedEnvironment {
+public:
+    void Set(const char* name, const QByteArray& value) {
+        Remember(name);
+        qputenv(name, value);
+    }
+    void Unset(const char* name) {
+        Remember(name);
+        qunsetenv(name);
+    }
+    ~ScopedEnvironment() {
+        for (const auto& [name, value] : saved) {
+            if (value)
+                qputenv(name, *value);
+            else
+                qunsetenv(name);
+        }
+    }
+
+private:
+    void Remember(const char* name) {
+        saved.emplace_back(name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
+    }
+    std::vector<std::pair<const char*, std::optional<QByteArray>>> saved;
+};
+
+// Without a usable runtime folder the socket goes into a private folder of this user, never into
+// the shared temp folder; a private folder taken by another user leaves the channel shut.
+TEST(PrivateSocketFolder, NeverSharedAndOwnedByThisUser) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root, to make folders of the user nobody";
+    QTemporaryDir shared;  // stands for /tmp: open to all, sticky
+    ASSERT_TRUE(shared.isValid());
+    ASSERT_EQ(chmod(QFile::encodeName(shared.path()).constData(), 01777), 0);
+    ScopedEnvironment environment;
+    environment.Unset("XDG_RUNTIME_DIR");
+    environment.Set("TMPDIR", QFile::encodeName(shared.path()));
+    // Another user took the folder Qt falls back to, so Qt gives no runtime folder.
+    const QString taken = shared.filePath(QStringLiteral("runtime-%1").arg(QString::fromLocal8Bit(qgetenv("USER"))));
+    const QString takenRoot = shared.filePath(QStringLiteral("runtime-root"));
+    for (const QString& folder : {taken, takenRoot}) {
+        QDir().mkpath(folder);
+        ASSERT_EQ(chown(QFile::encodeName(folder).constData(), Nobody, Nobody), 0);
+        ASSERT_EQ(chmod(QFile::encodeName(folder).constData(), 0777), 0);
+    }
+    const QString own = shared.filePath(QStringLiteral("vantrel-%1").arg(getuid()));
+    {
+        LocalInstanceChannel channel(QStringLiteral("private-folder-test.instance"));
+        ASSERT_EQ(channel.socketPath(), own + QStringLiteral("/private-folder-test.instance"));
+        ASSERT_TRUE(channel.Listen([](const QString&) {}));
+        struct stat folder {};
+        ASSERT_EQ(lstat(QFile::encodeName(own).constData(), &folder), 0);
+        EXPECT_TRUE(S_ISDIR(folder.st_mode));
+        EXPECT_EQ(folder.st_uid, getuid());
+        EXPECT_EQ(folder.st_mode & 0777, 0700u) << std::oct << folder.st_mode;
+    }
+    // The private folder's name taken by someone else, or opened to others: no channel at all.
+    const struct {
+        const char* what;
+        uid_t owner;
+        mode_t mode;
+    } refused[] = {{"owned by nobody", Nobody, 0700}, {"open to others", 0, 0777}};
+    for (const auto& c : refused) {
+        ASSERT_EQ(chown(QFile::encodeName(own).constData(), c.owner, c.owner), 0) << c.what;
+        ASSERT_EQ(chmod(QFile::encodeName(own).constData(), c.mode), 0) << c.what;
+        LocalInstanceChannel channel(QStringLiteral("private-folder-test.instance"));
+        EXPECT_TRUE(channel.socketPath().isEmpty()) << c.what << ": " << channel.socketPath().toStdString();
+        EXPECT_FALSE(channel.Listen([](const QString&) {})) << c.what;
+        EXPECT_FALSE(channel.IsRunning()) << c.what;
+    }
+}
+
+// A launch sends nothing to a listener of another user: it finds no instance and hands nothing over.
+TEST_F(ForeignPeer, LaunchSendsNothingToAListenerOfAnotherUser) {
+    const QString socketPath = runtime->filePath(QStringLiteral("foreign-listener-test.instance"));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray encoded = QFile::encodeName(socketPath);
+    std::memcpy(address.sun_path, encoded.constData(), static_cast<size_t>(encoded.size()));
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Bound here as root, listening as nobody: the listener's credentials are nobody's.
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0 || bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) _exit(ChildFailed);
+        chmod(encoded.constData(), 0777);
+        if (setgroups(0, nullptr) != 0 || setgid(Nobody) != 0 || setuid(Nobody) != 0) _exit(ChildFailed);
+        if (listen(fd, 8) != 0) _exit(ChildFailed);
+        (void)write(ready[1], "r", 1);
+        // Reports whether any connection brought bytes within the time.
+        ssize_t received = 0;
+        for (int round = 0; round < 40; ++round) {
+            pollfd wait{fd, POLLIN, 0};
+            if (poll(&wait, 1, 100) <= 0) continue;
+            const int peer = accept(fd, nullptr, nullptr);
+            if (peer < 0) continue;
+            char buffer[256];
+            pollfd data{peer, POLLIN, 0};
+            if (poll(&data, 1, 500) > 0) received += std::max<ssize_t>(0, recv(peer, buffer, sizeof buffer, 0));
+            close(peer);
+        }
+        _exit(received > 0 ? SentAndClosed : ClosedByReceiver);
+    }
+    close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    close(ready[0]);
+
+    LocalInstanceChannel launcher(QStringLiteral("foreign-listener-test.instance"));
+    ASSERT_EQ(launcher.socketPath(), socketPath);
+    EXPECT_FALSE(launcher.IsRunning());
+    EXPECT_FALSE(launcher.SendHandOff(QStringLiteral("/home/user/private.vtl")));
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), ClosedByReceiver) << "the foreign listener received bytes";
 }
 
 }  // namespace

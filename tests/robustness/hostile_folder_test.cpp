@@ -231,6 +231,8 @@ protected:
         harness.settings.ShowLoadingText = 0;
         harness.settings.StretchPics = 0;  // natural size: the pixels as decoded, none blended
         harness.settings.LoadPicsToMem = GetParam();
+        // Each paint waits for its picture's raster, however long the decode takes.
+        harness.painter.Cache().graceMs = 600000;
     }
 
     // One paint of the window at the current position, over what it showed before.

@@ -30,7 +30,6 @@ public:
     int ToolbarHeight() override { return 0; }
     void RestoreStatusText() override {}
     void PlaySlideSound() override {}
-    void MoveWindow(const Rect&) override {}
     void InvalidateWindow() override {}
 
     QWidget owner;

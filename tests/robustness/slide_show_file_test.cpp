@@ -1,5 +1,6 @@
 // Slide show files that are damaged, huge or cannot be written.
 #include "persistence/slide_show_file.h"
+#include "engine/picture_list.h"
 #include "loader_harness.h"
 #include "support/fixtures.h"
 
@@ -11,6 +12,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -134,6 +136,54 @@ TEST_F(SlideShowFileTest, ReadOnlyTargetKeepsTheOldFileAndSaysSo) {
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), old);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 3) << "no temporary file left";
+}
+
+// Paths holding "@" come back from a saved show with their values; records without one read as
+// before, and one whose file is gone is skipped.
+TEST_F(SlideShowFileTest, PathsWithSeparatorsSurviveSaveAndLoad) {
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("at@dir")));
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("two@@ats")));
+    const struct {
+        const char* name;
+        const char* caption;  // as saved
+        const char* loaded;   // as loaded: a caption is still cut at its "@"
+    } cases[] = {
+        {"y@2x.png", "Retina", "Retina"},  {"at@dir/x.png", "", ""},        {"two@@ats/@lead.png", "Two", "Two"},
+        {"y@2x.png", "mail@home", "mail"}, {"plain.png", "Plain", "Plain"},
+    };
+    for (const auto& c : cases) {
+        const QString path = dir.filePath(QString::fromUtf8(c.name));
+        ASSERT_TRUE(test::WritePicture(path, 4, 3)) << c.name;
+        CPictureList pictures;
+        auto item = std::make_unique<CPictureItem>();
+        item->path = path;
+        item->rotation = 3;
+        item->zoom = 5;
+        item->panRect.top = 1;
+        item->panRect.left = 2;
+        item->panRect.bottom = 3;
+        item->panRect.right = 4;
+        item->caption = QString::fromUtf8(c.caption);
+        item->placement = 2;
+        pictures.Append(std::move(item));
+        CSlideShowFile file;
+        file.SetPath(dir.filePath(QStringLiteral("at.vtl")));
+        ASSERT_TRUE(file.Write(pictures));
+        QStringList lines;
+        ASSERT_TRUE(file.Read(lines));
+        // A record of a picture that is gone reads as nothing.
+        lines << dir.filePath(QStringLiteral("gone@x.png")) + QStringLiteral("@1@0@2@0@0@0@0@0@Gone@4@");
+        ASSERT_TRUE(harness.loader.LoadPictureList(lines, true));
+        ASSERT_EQ(harness.show.Pictures().Count(), 1) << c.name;
+        const CPictureItem& loaded = harness.show.Pictures().At(0);
+        EXPECT_EQ(loaded.path, path);
+        EXPECT_EQ(loaded.rotation, 3) << c.name;
+        EXPECT_EQ(loaded.zoom, 5) << c.name;
+        EXPECT_EQ(loaded.panRect.left, 2) << c.name;
+        EXPECT_EQ(loaded.panRect.right, 4) << c.name;
+        EXPECT_EQ(loaded.caption, QString::fromUtf8(c.loaded)) << c.name;
+        EXPECT_EQ(loaded.placement, c.caption == std::string("mail@home") ? 0 : 2) << c.name;
+    }
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 #include "toolbar/app_bar_slider.h"
 
 #include <QEvent>
+#include <QStringList>
 #include <QWidget>
+#include <QtGlobal>
 
 #include <algorithm>
 
@@ -129,7 +131,17 @@ TEST(AppBar, AutoHideIsOneBarPerEdgeAndOffNeedsToBeTheListedBar) {
     a.SetSide(kTop);
     b.SetSide(kBottom);
 
-    EXPECT_FALSE(b.SetAutoHide(false)) << "not the edge's auto-hide bar";
+    {
+        // The usual start (the stored setting switches a docked bar's auto-hide off) is no error,
+        // and says nothing on the terminal.
+        static QStringList logged;
+        logged.clear();
+        const QtMessageHandler previous =
+            qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) { logged << text; });
+        EXPECT_FALSE(b.SetAutoHide(false)) << "not the edge's auto-hide bar";
+        qInstallMessageHandler(previous);
+        EXPECT_TRUE(logged.isEmpty()) << logged.join(u'\n').toStdString();
+    }
     EXPECT_TRUE(a.SetAutoHide(true));
     EXPECT_EQ(first.geometry(), QRect(0, 0, 800, 2));
     EXPECT_EQ(a.SavedRect(), QRect(0, 0, 800, 20));

@@ -47,7 +47,7 @@ TEST(AboutDlg, ShowsItsTextsLineByLine) {
     // The design's list, then the keys added beside it.
     const QString list = about.HotkeysEdit()->toPlainText();
     EXPECT_TRUE(list.contains("Alt+F4 \t\t\t Exit.\n\n"));
-    for (const char* line : {"Home / End", "Shift+R", "Q \t"}) EXPECT_TRUE(list.contains(line)) << line;
+    for (const char* line : {"Home / End", "Shift+R", "Q \t", "1 \t"}) EXPECT_TRUE(list.contains(line)) << line;
 }
 
 TEST(AboutDlg, WebPageButtonOpensThePageAndCloseOrEscapeEnd) {

@@ -1,4 +1,5 @@
 #include "widgets/icon_button.h"
+#include "widgets/hover_color.h"
 
 #include "support/fixtures.h"
 #include "support/recording_desktop.h"
@@ -90,6 +91,31 @@ TEST_F(IconButtonTest, HoverShowsTheHoverLookWithARaisedBorder) {
     EXPECT_FALSE(button.IsHover());
     EXPECT_EQ(Pixel(20, 15), kNormalIcon);
     EXPECT_EQ(Pixel(0, 0), kCold);
+}
+
+// On a light face the hover background is as white as the highlight, and the bar that holds the
+// buttons is lower than they are: the hover frame still shows on all four sides.
+TEST(IconButtonOnTheBar, TheHoverFrameShowsOnALightFaceInsideALowerBar) {
+    QWidget bar;
+    QPalette light = bar.palette();
+    light.setColor(QPalette::Button, QColor(239, 239, 239));
+    light.setColor(QPalette::Light, Qt::white);
+    bar.setPalette(light);
+    bar.resize(100, 24);
+    CIconButton button(&bar);
+    button.setGeometry(10, 0, 40, 26);  // two rows below the bar's bottom
+    button.SetColor(CIconButton::kBackgroundIn, HoverColor(light.color(QPalette::Button)));
+    bar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+    QTest::mouseMove(&button, QPoint(20, 12));
+    ASSERT_TRUE(button.IsHover());
+    const QImage shot = bar.grab().toImage();
+    const QColor ground = shot.pixelColor(30, 12);
+    auto shows = [&](int x, int y) { return std::abs(shot.pixelColor(x, y).lightness() - ground.lightness()) >= 24; };
+    EXPECT_TRUE(shows(30, 0)) << "top edge";
+    EXPECT_TRUE(shows(10, 12)) << "left edge";
+    EXPECT_TRUE(shows(49, 12)) << "right edge";
+    EXPECT_TRUE(shows(30, 23)) << "bottom edge, on the bar's last row";
 }
 
 TEST_F(IconButtonTest, PressingSinksTheBorderAndMovesTheIconAndReleasingClicksOnce) {

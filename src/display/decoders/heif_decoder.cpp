@@ -11,9 +11,14 @@ namespace vantrel {
 
 namespace {
 
-// What a full decode may take: the codecs make the whole picture before it is reduced.
 constexpr int kMaxSide = 65535;
-constexpr qint64 kMaxDecodeBytes = 1LL << 30;
+// What a full decode takes a pixel, measured: the codec's planes and the four-byte raster they
+// become, before it is reduced.
+constexpr qint64 kDecodeBytesPerPixel = 8;
+
+bool WithinBudget(QSize size) {
+    return qint64(size.width()) * size.height() * kDecodeBytesPerPixel <= DecodeMemoryBudget();
+}
 
 struct ContextRelease {
     void operator()(heif_context* context) const { heif_context_free(context); }
@@ -51,6 +56,15 @@ Opened Open(const QByteArray& bytes) {
     return opened;
 }
 
+// The size with the file's turns and crop applied; invalid when the file does not open.
+QSize PrimarySize(const QByteArray& bytes) {
+    const Opened opened = Open(bytes);
+    if (!opened.primary) return {};
+    const QSize size(heif_image_handle_get_width(opened.primary.get()),
+                     heif_image_handle_get_height(opened.primary.get()));
+    return size.width() > 0 && size.height() > 0 ? size : QSize();
+}
+
 }  // namespace
 
 bool HeifDecoder::CanDecode() const {
@@ -58,19 +72,21 @@ bool HeifDecoder::CanDecode() const {
 }
 
 QSize HeifDecoder::ReadSize(const QByteArray& bytes) const {
-    const Opened opened = Open(bytes);
-    if (!opened.primary) return {};
-    // The size with the file's turns and crop applied.
-    const QSize size(heif_image_handle_get_width(opened.primary.get()),
-                     heif_image_handle_get_height(opened.primary.get()));
-    if (size.width() <= 0 || size.height() <= 0 || qint64(size.width()) * size.height() * 4 > kMaxDecodeBytes)
-        return {};
-    return size;
+    const QSize size = PrimarySize(bytes);
+    return size.isValid() && WithinBudget(size) ? size : QSize();
+}
+
+PictureFailure HeifDecoder::ExplainFailure(const QByteArray& bytes, QSize) const {
+    const QSize size = PrimarySize(bytes);
+    if (size.isValid() && !WithinBudget(size)) return PictureFailure::TooLarge;
+    return PictureDecoder::ExplainFailure(bytes, size);
 }
 
 QImage HeifDecoder::Render(const QByteArray& bytes, QSize, QSize target) const {
     const Opened opened = Open(bytes);
-    if (!opened.primary) return {};
+    if (!opened.primary || !WithinBudget({heif_image_handle_get_width(opened.primary.get()),
+                                          heif_image_handle_get_height(opened.primary.get())}))
+        return {};
     const bool alpha = heif_image_handle_has_alpha_channel(opened.primary.get()) != 0;
     std::unique_ptr<heif_decoding_options, OptionsRelease> options(heif_decoding_options_alloc());
     if (!options) return {};
@@ -86,7 +102,7 @@ QImage HeifDecoder::Render(const QByteArray& bytes, QSize, QSize target) const {
     const int height = heif_image_get_height(decoded, heif_channel_interleaved);
     int stride = 0;
     const uint8_t* plane = heif_image_get_plane_readonly(decoded, heif_channel_interleaved, &stride);
-    if (!plane || width <= 0 || height <= 0 || qint64(width) * height * 4 > kMaxDecodeBytes) return {};
+    if (!plane || width <= 0 || height <= 0) return {};
     // Over libheif's own plane while the image lives; FittedRaster makes its own raster.
     const QImage full(plane, width, height, stride, alpha ? QImage::Format_RGBA8888 : QImage::Format_RGBX8888);
     return FittedRaster(full, target);

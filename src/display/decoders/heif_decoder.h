@@ -14,6 +14,8 @@ public:
 
     QSize ReadSize(const QByteArray& bytes) const override;
     QImage Render(const QByteArray& bytes, QSize natural, QSize target) const override;
+    // Too large for the memory there is, cut short or damaged.
+    PictureFailure ExplainFailure(const QByteArray& bytes, QSize natural) const override;
     // Each call has its own context; libheif keeps no state between them.
     bool IsReentrant() const override { return true; }
 

@@ -1,6 +1,7 @@
 #include "display/decoders/jpeg_xl_decoder.h"
 
 #include "display/decoders/fitted_raster.h"
+#include "display/decoders/render_limits.h"
 
 #include <jxl/decode.h>
 #include <jxl/decode_cxx.h>
@@ -14,7 +15,8 @@ namespace vantrel {
 
 namespace {
 
-constexpr qint64 kMaxDecodeBytes = 1LL << 30;  // the full decode, four bytes a pixel
+// What a full decode takes a pixel, measured: libjxl's planes of floats and the four-byte raster.
+constexpr qint64 kDecodeBytesPerPixel = 32;
 constexpr int kMaxThreads = 4;
 
 // The size as shown: orientations 5 to 8 swap the sides.
@@ -24,12 +26,12 @@ QSize OrientedSize(const JxlBasicInfo& info) {
 }
 
 bool Decodable(QSize size) {
-    return size.width() > 0 && size.height() > 0 && qint64(size.width()) * size.height() * 4 <= kMaxDecodeBytes;
+    return size.width() > 0 && size.height() > 0 &&
+           qint64(size.width()) * size.height() * kDecodeBytesPerPixel <= DecodeMemoryBudget();
 }
 
-}  // namespace
-
-QSize JpegXlDecoder::ReadSize(const QByteArray& bytes) const {
+// The size as shown, from the header; invalid when there is none.
+QSize HeaderSize(const QByteArray& bytes) {
     const JxlDecoderPtr decoder = JxlDecoderMake(nullptr);
     if (!decoder || JxlDecoderSubscribeEvents(decoder.get(), JXL_DEC_BASIC_INFO) != JXL_DEC_SUCCESS) return {};
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.constData());
@@ -39,7 +41,20 @@ QSize JpegXlDecoder::ReadSize(const QByteArray& bytes) const {
     JxlBasicInfo info;
     if (JxlDecoderGetBasicInfo(decoder.get(), &info) != JXL_DEC_SUCCESS) return {};
     const QSize size = OrientedSize(info);
-    return Decodable(size) ? size : QSize();
+    return size.width() > 0 && size.height() > 0 ? size : QSize();
+}
+
+}  // namespace
+
+QSize JpegXlDecoder::ReadSize(const QByteArray& bytes) const {
+    const QSize size = HeaderSize(bytes);
+    return size.isValid() && Decodable(size) ? size : QSize();
+}
+
+PictureFailure JpegXlDecoder::ExplainFailure(const QByteArray& bytes, QSize) const {
+    const QSize size = HeaderSize(bytes);
+    if (size.isValid() && !Decodable(size)) return PictureFailure::TooLarge;
+    return PictureDecoder::ExplainFailure(bytes, size);
 }
 
 QImage JpegXlDecoder::Render(const QByteArray& bytes, QSize, QSize target) const {

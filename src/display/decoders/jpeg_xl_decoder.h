@@ -11,6 +11,8 @@ class JpegXlDecoder final : public PictureDecoder {
 public:
     QSize ReadSize(const QByteArray& bytes) const override;
     QImage Render(const QByteArray& bytes, QSize natural, QSize target) const override;
+    // Too large for the memory there is, cut short or damaged.
+    PictureFailure ExplainFailure(const QByteArray& bytes, QSize natural) const override;
     // Each call has its own decoder and runner.
     bool IsReentrant() const override { return true; }
 };

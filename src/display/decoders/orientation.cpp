@@ -98,6 +98,9 @@ public:
             orientation);
     }
     bool IsReentrant() const override { return stored.IsReentrant(); }
+    PictureFailure ExplainFailure(const QByteArray& bytes, QSize natural) const override {
+        return stored.ExplainFailure(bytes, natural.isValid() ? OrientedSize(natural, orientation) : natural);
+    }
 
     const PictureDecoder& stored;
     const int orientation;

@@ -1,4 +1,5 @@
 #include "display/decoders/picture_file.h"
+#include "platform/file_name_bytes.h"
 
 #include "display/decoders/picture_format.h"
 #include "display/decoders/render_limits.h"
@@ -112,8 +113,7 @@ PictureFailure ReadPictureFile(const QString& path, QByteArray& bytes) {
     bytes.clear();
     if (path.isEmpty()) return PictureFailure::Unreadable;
     // Without blocking: opening a FIFO for reading would wait for a writer.
-    const FileDescriptor file(
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    const FileDescriptor file(::open(EncodeBytes(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     struct stat info {};
     if (file.get() < 0 || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return PictureFailure::Unreadable;
     const qint64 fileSize = info.st_size;

@@ -104,6 +104,14 @@ QImage Reduced(const QImage& source, QSize target) {
 
 }  // namespace
 
+bool RasterDecoder::ReducesRowByRow(QImage::Format format) const {
+    // Qt's PNG reader reduces 8-bit colour and grey pictures row by row as it reads them, so the
+    // whole raster is never held (a 25200 x 33300 picture takes a screen's worth, not 3.4 GB); its
+    // palette and 16-bit pictures it reads whole.
+    return qtFormat == "png" &&
+           (format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 || format == QImage::Format_Grayscale8);
+}
+
 QByteArray RasterDecoder::Readable(const QByteArray& bytes) const {
     return qtFormat == "bmp" ? WithReadableBmpHeader(bytes) : bytes;
 }
@@ -114,7 +122,8 @@ QSize RasterDecoder::ReadSize(const QByteArray& bytes) const {
     const QSize size = reader->size();
     if (size.width() <= 0 || size.height() <= 0) return {};
     // A picture that cannot be decoded in the memory there is counts as none.
-    if (FullRasterBytes(size, reader->imageFormat()) > DecodeMemoryBudget()) return {};
+    if (!ReducesRowByRow(reader->imageFormat()) && FullRasterBytes(size, reader->imageFormat()) > DecodeMemoryBudget())
+        return {};
     return size;
 }
 
@@ -123,11 +132,15 @@ QImage RasterDecoder::Render(const QByteArray& bytes, QSize natural, QSize targe
     // A cut-off bitmap's missing rows read as black, not as stale memory.
     const QByteArray readable = Readable(bytes);
     ByteReader reader(qtFormat == "bmp" ? CompleteCutBmp(readable) : readable, qtFormat);
-    // Qt's readers decode whole pictures only (their scaled reads scale the whole raster after
-    // decoding it, and drop the palette of 1-bit ones), so the whole raster is read, when the memory
-    // there is has room for it, and the reduction is ours.
-    const qint64 need = DecodeBytes(reader->size(), reader->imageFormat(), wanted);
+    // Qt's readers other than PNG's row-by-row one decode whole pictures only (their scaled reads
+    // scale the whole raster after decoding it, and drop the palette of 1-bit ones), so the whole
+    // raster is read, when the memory there is has room for it, and the reduction is ours.
+    const QImage::Format format = reader->imageFormat();
+    const bool rowByRow = wanted != reader->size() && ReducesRowByRow(format);
+    const qint64 need =
+        rowByRow ? qint64(wanted.width()) * wanted.height() * 4 : DecodeBytes(reader->size(), format, wanted);
     if (need > DecodeMemoryBudget()) return {};
+    if (rowByRow) reader->setScaledSize(wanted);
     QImage image;
     if (!reader->read(&image)) return {};
     wanted = wanted.boundedTo(image.size());
@@ -138,7 +151,8 @@ QImage RasterDecoder::Render(const QByteArray& bytes, QSize natural, QSize targe
 PictureFailure RasterDecoder::ExplainFailure(const QByteArray& bytes, QSize) const {
     ByteReader reader(Readable(bytes), qtFormat);
     const QSize size = reader->size();
-    if (size.isValid() && FullRasterBytes(size, reader->imageFormat()) > DecodeMemoryBudget())
+    if (size.isValid() && !ReducesRowByRow(reader->imageFormat()) &&
+        FullRasterBytes(size, reader->imageFormat()) > DecodeMemoryBudget())
         return PictureFailure::TooLarge;
     if (qtFormat == "bmp" && HasUnknownBmpCompression(bytes)) return PictureFailure::Unsupported;
     if (!reader->canRead() && reader->error() == QImageReader::UnsupportedFormatError)

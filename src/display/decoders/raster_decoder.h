@@ -11,7 +11,8 @@ namespace vantrel {
 // BMP, GIF, PNG, ICO and TIFF through Qt's image readers (JPEG has its own decoder). The reader is
 // told the format, so no other reader gets to guess at the bytes. The pictures decode whole, with
 // the reader allowed what that takes as long as the machine's memory has it, and are reduced by
-// area averaging in 32-bit colour, whatever their depth or palette.
+// area averaging in 32-bit colour, whatever their depth or palette; 8-bit colour and grey PNG
+// pictures are reduced by Qt's reader row by row as they are read.
 class RasterDecoder final : public PictureDecoder {
 public:
     explicit RasterDecoder(QByteArray qtFormat) : qtFormat(std::move(qtFormat)) {}
@@ -27,6 +28,8 @@ public:
     bool IsReentrant() const override { return true; }
 
 private:
+    // Whether Qt's reader reduces rasters of this format while it reads them (no whole raster).
+    bool ReducesRowByRow(QImage::Format format) const;
     // The bytes as Qt's reader reads them (bitmap header variants it does not know rewritten).
     QByteArray Readable(const QByteArray& bytes) const;
 
