@@ -4,12 +4,12 @@
 // program of its own.
 
 #include "platform/idle_inhibitor.h"
-#include "platform/memory_profile_store.h"
 #include "platform/memory_status.h"
 #include "platform/platform.h"
-#include "platform/recording_desktop.h"
-#include "platform/scripted_prompts.h"
 #include "platform/sound_player.h"
+#include "support/memory_profile_store.h"
+#include "support/recording_desktop.h"
+#include "support/scripted_prompts.h"
 
 #include <QtGui/qguiapplication_platform.h>
 #include <QCoreApplication>
@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace vantrel::bench {
@@ -133,7 +134,8 @@ struct Services {
     ProcMemoryStatus memory;
     SilentSoundPlayer sound;
     CountingIdleInhibitor idle;
-    Platform platform{profile, prompts, instance, desktop, memory, sound};
+    std::unique_ptr<AppBarShell> appBars = OpenAppBarShell();
+    Platform platform{profile, prompts, instance, desktop, memory, sound, *appBars};
 };
 
 inline double Median(std::vector<double> values) {

@@ -256,7 +256,7 @@ int Run(const QStringList& args) {
     dlg->OnInitDialog();
     Settle(300);
     CSlideShow& show = dlg->slideShow;
-    const int count = show.pictures.Count();
+    const int count = show.Pictures().Count();
     if (count < 2 || show.IsShowStopped()) {
         std::fprintf(stderr, "the show did not start over %s (%d pictures)\n", qPrintable(folder), count);
         return 1;
@@ -264,8 +264,8 @@ int Run(const QStringList& args) {
     int held = 0;
     int decoded = 0;
     for (int i = 0; i < count; ++i) {
-        held += show.pictures.At(i).inMemory ? 1 : 0;
-        decoded += show.pictures.At(i).image.IsLoaded() ? 1 : 0;
+        held += show.Pictures().At(i).inMemory ? 1 : 0;
+        decoded += show.Pictures().At(i).image.IsLoaded() ? 1 : 0;
     }
     const double loadMs = static_cast<double>(total.nsecsElapsed()) / 1e6;
 
@@ -281,20 +281,20 @@ int Run(const QStringList& args) {
     long timerAdvances = 0;  // made by the window's own 1 s timer while the bench waited
     long firstMarkKb = -1;
     long worstGrowthKb = 0;
-    int expected = show.current;
+    int expected = show.Current();
     for (int n = 1; n <= advances; ++n) {
-        if (show.current != expected) timerAdvances += (show.current - expected + count) % count;
-        const int before = show.current;
+        if (show.Current() != expected) timerAdvances += (show.Current() - expected + count) % count;
+        const int before = show.Current();
         const long shownBefore = watcher.shown;
         dlg->OnTimer(CVantrelDlg::TIMER_SLIDE);
         // The handler pumps events first, so the window's own timer may advance inside the call too.
-        const int moved = (show.current - before + count) % count;
+        const int moved = (show.Current() - before + count) % count;
         if (moved < 1 || moved > 3) {
-            std::fprintf(stderr, "advance %d: from position %d to %d\n", n, before, show.current);
+            std::fprintf(stderr, "advance %d: from position %d to %d\n", n, before, show.Current());
             return 1;
         }
         timerAdvances += moved - 1;
-        expected = show.current;
+        expected = show.Current();
         if (!WaitForPaint(watcher, shownBefore, 60000)) {
             std::fprintf(stderr, "advance %d: no paint\n", n);
             return 1;

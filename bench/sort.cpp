@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
         item->writeTime = static_cast<std::int32_t>(1000000000u + rng.Next() % 600000000u);
         item->sizeText = QString::number(100000 + rng.Next() % 9000000);
         item->order = i;
-        show.pictures.Append(std::move(item));
+        show.Pictures().Append(std::move(item));
     }
 
     static const char* const keys[] = {"", "path", "name", "date", "size"};
@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
     // Every position taken once.
     std::vector<char> taken(static_cast<size_t>(records), 0);
     for (int i = 0; i < records; ++i) {
-        const int order = show.pictures.At(i).order;
+        const int order = show.Pictures().At(i).order;
         if (order < 0 || order >= records || taken[static_cast<size_t>(order)]) {
             std::fprintf(stderr, "positions are not a permutation\n");
             return 1;

@@ -34,11 +34,11 @@
 #include "options/picture_text_dlg.h"
 #include "platform/large_block_allocation.h"
 #include "platform/local_instance_channel.h"
-#include "platform/memory_profile_store.h"
 #include "platform/memory_status.h"
-#include "platform/recording_desktop.h"
-#include "platform/scripted_prompts.h"
 #include "platform/sound_player.h"
+#include "support/memory_profile_store.h"
+#include "support/recording_desktop.h"
+#include "support/scripted_prompts.h"
 
 #include <QtGui/qguiapplication_platform.h>
 #include <QApplication>
@@ -158,8 +158,8 @@ double Ms(const QElapsedTimer& clock) { return static_cast<double>(clock.nsecsEl
 
 int DecodesOfList(CVantrelDlg& dlg) {
     int decodes = 0;
-    for (int i = 0; i < dlg.slideShow.pictures.Count(); ++i)
-        decodes += dlg.slideShow.pictures.At(i).image.DecodeCount();
+    for (int i = 0; i < dlg.slideShow.Pictures().Count(); ++i)
+        decodes += dlg.slideShow.Pictures().At(i).image.DecodeCount();
     return decodes;
 }
 
@@ -374,7 +374,7 @@ int Step(const QStringList& args) {
     StoreSettings(services.profile, mode, false, 0);
     Watcher watcher;
     const auto dlg = OpenViewer(services, watcher, {folder});
-    const int count = dlg->slideShow.pictures.Count();
+    const int count = dlg->slideShow.Pictures().Count();
     if (count < 2) {
         std::fprintf(stderr, "need at least two pictures in %s\n", qPrintable(folder));
         return 1;
@@ -399,8 +399,8 @@ int Step(const QStringList& args) {
         }
         steps.push_back(static_cast<double>(watcher.shownNs - start) / 1e6);
         toPaint.push_back(static_cast<double>(watcher.paintStartNs - start) / 1e6);
-        if (dlg->slideShow.current != i) {
-            std::fprintf(stderr, "position %d shown where %d was expected\n", dlg->slideShow.current, i);
+        if (dlg->slideShow.Current() != i) {
+            std::fprintf(stderr, "position %d shown where %d was expected\n", dlg->slideShow.Current(), i);
             return 1;
         }
     }
@@ -441,10 +441,10 @@ int Hold(const QStringList& args) {
     Settle(1000);
 
     // The key repeats arrive on their own clock, as the X server sends them, busy window or not.
-    watcher.position = [&dlg] { return dlg->slideShow.current; };
+    watcher.position = [&dlg] { return dlg->slideShow.Current(); };
     const int total = seconds * rate;
-    const int count = dlg->slideShow.pictures.Count();
-    const int expected = (dlg->slideShow.current + total) % count;
+    const int count = dlg->slideShow.Pictures().Count();
+    const int expected = (dlg->slideShow.Current() + total) % count;
     const int keysBefore = watcher.keys;
     std::atomic<bool> done{false};
     std::atomic<qint64> lastKeyNs{0};
@@ -478,7 +478,7 @@ int Memory(const QStringList& args) {
     StoreSettings(services.profile, 2, false, 0);
     Watcher watcher;
     const auto dlg = OpenViewer(services, watcher, {folder});
-    const int count = dlg->slideShow.pictures.Count();
+    const int count = dlg->slideShow.Pictures().Count();
     for (int i = 0; i < count; ++i) {
         const int before = watcher.shown;
         PressRight(*dlg);
@@ -488,7 +488,7 @@ int Memory(const QStringList& args) {
     qint64 files = 0;
     qint64 fullDecode = 0;
     for (int i = 0; i < count; ++i) {
-        const CPictureItem& item = dlg->slideShow.pictures.At(i);
+        const CPictureItem& item = dlg->slideShow.Pictures().At(i);
         files += QFileInfo(item.path).size();
         fullDecode += qint64(item.image.width) * item.image.height * 4;
         if (!item.inMemory) {
@@ -538,12 +538,12 @@ int Scan(const QStringList& args) {
         dlg->loader.LoadPicturesFromFolder();
         times.push_back(Ms(clock));
         sampler.stop();
-        pictures = dlg->slideShow.pictures.Count();
+        pictures = dlg->slideShow.Pictures().Count();
         Settle(100);
     }
     // Sorted by name: display positions follow the names.
     bool sorted = true;
-    for (int i = 0; i < pictures && sorted; ++i) sorted = dlg->slideShow.pictures.At(i).order >= 0;
+    for (int i = 0; i < pictures && sorted; ++i) sorted = dlg->slideShow.Pictures().At(i).order >= 0;
     std::printf("pictures %d\nscan_median_ms %.1f\nscan_min_ms %.1f\nwait_visible %d\nwait_texts %lld\nsorted %d\n",
                 pictures, Median(times), *std::min_element(times.begin(), times.end()), waitVisible ? 1 : 0,
                 static_cast<long long>(shownTexts.size()), sorted ? 1 : 0);
@@ -589,7 +589,7 @@ int ScanCancel(const QStringList& args) {
             return 1;
         }
         latencies.push_back(total - afterMs);
-        found.push_back(dlg->slideShow.pictures.Count());
+        found.push_back(dlg->slideShow.Pictures().Count());
         Settle(100);
     }
     std::printf("cancel_after_ms %d\ncancel_to_end_median_ms %.1f\ncancel_to_end_max_ms %.1f\npictures_median %.0f\n",
@@ -618,9 +618,6 @@ public:
     void SetProgressRange(int) override {}
     void StepProgress() override {}
     void SetSpeedText(int) override {}
-    bool IsViewOff() override { return false; }
-    void ToggleView() override {}
-    void LoadPicturesFromFolder() override {}
 
 private:
     EventPump pump;
@@ -653,7 +650,7 @@ int ScanPump(const QStringList& args) {
         times.push_back(Ms(clock));
         Settle(100);
     }
-    std::printf("pictures %d\nscan_median_ms %.1f\n", show.pictures.Count(), Median(times));
+    std::printf("pictures %d\nscan_median_ms %.1f\n", show.Pictures().Count(), Median(times));
     return 0;
 }
 
@@ -688,7 +685,8 @@ int Startup(const QStringList& args) {
     RecordingDesktop desktop;
     ProcMemoryStatus memory;
     RecordingSoundPlayer sound;
-    Platform platform{profile, prompts, instance, desktop, memory, sound};
+    const std::unique_ptr<AppBarShell> appBars = OpenAppBarShell();
+    Platform platform{profile, prompts, instance, desktop, memory, sound, *appBars};
     StoreSettings(profile, 0, false, 0);
 
     // Ends the program once a picture has been painted and flushed.
@@ -697,7 +695,7 @@ int Startup(const QStringList& args) {
         bool eventFilter(QObject* watched, QEvent* event) override {
             if (event->type() == QEvent::Paint && !seen) {
                 auto* dlg = qobject_cast<CVantrelDlg*>(watched);
-                if (dlg && dlg->slideShow.current >= 0) {
+                if (dlg && dlg->slideShow.Current() >= 0) {
                     seen = true;
                     QTimer::singleShot(0, dlg, [dlg] {
                         SyncWithServer();

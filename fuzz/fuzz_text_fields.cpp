@@ -3,9 +3,9 @@
 // the 60-byte font record and the instance hand-off message.
 #include "find/anchored_dialog.h"
 #include "fuzz_support.h"
-#include "options/num_edit.h"
 #include "persistence/log_font.h"
 #include "platform/local_instance_channel.h"
+#include "widgets/num_edit.h"
 
 #include <cmath>
 #include <cstring>

@@ -15,6 +15,7 @@
 #include <QFileInfo>
 
 #include <cstdio>
+#include <memory>
 
 int main(int argc, char** argv) {
     vantrel::MapLargeBlocksSeparately();
@@ -44,7 +45,8 @@ int main(int argc, char** argv) {
     vantrel::ProcMemoryStatus memory;
     vantrel::EffectSoundPlayer sound;
     vantrel::SessionIdleInhibitor idle;
-    vantrel::Platform platform{profile, prompts, instance, desktop, memory, sound, &idle};
+    const std::unique_ptr<vantrel::AppBarShell> appBars = vantrel::OpenAppBarShell();
+    vantrel::Platform platform{profile, prompts, instance, desktop, memory, sound, *appBars, &idle};
 
     vantrel::CVantrelApp program(platform);
     QStringList args = QApplication::arguments();

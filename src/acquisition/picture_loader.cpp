@@ -156,11 +156,8 @@ void CPictureLoader::ResetPictureItem(CPictureItem* item) {
 void CPictureLoader::ClearPictures() {
     WaitCursor cursor;
     usedMemKb = 0;
-    slideShow.current = -1;
-    slideShow.previous = -1;
-    slideShow.tickCount = 0;
     folderCount = 1;
-    slideShow.pictures.Clear();
+    slideShow.ClearPictures();
 }
 
 void CPictureLoader::RestartLoadClocks() {
@@ -182,7 +179,7 @@ void CPictureLoader::ShowCount() {
 void CPictureLoader::FlushCount() {
     if (!countPending) return;
     countPending = false;
-    host.SetStatusText(FetchingStatusText(slideShow.pictures.Count(), usedMemKb));
+    host.SetStatusText(FetchingStatusText(slideShow.Pictures().Count(), usedMemKb));
     countShownAt = CoarseClock::now();
 }
 
@@ -223,7 +220,7 @@ CPictureLoader::AddResult CPictureLoader::AddFoundFile(const QString& name, cons
     item->writeTime = WriteTimeValue(facts.writeTime);
     item->sizeText = QString::number(facts.size);
     item->rotation = 0;
-    item->order = slideShow.pictures.Count();
+    item->order = slideShow.Pictures().Count();
     if (record) RestoreRecordFields(*record, *item);
     if (settings.LoadPicsToMem == memory_mode::AllAtLoad)
         DecodeIntoSlot(*item);
@@ -233,7 +230,7 @@ CPictureLoader::AddResult CPictureLoader::AddFoundFile(const QString& name, cons
         ShowLowMemoryMessage(activeWait ? static_cast<QWidget*>(activeWait) : host.OwnerWindow());
         return AddResult::LowMemory;  // the prepared record and its picture go here
     }
-    slideShow.pictures.Append(std::move(item));
+    slideShow.Pictures().Append(std::move(item));
     ShowCount();
     return AddResult::Added;
 }
@@ -266,7 +263,7 @@ bool CPictureLoader::ScanTree(const QString& folder, CWaitDlg* wait, ScanState& 
     for (const FolderListing::Entry& entry : listing.entries) {
         if (wait) {
             if (wait->CheckCancel()) return false;
-            wait->SetProgress(folderCount, usedMemKb, slideShow.pictures.Count());
+            wait->SetProgress(folderCount, usedMemKb, slideShow.Pictures().Count());
         }
         host.PumpMessages();
         if (entry.facts.isDirectory) {
@@ -327,13 +324,12 @@ bool CPictureLoader::LoadPicturesFromFolder() {
         if (wait) wait->SetStatus(QStringLiteral("Failed to fetch pictures... "));
         return true;
     }
-    slideShow.tickCount = static_cast<std::uint32_t>(settings.SlideSecInterva) - 1u;
     slideShow.SortPictures();
-    if (slideShow.pictures.IsEmpty())
+    if (slideShow.Pictures().IsEmpty())
         host.SetStatusText(NothingFoundText(folder, {folder}, wait.get()));
     else
-        host.SetStatusText(QStringLiteral("%1  pictures loaded").arg(slideShow.pictures.Count()));
-    if (settings.AutoRunOnLoad != 0) slideShow.StartShow();
+        host.SetStatusText(QStringLiteral("%1  pictures loaded").arg(slideShow.Pictures().Count()));
+    slideShow.OnPicturesLoaded(false);
     return true;
 }
 
@@ -369,7 +365,7 @@ bool CPictureLoader::LoadPictureList(const QStringList& texts, bool recordMode) 
                 FlushCount();
                 return true;
             }
-            if (wait) wait->SetProgress(folderCount, usedMemKb, slideShow.pictures.Count());
+            if (wait) wait->SetProgress(folderCount, usedMemKb, slideShow.Pictures().Count());
             host.PumpMessages();
             settings.PreviewLoadDir = file.GetFolder();
             if (file.IsDirectory()) {
@@ -388,16 +384,10 @@ bool CPictureLoader::LoadPictureList(const QStringList& texts, bool recordMode) 
             }
         }
         FlushCount();
-        slideShow.tickCount = static_cast<std::uint32_t>(settings.SlideSecInterva) - 1u;
         slideShow.SortPictures();
         host.SetStatusText(QStringLiteral("Loading pictures..."));
-        const int count = slideShow.pictures.Count();
-        if (count == 1) {
-            slideShow.current = 0;
-            host.InvalidatePicture();
-        } else if (count >= 2 && settings.AutoRunOnLoad != 0) {
-            slideShow.StartShow();
-        }
+        slideShow.OnPicturesLoaded(true);
+        const int count = slideShow.Pictures().Count();
         // Nothing loaded from the pictures and folders given: say where nothing was found.
         if (count == 0 && !recordMode && !texts.isEmpty()) {
             const QString where = texts.size() == 1 ? texts.first() : texts.first() + QStringLiteral(", ...");
@@ -420,7 +410,7 @@ int CPictureLoader::AddPicture(const QString& path) {
     const QString failed = QStringLiteral("Failed to load picture %1").arg(path);
     if (!IsWantedExtension(ExtensionWord(path))) {
         host.SetStatusText(failed);
-        return slideShow.current;
+        return slideShow.Current();
     }
     const qsizetype slash = path.lastIndexOf(u'/');
     settings.PreviewLoadDir = path.left(slash + 1);
@@ -441,10 +431,10 @@ int CPictureLoader::AddPicture(const QString& path) {
     item->inMemory = 1;
     AddUsedMemory(item->image.metadataSize);
 
-    CPictureList& pictures = slideShow.pictures;
+    CPictureList& pictures = slideShow.Pictures();
     // Inserted at the current position; past the end it is appended (no empty places in between).
-    const int at = std::min(std::max(slideShow.current, 0), pictures.Count());
-    slideShow.current = at;
+    const int at = std::min(std::max(slideShow.Current(), 0), pictures.Count());
+    slideShow.SetCurrent(at);
     // The pictures shown from this position on move one place on.
     for (int i = 0; i < pictures.Count(); ++i)
         if (pictures.At(i).order >= at) ++pictures.At(i).order;
@@ -491,7 +481,7 @@ bool CPictureLoader::LoadFoundPictures(FindPicturesDialog& dialog) {
     }
     FlushCount();
     if (!complete) return false;  // what was appended stays, unsorted
-    slideShow.tickCount = static_cast<std::uint32_t>(settings.SlideSecInterva) - 1u;
+    // The window readies the show for the new list.
     slideShow.SortPictures();
     host.SetStatusText(QString());
     return true;

@@ -12,8 +12,8 @@
 #include "platform/regular_file.h"
 #include "platform/show_screen.h"
 #include "platform/wait_cursor.h"
-#include "toolbar/about_dlg.h"
 #include "toolbar/app_bar_codes.h"
+#include "widgets/about_dlg.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -81,7 +81,6 @@ CVantrelDlg::CVantrelDlg(Platform& services, QStringList args)
       pictureView(settings, slideShow, startImage, *this, services.prompts, this),
       loader(slideShow, settings, services, *this),
       output(services, this),
-      appBarShell(AppBarShell::Create()),
       platform(services),
       arguments(std::move(args)) {
     setWindowIcon(QIcon(QStringLiteral(":/icons/%1.svg").arg(ProgramIconId)));
@@ -264,18 +263,34 @@ void CVantrelDlg::closeEvent(QCloseEvent* event) {
 
 int CVantrelDlg::CommandPictureIndex() {
     // Rotation, zoom and caption need a picture on screen; before the first advance there is none.
-    if (slideShow.pictures.IsEmpty() || slideShow.current < 0) return -1;
+    if (slideShow.Pictures().IsEmpty() || slideShow.Current() < 0) return -1;
     const int index = slideShow.PictureIndex();
-    return index >= 0 && index < slideShow.pictures.Count() ? index : -1;
+    return index >= 0 && index < slideShow.Pictures().Count() ? index : -1;
 }
 
 CPictureItem* CVantrelDlg::CommandPicture() {
     const int index = CommandPictureIndex();
-    return index < 0 ? nullptr : &slideShow.pictures.At(index);
+    return index < 0 ? nullptr : &slideShow.Pictures().At(index);
 }
 
 void CVantrelDlg::ViewOnIfOff() {
     if (IsViewOff()) ToggleView();
+}
+
+void CVantrelDlg::RunShow() {
+    ViewOnIfOff();
+    if (slideShow.Pictures().IsEmpty()) LoadPicturesFromFolder();
+    slideShow.Run();
+}
+
+bool CVantrelDlg::StepShow(bool (CSlideShow::*step)()) {
+    if (slideShow.Pictures().IsEmpty()) return false;
+    // The view toggle runs other commands; the list is read afresh.
+    ViewOnIfOff();
+    if (slideShow.Pictures().IsEmpty()) return false;
+    PumpMessages();
+    WaitCursor wait;
+    return (slideShow.*step)();
 }
 
 template <typename Command>
@@ -311,18 +326,17 @@ int CVantrelDlg::OnAppBarCallback(int code, int value) {
     try {
         switch (code) {
             case ABC_EXIT: ConfirmQuit(); break;
-            case ABC_RUN: slideShow.Run(); break;
+            case ABC_RUN: RunShow(); break;
             case ABC_STOP: slideShow.Stop(); break;
             case ABC_SPEED: slideShow.SetSpeed(value); break;
-            case ABC_NEXT: return AsStep([this] { return slideShow.StepForward(); }) ? 1 : 0;
-            case ABC_PREVIOUS: return AsStep([this] { return slideShow.StepBack(); }) ? 1 : 0;
+            case ABC_NEXT: return AsStep([this] { return StepShow(&CSlideShow::StepForward); }) ? 1 : 0;
+            case ABC_PREVIOUS: return AsStep([this] { return StepShow(&CSlideShow::StepBack); }) ? 1 : 0;
             case ABC_LOAD:
                 ShowPointer();
                 LoadPicturesFromFolder();
-                if (!slideShow.pictures.IsEmpty()) {
+                if (!slideShow.Pictures().IsEmpty()) {
                     ViewOnIfOff();
-                    slideShow.tickCount = static_cast<std::uint32_t>(settings.SlideSecInterva - 1);
-                    if (settings.AutoRunOnLoad) slideShow.StartShow();
+                    slideShow.OnPicturesLoaded(false);
                 }
                 break;
             case ABC_VIEW_OFF:
@@ -352,7 +366,7 @@ int CVantrelDlg::OnAppBarCallback(int code, int value) {
             case ABC_ROTATE: {
                 const int index = CommandPictureIndex();
                 if (index < 0) return 0;
-                CPictureItem& item = slideShow.pictures.At(index);
+                CPictureItem& item = slideShow.Pictures().At(index);
                 // A held picture turns with the record (mode 0 lets a held one go at its next paint).
                 item.Rotate();
                 update();
@@ -361,21 +375,15 @@ int CVantrelDlg::OnAppBarCallback(int code, int value) {
             case ABC_FIND:
                 ShowPointer();
                 FindAndLoadPictures();
-                if (slideShow.pictures.Count() > 1) {
-                    ViewOnIfOff();
-                    slideShow.tickCount = static_cast<std::uint32_t>(settings.SlideSecInterva - 1);
-                    if (settings.AutoRunOnLoad) slideShow.StartShow();
-                } else if (slideShow.pictures.Count() == 1) {
-                    slideShow.current = 0;
-                    update();
-                }
+                if (slideShow.Pictures().Count() > 1) ViewOnIfOff();
+                if (!slideShow.Pictures().IsEmpty()) slideShow.OnPicturesLoaded(true);
                 break;
             case ABC_ZOOM_IN:
             case ABC_ZOOM_OUT:
             case ABC_ZOOM_RESET: {
                 const int index = CommandPictureIndex();
                 if (index < 0) return 0;
-                CPictureItem& item = slideShow.pictures.At(index);
+                CPictureItem& item = slideShow.Pictures().At(index);
                 if (code == ABC_ZOOM_IN) item.ZoomIn();
                 if (code == ABC_ZOOM_OUT) item.ZoomOut();
                 if (code == ABC_ZOOM_RESET) item.ZoomReset();
@@ -411,7 +419,7 @@ void CVantrelDlg::SetPictureText() {
     WithShowStopped([this] {
         const int index = CommandPictureIndex();
         if (index < 0) return;
-        EditCaption(slideShow.pictures.At(index));
+        EditCaption(slideShow.Pictures().At(index));
     });
 }
 
@@ -444,8 +452,8 @@ void CVantrelDlg::OnKey(int key, Qt::KeyboardModifiers modifiers) {
         case KeyAction::SpeedDown: OnAppBarCallback(ABC_SPEED, settings.SlideSecInterva - 1); break;
         case KeyAction::About: ShowAboutBox(); break;
         case KeyAction::Exit: close(); break;
-        case KeyAction::First: AsStep([this] { return slideShow.StepToFirst(); }); break;
-        case KeyAction::Last: AsStep([this] { return slideShow.StepToLast(); }); break;
+        case KeyAction::First: AsStep([this] { return StepShow(&CSlideShow::StepToFirst); }); break;
+        case KeyAction::Last: AsStep([this] { return StepShow(&CSlideShow::StepToLast); }); break;
         case KeyAction::NaturalSize:
             pictureView.SetNaturalSize(!pictureView.NaturalSize());
             update();
@@ -569,15 +577,15 @@ void CVantrelDlg::OnTimer(int id) {
     PumpMessages();
     if (id != TIMER_SLIDE) return;
     CheckPointerHide();
-    const int shown = slideShow.current;
+    const int shown = slideShow.Current();
     // A short animation plays once through before the show moves on (its interval counts meanwhile).
     const std::uint32_t interval = static_cast<std::uint32_t>(std::max(settings.SlideSecInterva, 1));
-    if (!slideShow.IsShowStopped() && animation.HoldsTheShow() && slideShow.tickCount + 1 >= interval) return;
+    if (!slideShow.IsShowStopped() && animation.HoldsTheShow() && slideShow.TickCount() + 1 >= interval) return;
     AsStep([this] {
         slideShow.OnTimerTick();
         return true;
     });
-    if (slideShow.current != shown && platform.idle) platform.idle->Poke();
+    if (slideShow.Current() != shown && platform.idle) platform.idle->Poke();
 }
 
 QRect CVantrelDlg::PictureArea() const {
@@ -613,8 +621,8 @@ void CVantrelDlg::SyncAnimation() {
     const int index = pictureView.PaintedIndex();
     if (index == animation.Index()) return;
     animation.Stop();
-    if (index < 0 || index >= slideShow.pictures.Count()) return;
-    animation.Start(index, slideShow.pictures.At(index).path, settings.LoadPicsToMem != memory_mode::None);
+    if (index < 0 || index >= slideShow.Pictures().Count()) return;
+    animation.Start(index, slideShow.Pictures().At(index).path, settings.LoadPicsToMem != memory_mode::None);
 }
 
 void CVantrelDlg::UpdateAnimationFrame() {
@@ -805,7 +813,7 @@ void CVantrelDlg::CreateToolbar() {
         return;
     }
     // The bar is this window's transient: stacked above it also where the window covers the screen.
-    toolbar = std::make_unique<CAppBarDlg>(platform, *appBarShell, this);
+    toolbar = std::make_unique<CAppBarDlg>(platform, platform.appBars, this);
     toolbar->SetNotifyTarget(this, 0);
 }
 // The switch, then the bar slides into view (auto-hide now on) or away.
@@ -822,8 +830,8 @@ void CVantrelDlg::PlaceOnShowScreen() {
     QScreen* screen = ShowScreen(startPointer, settings.ShowScreen);
     if (!screen) return;
     const QRect target = screen->geometry();
-    if (appBarShell->ScreenRect() != target) {
-        appBarShell->SetScreenRect(target);
+    if (platform.appBars.ScreenRect() != target) {
+        platform.appBars.SetScreenRect(target);
         if (toolbar) toolbar->FollowScreen();
     }
     if (geometry() == target && QWidget::screen() == screen) return;
@@ -969,7 +977,7 @@ void CVantrelDlg::SaveSlideShow() {
     file.SetPath(*path);
     QString reason;
     // The old file stays when the write fails; the user hears why.
-    if (!file.Write(slideShow.pictures, &reason))
+    if (!file.Write(slideShow.Pictures(), &reason))
         platform.prompts.MessageBox(this, QStringLiteral("Could not save the slide show %1:\n%2").arg(*path, reason),
                                     QString(), MessageButtons::Ok, MessageIcon::Error);
 }

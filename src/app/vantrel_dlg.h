@@ -109,8 +109,7 @@ public:
     // Plays the animated picture on screen.
     CAnimationPlayer animation{[this] { UpdateAnimationFrame(); }};
 
-    // The bar service of the desktop, and the docked toolbar (created at start-up).
-    std::unique_ptr<AppBarShell> appBarShell;
+    // The docked toolbar (created at start-up), docked through the platform's bar service.
     std::unique_ptr<CAppBarDlg> toolbar;
 
 protected:
@@ -136,10 +135,14 @@ private:
     void SetStatusText(const QString& text, bool append = false) override;
     void SetSpeedText(int seconds) override;
     void InvalidatePicture() override;
+    // Also LoaderHost's.
     void PumpMessages() override;
-    bool IsViewOff() override;
-    void ToggleView() override;
-    void LoadPicturesFromFolder() override;
+
+    // The toolbar's picture-view toggle and its state.
+    bool IsViewOff();
+    void ToggleView();
+    // Asks for a folder and loads it.
+    void LoadPicturesFromFolder();
 
     // LoaderHost.
     QWidget* OwnerWindow() override;
@@ -185,6 +188,11 @@ private:
     CPictureItem* CommandPicture();
     // The toolbar's view toggle when the picture view is off.
     void ViewOnIfOff();
+    // The run command: the view on, a folder asked for when the list is empty, then the show.
+    void RunShow();
+    // A step of the show: the view on, pending events dispatched, then the step under the wait
+    // cursor; false (nothing done) with an empty list.
+    bool StepShow(bool (CSlideShow::*step)());
     // Runs a dialog command with the show stopped, and restarts the show when it ran.
     template <typename Command>
     void WithShowStopped(Command command);

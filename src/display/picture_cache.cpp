@@ -93,7 +93,7 @@ CPictureCache::~CPictureCache() {
 }
 
 int CPictureCache::EntryAt(int position) const {
-    const int count = show.pictures.Count();
+    const int count = show.Pictures().Count();
     if (position < 0 || position >= count) return -1;
     if (settings.SortType == SortNone) return position;
     if (settings.SortType == SortRandom) return -1;
@@ -101,7 +101,7 @@ int CPictureCache::EntryAt(int position) const {
 }
 
 CPictureImage& CPictureCache::PictureFor(int index) {
-    CPictureItem& item = show.pictures.At(index);
+    CPictureItem& item = show.Pictures().At(index);
     if (HoldsInList(settings.LoadPicsToMem)) {
         NothingShown();
         LoadIntoSlot(item);
@@ -128,8 +128,8 @@ int CPictureCache::DecodeCount() const {
 }
 
 bool CPictureCache::HeldAhead(int index) const {
-    if (!HoldsInList(settings.LoadPicsToMem) || index < 0 || index >= show.pictures.Count()) return false;
-    const CPictureItem& item = show.pictures.At(index);
+    if (!HoldsInList(settings.LoadPicsToMem) || index < 0 || index >= show.Pictures().Count()) return false;
+    const CPictureItem& item = show.Pictures().At(index);
     return item.inMemory && item.image.IsLoaded();
 }
 
@@ -194,8 +194,8 @@ CPictureCache::Job& CPictureCache::Start(int index, const CPictureImage::RasterR
 
 CPictureImage* CPictureCache::SlotOf(const Job& job) {
     if (job.index >= 0) {
-        if (job.index >= show.pictures.Count()) return nullptr;
-        CPictureItem& item = show.pictures.At(job.index);
+        if (job.index >= show.Pictures().Count()) return nullptr;
+        CPictureItem& item = show.Pictures().At(job.index);
         return item.inMemory ? &item.image : nullptr;
     }
     for (Recent& recent : recents)
@@ -207,7 +207,7 @@ bool CPictureCache::Take(Job& job) {
     if (job.state->phase.load() != Done) return false;
     // A neighbour's raster is kept only while the neighbour is still in the window.
     if (job.index >= 0 && !job.awaited && std::find(window.begin(), window.end(), job.index) == window.end() &&
-        job.index != EntryAt(show.current))
+        job.index != EntryAt(show.Current()))
         return false;
     CPictureImage* slot = SlotOf(job);
     return slot && slot->AdoptRaster(job.request, std::move(job.state->raster));
@@ -267,7 +267,7 @@ void CPictureCache::Shown(int index, QSize screen, DrawSizeOf drawSizeOf) {
         CancelDistantJobs();
         return;
     }
-    plan = {index, show.current, screen, std::move(drawSizeOf)};
+    plan = {index, show.Current(), screen, std::move(drawSizeOf)};
     if (planQueued) return;
     planQueued = true;
     // Queued, so it runs once the paint is over and its picture is on screen.
@@ -282,8 +282,8 @@ void CPictureCache::Shown(int index, QSize screen, DrawSizeOf drawSizeOf) {
 
 void CPictureCache::RunScheduledPreparation() {
     // A step made since then brings its own paint, and with it its own preparation.
-    if (!HoldsInList(settings.LoadPicsToMem) || show.current != plan.position) return;
-    if (plan.shownIndex < 0 || plan.shownIndex >= show.pictures.Count()) return;
+    if (!HoldsInList(settings.LoadPicsToMem) || show.Current() != plan.position) return;
+    if (plan.shownIndex < 0 || plan.shownIndex >= show.Pictures().Count()) return;
     try {
         PrepareAhead(plan.shownIndex);
     } catch (...) {
@@ -292,9 +292,9 @@ void CPictureCache::RunScheduledPreparation() {
 }
 
 std::vector<int> CPictureCache::WindowAround(int shownIndex, QSize screen) const {
-    const int count = show.pictures.Count();
-    const int current = show.current;
-    const int step = PreloadIndex(current, show.previous, count) == NextIndex(current, count) ? 1 : -1;
+    const int count = show.Pictures().Count();
+    const int current = show.Current();
+    const int step = PreloadIndex(current, show.Previous(), count) == NextIndex(current, count) ? 1 : -1;
     int screens = MinScreens;
     if (settings.LoadPicsToMem == MemoryAll) {
         const quint64 screenBytes = std::max<quint64>(1, quint64(screen.width()) * quint64(screen.height()) * 4);
@@ -334,16 +334,16 @@ void CPictureCache::PrepareAhead(int shownIndex) {
     window = WindowAround(shownIndex, plan.screen);
     CancelDistantJobs();
     for (size_t rank = 0; rank < window.size(); ++rank) {
-        CPictureItem& item = show.pictures.At(window[rank]);
+        CPictureItem& item = show.Pictures().At(window[rank]);
         LoadIntoSlot(item);
         if (!item.inMemory || !plan.drawSizeOf) continue;
         const std::optional<CPictureImage::RasterRequest> request = item.image.RequestRaster(plan.drawSizeOf(item));
         if (request && !FindJob(*request)) Start(window[rank], *request, PriorityAhead - int(rank));
     }
     // Outside the window: mode 1 frees the pictures, mode 2 keeps their bytes only.
-    for (int i = 0; i < show.pictures.Count(); ++i) {
+    for (int i = 0; i < show.Pictures().Count(); ++i) {
         if (std::find(window.begin(), window.end(), i) != window.end()) continue;
-        CPictureItem& item = show.pictures.At(i);
+        CPictureItem& item = show.Pictures().At(i);
         if (!item.inMemory) continue;
         if (preloadNext) {
             item.image.Free();
@@ -365,8 +365,8 @@ void CPictureCache::ForgetDecoded() {
     jobs.clear();
     window.clear();
     NothingShown();
-    for (int i = 0; i < show.pictures.Count(); ++i) {
-        CPictureItem& item = show.pictures.At(i);
+    for (int i = 0; i < show.Pictures().Count(); ++i) {
+        CPictureItem& item = show.Pictures().At(i);
         if (!item.inMemory) continue;
         item.image.Free();
         item.inMemory = 0;

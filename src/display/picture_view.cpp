@@ -91,7 +91,7 @@ CPictureView::CPictureView(CVantrelSettings& settings, CSlideShow& show, CPictur
 bool CPictureView::OnEraseBkgnd(QPainter& qp, const PaintFrame& frame) {
     const Rect& k = frame.client;
     qp.fillRect(ToQRect(k), ToQColor(settings.BkColor));
-    if (show.current < 0) {
+    if (show.Current() < 0) {
         // During a paint the paint itself draws the start picture; the default erase has nothing
         // left to do, K already has the background colour.
         if (painting) return true;
@@ -126,7 +126,7 @@ void CPictureView::Paint(QPainter& qp, const PaintFrame& frame) {
     // that does not cover its rectangle; clearing K first would cost a full-window fill.
     bool erasePending = frame.erase;
     const bool pictureAhead =
-        frame.visible && show.current >= 0 && show.pictures.Count() > 0 && settings.UseOptBkgndPaint != 0;
+        frame.visible && show.Current() >= 0 && show.Pictures().Count() > 0 && settings.UseOptBkgndPaint != 0;
     if (erasePending && !pictureAhead) {
         OnEraseBkgnd(qp, frame);
         erasePending = false;
@@ -135,8 +135,8 @@ void CPictureView::Paint(QPainter& qp, const PaintFrame& frame) {
     if (!frame.visible) return;
 
     // A position past the list (it can only be stale) shows the start picture, as no position does.
-    const int count = show.pictures.Count();
-    const int index = show.current < 0 || count == 0 ? -1 : show.PictureIndex();
+    const int count = show.Pictures().Count();
+    const int index = show.Current() < 0 || count == 0 ? -1 : show.PictureIndex();
     if (index < 0 || index >= count) {
         if (erasePending) OnEraseBkgnd(qp, frame);
         cache.NothingShown();
@@ -146,10 +146,10 @@ void CPictureView::Paint(QPainter& qp, const PaintFrame& frame) {
 
     painter.DrawLoadingText(qp, k, LoadingText, area);
     if (!frame.repeat) host.PlaySlideSound();
-    CPictureItem& item = show.pictures.At(index);
+    CPictureItem& item = show.Pictures().At(index);
     CPictureImage& image = cache.PictureFor(index);
     // After the read: the facts form names the picture's size and when it was taken.
-    host.SetStatusText(StatusLineText(settings.ShowFileState, show.current + 1, count, item, &image), false);
+    host.SetStatusText(StatusLineText(settings.ShowFileState, show.Current() + 1, count, item, &image), false);
     const Rect r = LayOut(item, image, k, frame);
     CPicturePainter::Drawn drawn;
     if (frame.animationFrame && frame.animationIndex == index && !frame.animationFrame->isNull()) {
@@ -174,7 +174,7 @@ void CPictureView::Paint(QPainter& qp, const PaintFrame& frame) {
     }
     // A picture that cannot be shown leaves the background and says why on the status line.
     if (image.Failure() != PictureFailure::None)
-        host.SetStatusText(CannotShowText(show.current + 1, count, item, image.Failure()), false);
+        host.SetStatusText(CannotShowText(show.Current() + 1, count, item, image.Failure()), false);
     // Memory mode 0 keeps where the picture was drawn (the natural-size view keeps its own).
     if (!naturalSize && settings.LoadPicsToMem != 1 && settings.LoadPicsToMem != 2) item.panRect = r;
     const auto box = painter.DrawCaption(qp, k, area, item);
@@ -317,9 +317,9 @@ PaintLook CPictureView::LookOf(const PaintFrame& frame) {
 std::optional<QRegion> CPictureView::StepRegion(const PaintFrame& frame, const QPaintDevice* device) {
     if (!frame.visible || frame.dragging) return std::nullopt;
     // Only a picture held in memory has its size known before it is drawn.
-    const int index = cache.EntryAt(show.current);
+    const int index = cache.EntryAt(show.Current());
     if (!cache.HeldAhead(index)) return std::nullopt;
-    const CPictureItem& item = show.pictures.At(index);
+    const CPictureItem& item = show.Pictures().At(index);
     const Rect& k = planner.Painted().k;
     const Rect r = PlannedRect(item, k, frame);
     const auto box = painter.CaptionLayout(item, k, device);
@@ -328,7 +328,7 @@ std::optional<QRegion> CPictureView::StepRegion(const PaintFrame& frame, const Q
 
 std::optional<QRegion> CPictureView::CaptionRegion(const CPictureItem& item, const QPaintDevice* device) const {
     const PaintedPicture& painted = planner.Painted();
-    if (painted.index < 0 || painted.index >= show.pictures.Count() || &show.pictures.At(painted.index) != &item ||
+    if (painted.index < 0 || painted.index >= show.Pictures().Count() || &show.Pictures().At(painted.index) != &item ||
         painted.item != &item)
         return std::nullopt;
     const auto box = painter.CaptionLayout(item, painted.k, device);

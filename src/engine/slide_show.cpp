@@ -2,7 +2,6 @@
 
 #include "engine/picture_sort.h"
 #include "persistence/vantrel_settings.h"
-#include "platform/wait_cursor.h"
 
 #include <cstdint>
 
@@ -55,9 +54,25 @@ void CSlideShow::Advance(int step) {
     ForgetRandomDraw();
 }
 
+void CSlideShow::ClearPictures() {
+    current = -1;
+    previous = -1;
+    tickCount = 0;
+    pictures.Clear();
+}
+
+void CSlideShow::OnPicturesLoaded(bool showSingle) {
+    tickCount = static_cast<std::uint32_t>(settings.SlideSecInterva) - 1u;
+    const int count = pictures.Count();
+    if (showSingle && count == 1) {
+        current = 0;
+        host.InvalidatePicture();
+    } else if ((!showSingle || count >= 2) && settings.AutoRunOnLoad != 0) {
+        StartShow();
+    }
+}
+
 void CSlideShow::Run() {
-    if (host.IsViewOff()) host.ToggleView();
-    if (pictures.IsEmpty()) host.LoadPicturesFromFolder();
     if (!pictures.IsEmpty()) {
         StartShow();
         host.SetStatusText(QStringLiteral(" Run slideshow"));
@@ -70,26 +85,15 @@ void CSlideShow::Run() {
 
 bool CSlideShow::StepForward() {
     if (pictures.IsEmpty()) return false;
-    if (host.IsViewOff()) host.ToggleView();
-    // The view toggle runs other commands; the list is read afresh.
-    if (pictures.IsEmpty()) return false;
     Advance(+1);
-    tickCount = 0;
-    host.SetProgressRange(settings.SlideSecInterva);
-    ShowPictureAt(current);
-    host.SetStatusText(QStringLiteral(" Next"));
+    Shown(QStringLiteral(" Next"));
     return true;
 }
 
 bool CSlideShow::StepBack() {
     if (pictures.IsEmpty()) return false;
-    if (host.IsViewOff()) host.ToggleView();
-    if (pictures.IsEmpty()) return false;
     Advance(-1);
-    tickCount = 0;
-    host.SetProgressRange(settings.SlideSecInterva);
-    ShowPictureAt(current);
-    host.SetStatusText(QStringLiteral(" Preview"));
+    Shown(QStringLiteral(" Preview"));
     return true;
 }
 
@@ -97,33 +101,28 @@ bool CSlideShow::StepToFirst() { return StepTo(0, QStringLiteral(" First")); }
 
 bool CSlideShow::StepToLast() { return StepTo(-1, QStringLiteral(" Last")); }
 
-// position -1 stands for the last one, which is known only after the view toggle below.
+// position -1 stands for the last one.
 bool CSlideShow::StepTo(int position, const QString& status) {
-    if (pictures.IsEmpty()) return false;
-    if (host.IsViewOff()) host.ToggleView();
     if (pictures.IsEmpty()) return false;
     previous = current;
     current = position < 0 ? pictures.Count() - 1 : position;
     ForgetRandomDraw();
+    Shown(status);
+    return true;
+}
+
+// After a step: the interval starts again and the new position is shown.
+void CSlideShow::Shown(const QString& status) {
     tickCount = 0;
     host.SetProgressRange(settings.SlideSecInterva);
-    ShowPictureAt(current);
+    host.InvalidatePicture();
     host.SetStatusText(status);
-    return true;
 }
 
 void CSlideShow::SetSpeed(int seconds) {
     if (seconds < 0) return;
     settings.SlideSecInterva = CVantrelSettings::Clamped(&CVantrelSettings::SlideSecInterva, seconds);
     host.SetSpeedText(settings.SlideSecInterva);
-}
-
-bool CSlideShow::ShowPictureAt(int position) {
-    host.PumpMessages();
-    WaitCursor wait;
-    if (position < 0 || position > pictures.Count() - 1) return false;
-    host.InvalidatePicture();
-    return true;
 }
 
 void CSlideShow::SortPictures() {

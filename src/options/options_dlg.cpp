@@ -1,15 +1,15 @@
 #include "options/options_dlg.h"
 
 #include "display/picture_types.h"
-#include "options/num_edit.h"
-#include "options/num_spin_ctrl.h"
 #include "options/radio_group.h"
 #include "options/text_placement_dlg.h"
 #include "persistence/vantrel_settings.h"
 #include "platform/dialog_units.h"
 #include "platform/platform.h"
 #include "platform/resource_ids.h"
-#include "toolbar/about_dlg.h"
+#include "widgets/about_dlg.h"
+#include "widgets/num_edit.h"
+#include "widgets/num_spin_ctrl.h"
 
 #include <QCheckBox>
 #include <QComboBox>

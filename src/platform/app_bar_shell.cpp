@@ -7,7 +7,7 @@
 
 namespace vantrel {
 
-std::unique_ptr<AppBarShell> AppBarShell::Create() {
+std::unique_ptr<AppBarShell> OpenAppBarShell() {
     if (QGuiApplication::platformName() == QLatin1String("xcb"))
         if (auto x11 = X11AppBarShell::Open()) return x11;
     return std::make_unique<ScreenAppBarShell>();

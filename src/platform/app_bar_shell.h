@@ -26,10 +26,6 @@ public:
 
     virtual ~AppBarShell() = default;
 
-    // The implementation that fits the running platform: the X11 one on xcb, otherwise the one
-    // that answers from the screen geometry.
-    static std::unique_ptr<AppBarShell> Create();
-
     // The screen where bars dock: the primary screen until another is set.
     virtual QRect ScreenRect() const = 0;
     virtual void SetScreenRect(const QRect& screen) = 0;
@@ -60,5 +56,9 @@ public:
     // The window that has the keyboard focus on the desktop.
     virtual WindowOwner GetForegroundWindow(const QWidget& bar) = 0;
 };
+
+// The implementation that fits the running platform: the X11 one on xcb, otherwise the one that
+// answers from the screen geometry. Needs the application object.
+std::unique_ptr<AppBarShell> OpenAppBarShell();
 
 }  // namespace vantrel

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/app_bar_shell.h"
 #include "platform/desktop.h"
 #include "platform/idle_inhibitor.h"
 #include "platform/instance_channel.h"
@@ -19,6 +20,8 @@ struct Platform {
     Desktop& desktop;
     MemoryStatus& memory;
     SoundPlayer& sound;
+    // Where the toolbar docks.
+    AppBarShell& appBars;
     // Keeps the screen from blanking while the show runs; none where no show runs.
     IdleInhibitor* idle = nullptr;
 };

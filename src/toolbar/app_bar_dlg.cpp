@@ -1,14 +1,14 @@
 #include "toolbar/app_bar_dlg.h"
 
-#include "options/num_edit.h"
-#include "options/num_spin_ctrl.h"
 #include "platform/dialog_units.h"
 #include "platform/resource_ids.h"
-#include "toolbar/about_dlg.h"
 #include "toolbar/app_bar_codes.h"
 #include "toolbar/app_bar_notify_target.h"
-#include "toolbar/hover_color.h"
-#include "toolbar/icon_button.h"
+#include "widgets/about_dlg.h"
+#include "widgets/hover_color.h"
+#include "widgets/icon_button.h"
+#include "widgets/num_edit.h"
+#include "widgets/num_spin_ctrl.h"
 
 #include <QKeyEvent>
 #include <QLabel>

@@ -17,7 +17,7 @@ void ListTen(LoaderFixture& f, bool reversed) {
         auto item = std::make_unique<CPictureItem>();
         item->name = QStringLiteral("old%1.png").arg(i);
         item->order = reversed ? 9 - i : i;
-        f.show.pictures.Append(std::move(item));
+        f.show.Pictures().Append(std::move(item));
     }
 }
 
@@ -27,9 +27,9 @@ TEST(DropPictures, OneOnAnEmptyListBecomesTheCurrentPicture) {
 
     f.loader.OnDropFiles({path});
 
-    ASSERT_EQ(f.show.pictures.Count(), 1);
-    EXPECT_EQ(f.show.current, 0);
-    const CPictureItem& item = f.show.pictures.At(0);
+    ASSERT_EQ(f.show.Pictures().Count(), 1);
+    EXPECT_EQ(f.show.Current(), 0);
+    const CPictureItem& item = f.show.Pictures().At(0);
     EXPECT_EQ(item.name, "drop.jpg");
     EXPECT_EQ(item.order, 0);
     EXPECT_EQ(item.inMemory, 1);  // decoded whatever the memory mode
@@ -42,26 +42,26 @@ TEST(DropPictures, SeveralGoInFrontOfTheCurrentPictureInReverseDropOrder) {
     for (const bool reversed : {false, true}) {
         LoaderFixture f;
         ListTen(f, reversed);
-        f.show.current = 2;
-        const QString shownBefore = f.show.pictures.At(f.show.LookupPicture(2)).name;
+        f.show.SetCurrent(2);
+        const QString shownBefore = f.show.Pictures().At(f.show.LookupPicture(2)).name;
 
         f.loader.OnDropFiles({f.Picture("a.jpg"), f.Picture("b.jpg")});
 
-        ASSERT_EQ(f.show.pictures.Count(), 12);
-        EXPECT_EQ(f.show.current, 2);
-        EXPECT_EQ(f.show.pictures.At(2).name, "b.jpg");
-        EXPECT_EQ(f.show.pictures.At(3).name, "a.jpg");
+        ASSERT_EQ(f.show.Pictures().Count(), 12);
+        EXPECT_EQ(f.show.Current(), 2);
+        EXPECT_EQ(f.show.Pictures().At(2).name, "b.jpg");
+        EXPECT_EQ(f.show.Pictures().At(3).name, "a.jpg");
         // The new picture is the one shown, the one shown before moved two places on, and every
         // picture keeps a display position of its own.
-        EXPECT_EQ(f.show.pictures.At(f.show.LookupPicture(2)).name, "b.jpg");
-        EXPECT_EQ(f.show.pictures.At(f.show.LookupPicture(3)).name, "a.jpg");
-        EXPECT_EQ(f.show.pictures.At(f.show.LookupPicture(4)).name, shownBefore);
+        EXPECT_EQ(f.show.Pictures().At(f.show.LookupPicture(2)).name, "b.jpg");
+        EXPECT_EQ(f.show.Pictures().At(f.show.LookupPicture(3)).name, "a.jpg");
+        EXPECT_EQ(f.show.Pictures().At(f.show.LookupPicture(4)).name, shownBefore);
         QList<int> orders;
-        for (int i = 0; i < 12; ++i) orders << f.show.pictures.At(i).order;
+        for (int i = 0; i < 12; ++i) orders << f.show.Pictures().At(i).order;
         std::sort(orders.begin(), orders.end());
         for (int i = 0; i < 12; ++i) EXPECT_EQ(orders[i], i) << "reversed " << reversed;
         if (!reversed) {
-            EXPECT_EQ(f.show.pictures.At(4).name, "old2.png");
+            EXPECT_EQ(f.show.Pictures().At(4).name, "old2.png");
         }
     }
 }
@@ -69,7 +69,7 @@ TEST(DropPictures, SeveralGoInFrontOfTheCurrentPictureInReverseDropOrder) {
 TEST(DropPictures, RejectsWhatCannotBeShown) {
     LoaderFixture f;
     ListTen(f, false);
-    f.show.current = 3;
+    f.show.SetCurrent(3);
     ASSERT_TRUE(test::WriteBytes(f.Path("broken.png"), "not a picture"));
     struct Case {
         QString path;
@@ -85,13 +85,13 @@ TEST(DropPictures, RejectsWhatCannotBeShown) {
         EXPECT_EQ(f.loader.AddPicture(c.path), c.result) << c.path.toStdString();
         EXPECT_EQ(f.host.statusTexts.last(), "Failed to load picture " + c.path);
     }
-    EXPECT_EQ(f.show.pictures.Count(), 10);
+    EXPECT_EQ(f.show.Pictures().Count(), 10);
 
     // Past the end of the list the picture is appended, with no empty places in between.
-    f.show.current = 15;
+    f.show.SetCurrent(15);
     EXPECT_EQ(f.loader.AddPicture(f.Picture("late.png")), 10);
-    EXPECT_EQ(f.show.pictures.Count(), 11);
-    EXPECT_EQ(f.show.pictures.At(10).name, "late.png");
+    EXPECT_EQ(f.show.Pictures().Count(), 11);
+    EXPECT_EQ(f.show.Pictures().At(10).name, "late.png");
 }
 
 class FakeFindDialog final : public FindPicturesDialog {
@@ -128,9 +128,9 @@ TEST(FoundPictures, ReplaceOrAddToTheSlideShow) {
         EXPECT_EQ(f.settings.PreviewLoadDir, f.Path("found"));
         // No extension filter here: the find dialog has its own.
         EXPECT_EQ(f.Names(), add ? QStringList({"m.png", "z.png", "a.txt"}) : QStringList({"z.png", "a.txt"}));
-        const int last = f.show.pictures.Count() - 1;
-        EXPECT_EQ(f.show.pictures.At(last).order, 0);  // sorted again: a.txt comes first
-        EXPECT_EQ(f.show.pictures.At(last).path, f.Path("found/a.txt"));
+        const int last = f.show.Pictures().Count() - 1;
+        EXPECT_EQ(f.show.Pictures().At(last).order, 0);  // sorted again: a.txt comes first
+        EXPECT_EQ(f.show.Pictures().At(last).path, f.Path("found/a.txt"));
         EXPECT_EQ(f.host.statusTexts.last(), "");
         EXPECT_TRUE(f.show.IsShowStopped());
     }
@@ -147,14 +147,14 @@ TEST(FoundPictures, ReplaceOrAddToTheSlideShow) {
 TEST(ClearSlideShow, EmptiesTheListWhilePainting) {
     LoaderFixture f;
     f.loader.LoadPictureList({f.Picture("a.png"), f.Picture("b.png")}, false);
-    f.show.current = 1;
-    f.show.running = 1;
+    f.show.SetCurrent(1);
+    f.show.SetRunning(true);
     f.host.invalidatesWhilePainting.clear();
 
     f.loader.ClearSlideShow();
 
-    EXPECT_EQ(f.show.pictures.Count(), 0);
-    EXPECT_EQ(f.show.current, -1);
+    EXPECT_EQ(f.show.Pictures().Count(), 0);
+    EXPECT_EQ(f.show.Current(), -1);
     EXPECT_TRUE(f.show.IsShowStopped());
     EXPECT_EQ(f.host.invalidatesWhilePainting, QList<bool>({true}));
     EXPECT_FALSE(f.host.painting);

@@ -30,8 +30,8 @@ TEST(FolderScan, DateTextOfEachFileToTheMinute) {
         ASSERT_TRUE(out.open(QIODevice::ReadWrite) && out.setFileTime(file.written, QFileDevice::FileModificationTime));
     }
     ASSERT_TRUE(f.loader.ScanFolder(f.dir.path(), nullptr));
-    ASSERT_EQ(f.show.pictures.Count(), 5);
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(f.show.pictures.At(i).dateText, files[i].text) << files[i].name;
+    ASSERT_EQ(f.show.Pictures().Count(), 5);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(f.show.Pictures().At(i).dateText, files[i].text) << files[i].name;
 }
 
 }  // namespace

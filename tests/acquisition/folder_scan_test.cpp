@@ -72,8 +72,8 @@ TEST(FolderScan, RecordsEachPictureWithItsFileFacts) {
     for (const QString& folder : {f.dir.path(), f.dir.path() + "/"}) {
         f.loader.ClearPictures();
         ASSERT_TRUE(f.loader.ScanFolder(folder, nullptr));
-        ASSERT_EQ(f.show.pictures.Count(), 1);
-        const CPictureItem& item = f.show.pictures.At(0);
+        ASSERT_EQ(f.show.Pictures().Count(), 1);
+        const CPictureItem& item = f.show.Pictures().At(0);
         EXPECT_EQ(item.path, path);
         EXPECT_EQ(item.name, "one.png");
         EXPECT_EQ(item.sizeText, "123456");
@@ -131,8 +131,8 @@ TEST(FolderScan, ShowsProgressBeforeEachEntryAndCountsFoldersNotSought) {
     EXPECT_TRUE(f.host.statusTexts.contains("Fetching 3 pictures... (Used mem:0 Kb)"));
     EXPECT_EQ(f.host.statusTexts.first(), "Fetching pictures...");
     EXPECT_EQ(f.host.statusTexts.last(), "3  pictures loaded");
-    EXPECT_EQ(f.show.tickCount, std::uint32_t(f.settings.SlideSecInterva - 1));
-    EXPECT_EQ(f.show.current, -1);
+    EXPECT_EQ(f.show.TickCount(), std::uint32_t(f.settings.SlideSecInterva - 1));
+    EXPECT_EQ(f.show.Current(), -1);
     EXPECT_FALSE(f.show.IsShowStopped());
 }
 
@@ -161,15 +161,15 @@ TEST(FolderScan, DecodesEveryPictureAtLoadTimeInModeTwo) {
 
     f.loader.LoadPicturesFromFolder();
 
-    ASSERT_EQ(f.show.pictures.Count(), 4);  // an undecodable picture stays
+    ASSERT_EQ(f.show.Pictures().Count(), 4);  // an undecodable picture stays
     for (int i = 0; i < 3; ++i) {
-        const CPictureItem& item = f.show.pictures.At(i);
+        const CPictureItem& item = f.show.Pictures().At(i);
         EXPECT_EQ(item.inMemory, 1);
         EXPECT_TRUE(item.image.IsLoaded());
         EXPECT_EQ(item.image.width, 8u);
         EXPECT_EQ(item.image.metadataSize, 1516u);
     }
-    EXPECT_FALSE(f.show.pictures.At(3).image.IsLoaded());
+    EXPECT_FALSE(f.show.Pictures().At(3).image.IsLoaded());
     EXPECT_EQ(f.loader.usedMemKb, 3);  // each picture's figure is truncated on its own
     EXPECT_EQ(texts.last(), "Fetching 3 pictures... (Used mem:3 Kb)");
 }
@@ -183,7 +183,7 @@ TEST(FolderScan, CancelKeepsThePicturesFoundSoFarUnsorted) {
     f.AnswerFolder(f.dir.path());
     f.host.onPump = [&] {
         // Cancel pressed (twice) while the third picture's entry is handled.
-        if (f.show.pictures.Count() == 2 && test::VisibleWaitDialog()->Status() == "Fetching 2 pictures... ") {
+        if (f.show.Pictures().Count() == 2 && test::VisibleWaitDialog()->Status() == "Fetching 2 pictures... ") {
             test::ClickCancel(*test::VisibleWaitDialog());
             test::ClickCancel(*test::VisibleWaitDialog());
         }
@@ -192,7 +192,7 @@ TEST(FolderScan, CancelKeepsThePicturesFoundSoFarUnsorted) {
     f.loader.LoadPicturesFromFolder();
 
     EXPECT_EQ(f.Names(), QStringList({"p1.png", "p2.png", "p3.png"}));
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(f.show.pictures.At(i).order, i);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(f.show.Pictures().At(i).order, i);
     EXPECT_EQ(f.host.statusTexts.last(), "Fetching 3 pictures... (Used mem:0 Kb)");
     EXPECT_TRUE(f.show.IsShowStopped());
     EXPECT_TRUE(f.host.owner.isEnabled());
@@ -206,7 +206,7 @@ TEST(FolderScan, LowMemoryShowsTheMessageDiscardsThePreparedPictureAndStops) {
     f.AnswerFolder(f.dir.path());
     // Plenty of address space, little physical memory once two pictures are in.
     f.host.onPump = [&] {
-        if (f.show.pictures.Count() == 2) f.services.memory.snapshot.availPhys = CPictureLoader::LOW_MEMORY_LIMIT - 1;
+        if (f.show.Pictures().Count() == 2) f.services.memory.snapshot.availPhys = CPictureLoader::LOW_MEMORY_LIMIT - 1;
     };
 
     f.loader.LoadPicturesFromFolder();
@@ -223,7 +223,7 @@ TEST(FolderScan, LowMemoryShowsTheMessageDiscardsThePreparedPictureAndStops) {
 
 TEST(FolderScan, CancelledFolderQuestionLeavesTheListAlone) {
     LoaderFixture f;
-    f.show.running = 1;
+    f.show.SetRunning(true);
     f.Picture("x/p.png");
     ASSERT_TRUE(f.loader.ScanFolder(f.Path("x"), nullptr));
     f.AnswerFolder(QString());
@@ -278,7 +278,7 @@ TEST(FolderScan, ALargeFolderKeepsTheWindowAliveWhileItIsListed) {
             ASSERT_GE(cancelledAt, 0);
             EXPECT_LT(cancelledAt, BoundMs);  // the listing had just begun
             EXPECT_LT(ended - cancelledAt, BoundMs);
-            EXPECT_EQ(f.show.pictures.Count(), 0);
+            EXPECT_EQ(f.show.Pictures().Count(), 0);
         } else {
             EXPECT_EQ(f.Names(), QStringList{"zz.png"});
             EXPECT_LT(longest, BoundMs) << "the window went " << longest << " ms without events";

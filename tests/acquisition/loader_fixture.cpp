@@ -15,7 +15,7 @@ LoaderFixture::LoaderFixture() {
     // Pictures come in loading order unless a test sorts, and the show is started only when asked.
     settings.SortType = 0;
     settings.AutoRunOnLoad = 0;
-    show.running = 0;
+    show.SetRunning(false);
 }
 
 void LoaderFixture::AnswerFolder(const QString& folder) {
@@ -44,7 +44,7 @@ QString LoaderFixture::Folder(const QString& relative) {
 
 QStringList LoaderFixture::Names() const {
     QStringList names;
-    for (int i = 0; i < show.pictures.Count(); ++i) names << show.pictures.At(i).name;
+    for (int i = 0; i < show.Pictures().Count(); ++i) names << show.Pictures().At(i).name;
     return names;
 }
 

@@ -35,9 +35,6 @@ public:
     void SetProgressRange(int) override {}
     void StepProgress() override {}
     void SetSpeedText(int) override {}
-    bool IsViewOff() override { return false; }
-    void ToggleView() override {}
-    void LoadPicturesFromFolder() override {}
 
     QWidget owner;
     QStringList statusTexts;

@@ -22,8 +22,8 @@ TEST(OrientedShow, ARecordsQuarterTurnTurnsTheUprightPicture) {
     ASSERT_TRUE(test::WriteBytes(path, test::JpegWithOrientation(test::StoredForOrientation(upright, 6), 6)));
 
     ASSERT_TRUE(f.loader.LoadPictureList({QString::fromLocal8Bit(path.toLocal8Bit() + "@1@0@0@0@0@0@0@0@@7@")}, true));
-    ASSERT_EQ(f.show.pictures.Count(), 1);
-    CPictureItem& item = f.show.pictures.At(0);
+    ASSERT_EQ(f.show.Pictures().Count(), 1);
+    CPictureItem& item = f.show.Pictures().At(0);
     ASSERT_EQ(item.inMemory, 1);
     EXPECT_EQ(item.image.GetSize(), QSize(16, 24));
     EXPECT_EQ(QSize(int(item.image.width), int(item.image.height)), QSize(16, 24));

@@ -18,10 +18,10 @@ TEST(PictureListLoad, LoadsPicturesAndFoldersAndSkipsMissingPaths) {
     EXPECT_TRUE(f.loader.LoadPictureList({f.Path("missing.png"), single, f.Path("album") + "/"}, false));
 
     EXPECT_EQ(f.Names(), QStringList({"single.png", "a.png", "b.png"}));
-    EXPECT_EQ(f.show.pictures.At(0).path, single);
+    EXPECT_EQ(f.show.Pictures().At(0).path, single);
     EXPECT_EQ(f.loader.folderCount, 2);
     EXPECT_EQ(f.settings.PreviewLoadDir, f.dir.path() + "/");
-    EXPECT_EQ(f.show.current, -1);
+    EXPECT_EQ(f.show.Current(), -1);
     EXPECT_FALSE(f.show.IsShowStopped());  // two or more pictures start the show
     EXPECT_EQ(f.host.statusTexts.last(), "");
     EXPECT_EQ(test::VisibleWaitDialog(), nullptr);
@@ -34,8 +34,8 @@ TEST(PictureListLoad, OneExistingPictureShowsAtOnceWithoutRunning) {
 
     EXPECT_TRUE(f.loader.LoadPictureList({f.Path("gone.jpg"), picture}, false));
 
-    EXPECT_EQ(f.show.pictures.Count(), 1);
-    EXPECT_EQ(f.show.current, 0);
+    EXPECT_EQ(f.show.Pictures().Count(), 1);
+    EXPECT_EQ(f.show.Current(), 0);
     EXPECT_TRUE(f.show.IsShowStopped());
     EXPECT_FALSE(f.host.invalidatesWhilePainting.isEmpty());
 }
@@ -55,8 +55,8 @@ TEST(PictureListLoad, RecordsRestoreTheirFieldsAndShortOnesAreSkipped) {
 
     EXPECT_TRUE(f.loader.LoadPictureList(lines, true));
 
-    ASSERT_EQ(f.show.pictures.Count(), 2);
-    const CPictureItem& item = f.show.pictures.At(0);
+    ASSERT_EQ(f.show.Pictures().Count(), 2);
+    const CPictureItem& item = f.show.Pictures().At(0);
     EXPECT_EQ(item.path, wide);
     EXPECT_EQ(item.rotation, 1);
     EXPECT_EQ(item.order, 5);
@@ -70,7 +70,7 @@ TEST(PictureListLoad, RecordsRestoreTheirFieldsAndShortOnesAreSkipped) {
     EXPECT_EQ(item.image.width, 20u);
     EXPECT_EQ(item.image.height, 40u);
     EXPECT_EQ(item.image.GetSize(), QSize(20, 40));
-    const CPictureItem& damaged = f.show.pictures.At(1);
+    const CPictureItem& damaged = f.show.Pictures().At(1);
     EXPECT_EQ(damaged.rotation, 2000000001 % 4);  // kept as the turn it gives, so R cannot overflow it
     EXPECT_EQ(damaged.image.GetSize(), QSize(20, 40));
 }
@@ -93,7 +93,7 @@ TEST(PictureListLoad, AStopInsideAFolderEndsThatFolderOnly) {
     f.host.onPump = nullptr;
     f.services.memory.snapshot.availPhys = 0;
     EXPECT_TRUE(f.loader.LoadPictureList({f.Path("album"), first, second}, false));
-    EXPECT_EQ(f.show.pictures.Count(), 0);
+    EXPECT_EQ(f.show.Pictures().Count(), 0);
     EXPECT_EQ(f.services.prompts.messages.size(), 2u);
     EXPECT_EQ(test::VisibleWaitDialog(), nullptr);
 }

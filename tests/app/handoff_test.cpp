@@ -93,7 +93,8 @@ struct RunningWindow {
     SettingsProfileStore store{ProgramName()};
     LocalInstanceChannel channel;
     test::TestPlatform services;
-    Platform platform{store, services.prompts, channel, services.desktop, services.memory, services.sound};
+    Platform platform{store,           services.prompts, channel,         services.desktop,
+                      services.memory, services.sound,   services.appBars};
     CVantrelDlg window{platform, {}};
 };
 
@@ -112,12 +113,12 @@ TEST_F(Processes, ASecondLaunchHandsItsSlideShowToTheRunningWindowAndEnds) {
     const auto second = Launch({"-x", "x.VTL", "other.vtl"}, true);
     EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second->exitCode(), 0);
-    ASSERT_TRUE(test::WaitUntil([&] { return window.slideShow.pictures.Count() == 1; }));
-    const CPictureItem& item = window.slideShow.pictures.At(0);
+    ASSERT_TRUE(test::WaitUntil([&] { return window.slideShow.Pictures().Count() == 1; }));
+    const CPictureItem& item = window.slideShow.Pictures().At(0);
     EXPECT_EQ(item.path, scratch->filePath("a.png"));
     EXPECT_EQ(item.rotation, 1);
     EXPECT_EQ(item.caption, "Caption");
-    EXPECT_EQ(window.slideShow.current, 0);                                  // a single picture shows at once
+    EXPECT_EQ(window.slideShow.Current(), 0);                                // a single picture shows at once
     EXPECT_EQ(store.GetProfileString("Config", "TempString", "unset"), "");  // read and emptied
     EXPECT_EQ(services.prompts.dialogsShown, 0);
 
@@ -148,17 +149,17 @@ TEST_F(Processes, ASecondLaunchHandsItsPicturesAndFoldersToTheRunningWindow) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
-        window.slideShow.pictures.Clear();
+        window.slideShow.Pictures().Clear();
         const auto launch = Launch(c.args, true);
         EXPECT_EQ(launch->exitCode(), 0);
         const auto paths = [&] {
             QStringList result;
-            for (int i = 0; i < window.slideShow.pictures.Count(); ++i)
-                result << QDir::cleanPath(window.slideShow.pictures.At(i).path);
+            for (int i = 0; i < window.slideShow.Pictures().Count(); ++i)
+                result << QDir::cleanPath(window.slideShow.Pictures().At(i).path);
             return result;
         };
         EXPECT_TRUE(test::WaitUntil([&] { return paths() == c.loaded; })) << paths().join(' ').toStdString();
-        EXPECT_EQ(window.slideShow.current, c.loaded.size() == 1 ? 0 : -1);  // one picture shows at once
+        EXPECT_EQ(window.slideShow.Current(), c.loaded.size() == 1 ? 0 : -1);  // one picture shows at once
     }
     EXPECT_EQ(services.prompts.dialogsShown, 0);
 }
@@ -185,7 +186,8 @@ TEST_F(Processes, FiftyQuickLaunchesAreEachHandedOverAndTheLastShowStaysLoaded) 
     SettingsProfileStore store(ProgramName());
     RecordingChannel channel;
     test::TestPlatform services;
-    Platform platform{store, services.prompts, channel, services.desktop, services.memory, services.sound};
+    Platform platform{store,           services.prompts, channel,         services.desktop,
+                      services.memory, services.sound,   services.appBars};
     store.WriteProfileInt("Config", "ShowLoadOnStart", 0);
     CVantrelDlg window(platform, {});
     window.OnInitDialog();
@@ -210,7 +212,7 @@ TEST_F(Processes, FiftyQuickLaunchesAreEachHandedOverAndTheLastShowStaysLoaded) 
               QSet<QString>(shows.begin(), shows.end()));
     const QString last = QStringLiteral("show %1").arg(shows.indexOf(channel.delivered.last()));
     const auto loaded = [&] {
-        return window.slideShow.pictures.Count() == 1 ? window.slideShow.pictures.At(0).caption : QString();
+        return window.slideShow.Pictures().Count() == 1 ? window.slideShow.Pictures().At(0).caption : QString();
     };
     EXPECT_TRUE(test::WaitUntil([&] { return loaded() == last; }))
         << "loaded: " << loaded().toStdString() << ", last handed over: " << last.toStdString();
@@ -240,7 +242,7 @@ TEST(HandOffQueue, HandOffsArrivingDuringALoadRunAfterItInTheOrderTheyCame) {
     QList<int> countsOnArrival;
     for (const QString& later : {b, c}) {
         QTimer::singleShot(0, &window, [&, later] {
-            countsOnArrival << window.slideShow.pictures.Count();
+            countsOnArrival << window.slideShow.Pictures().Count();
             services.instance.SendHandOff(later);
         });
     }
@@ -249,9 +251,9 @@ TEST(HandOffQueue, HandOffsArrivingDuringALoadRunAfterItInTheOrderTheyCame) {
     for (const int count : countsOnArrival) EXPECT_LT(count, LongShow);  // a was loading
 
     // a was loaded whole; b and c run once the window is free, c last.
-    EXPECT_EQ(window.slideShow.pictures.Count(), LongShow);
+    EXPECT_EQ(window.slideShow.Pictures().Count(), LongShow);
     const auto loaded = [&] {
-        return window.slideShow.pictures.Count() == 1 ? window.slideShow.pictures.At(0).caption : QString();
+        return window.slideShow.Pictures().Count() == 1 ? window.slideShow.Pictures().At(0).caption : QString();
     };
     EXPECT_TRUE(test::WaitUntil([&] { return loaded() == "c"; })) << "loaded: " << loaded().toStdString();
     EXPECT_EQ(services.prompts.dialogsShown, 0);

@@ -64,7 +64,7 @@ TEST(CommandsDuringALoad, WaitForTheLoadAndThenRun) {
         std::optional<int> countThen;
         bool ranThen = false;
         QTimer::singleShot(0, l.window.get(), [&] {
-            countThen = l.window->slideShow.pictures.Count();
+            countThen = l.window->slideShow.Pictures().Count();
             row.command(l);
             ranThen = row.ran(l);
         });
@@ -72,9 +72,9 @@ TEST(CommandsDuringALoad, WaitForTheLoadAndThenRun) {
         ASSERT_TRUE(countThen.has_value()) << "the load dispatched no events";
         EXPECT_LT(*countThen, LongShow);  // the command came during the load
         EXPECT_FALSE(ranThen);
-        EXPECT_EQ(l.window->slideShow.pictures.Count(), LongShow);  // the load ran whole, alone
-        EXPECT_TRUE(test::WaitUntil([&] { return row.ran(l); }));   // then the command
-        EXPECT_FALSE(l.window->IsEnded());                          // the questions were answered No
+        EXPECT_EQ(l.window->slideShow.Pictures().Count(), LongShow);  // the load ran whole, alone
+        EXPECT_TRUE(test::WaitUntil([&] { return row.ran(l); }));     // then the command
+        EXPECT_FALSE(l.window->IsEnded());                            // the questions were answered No
     }
 }
 

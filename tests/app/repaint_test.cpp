@@ -53,11 +53,11 @@ struct Shown {
         test::WritePicture(item->path, 40, 30, Qt::red);
         item->caption = QStringLiteral("Old caption at the bottom");
         item->placement = 7;
-        window->slideShow.pictures.Append(std::move(item));
+        window->slideShow.Pictures().Append(std::move(item));
         window->OnAppBarCallback(ABC_NEXT, 0);
         Settle();
     }
-    CPictureItem& Item() { return window->slideShow.pictures.At(0); }
+    CPictureItem& Item() { return window->slideShow.Pictures().At(0); }
     // Lets every pending paint reach the window's backing store.
     void Settle() {
         for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
@@ -167,7 +167,7 @@ TEST(Repaint, StepsLeaveTheScreenAsAFullPaint) {
             ASSERT_TRUE(WritePattern(item->path, p.width, p.height, item->name.size() * 40));
             item->caption = QString::fromLatin1(p.caption);
             item->placement = p.placement;
-            w.slideShow.pictures.Append(std::move(item));
+            w.slideShow.Pictures().Append(std::move(item));
         }
         const auto settle = [] {
             for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
@@ -182,7 +182,7 @@ TEST(Repaint, StepsLeaveTheScreenAsAFullPaint) {
             paints.regions.clear();
             w.OnAppBarCallback(step, 0);
             settle();
-            const int position = w.slideShow.current;
+            const int position = w.slideShow.Current();
             ASSERT_FALSE(paints.regions.empty()) << position;
             QRegion painted;
             for (const QRegion& region : paints.regions) painted |= region;
@@ -222,7 +222,7 @@ TEST(Repaint, AWindowDecodingAHugePictureAnswersKeys) {
         item->path = dir.filePath(QString::fromLatin1(name));
         item->name = QString::fromLatin1(name);
         ASSERT_TRUE(test::WritePicture(item->path, name[0] == 'h' ? 1200 : 40, name[0] == 'h' ? 900 : 30, color));
-        w.slideShow.pictures.Append(std::move(item));
+        w.slideShow.Pictures().Append(std::move(item));
     }
     CPictureCache& cache = w.pictureView.Cache();
     cache.inlinePixels = 100000;  // the first one is decoded on a worker, the second at its draw
@@ -248,7 +248,7 @@ TEST(Repaint, AWindowDecodingAHugePictureAnswersKeys) {
 
     QTest::keyClick(&w, Qt::Key_Right);
     settle();
-    EXPECT_EQ(w.slideShow.current, 1);
+    EXPECT_EQ(w.slideShow.Current(), 1);
     shown = screen();
     EXPECT_EQ(shown.pixelColor(shown.rect().center()), QColor(Qt::red));
     services.prompts.answers.push_back(MessageAnswer::No);

@@ -29,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <functional>
 
 namespace vantrel {
 namespace {
@@ -45,7 +46,7 @@ struct Routed {
             item->name = QStringLiteral("p%1.png").arg(i);
             test::WritePicture(item->path, 40, 30);
             item->order = i;
-            window->slideShow.pictures.Append(std::move(item));
+            window->slideShow.Pictures().Append(std::move(item));
         }
     }
     void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
@@ -112,9 +113,9 @@ TEST(Routing, ReturnRunsAndStopsSpaceStepsBothWaysAndTheSpeedKeysChangeTheInterv
     EXPECT_TRUE(w.slideShow.IsShowStopped());
 
     r.Key(Qt::Key_Space);
-    EXPECT_EQ(w.slideShow.current, 0);
+    EXPECT_EQ(w.slideShow.Current(), 0);
     r.Key(Qt::Key_Space, Qt::ShiftModifier);
-    EXPECT_EQ(w.slideShow.current, 2);  // back from the first wraps to the last
+    EXPECT_EQ(w.slideShow.Current(), 2);  // back from the first wraps to the last
 
     for (int i = 0; i < 3; ++i) r.Key(Qt::Key_Up);
     EXPECT_EQ(w.settings.SlideSecInterva, 6);
@@ -128,16 +129,16 @@ TEST(Routing, HomeAndEndGoToTheEndsShiftRTurnsBackAndQAsksToQuit) {
     CVantrelDlg& w = *r.window;
     w.slideShow.StopShow();
     r.Key(Qt::Key_End);
-    EXPECT_EQ(w.slideShow.current, 2);
+    EXPECT_EQ(w.slideShow.Current(), 2);
     r.Key(Qt::Key_Home);
-    EXPECT_EQ(w.slideShow.current, 0);
-    EXPECT_EQ(w.slideShow.previous, 2);
+    EXPECT_EQ(w.slideShow.Current(), 0);
+    EXPECT_EQ(w.slideShow.Previous(), 2);
     EXPECT_TRUE(w.slideShow.IsShowStopped());
 
     r.Key(Qt::Key_R, Qt::ShiftModifier);
-    EXPECT_EQ(w.slideShow.pictures.At(0).rotation, 3);
+    EXPECT_EQ(w.slideShow.Pictures().At(0).rotation, 3);
     r.Key(Qt::Key_R);
-    EXPECT_EQ(w.slideShow.pictures.At(0).rotation, 0);
+    EXPECT_EQ(w.slideShow.Pictures().At(0).rotation, 0);
 
     w.settings.ExitQuestion = 1;
     r.services.prompts.answers.push_back(MessageAnswer::No);
@@ -159,14 +160,14 @@ TEST(Routing, TheWheelTowardsTheUserGoesForwardAndFineStepsAddUpToOneNotch) {
         QCoreApplication::sendEvent(&w, &event);
     };
     wheel(-120);
-    EXPECT_EQ(w.slideShow.current, 0);
+    EXPECT_EQ(w.slideShow.Current(), 0);
     wheel(120);
-    EXPECT_EQ(w.slideShow.current, 2);
+    EXPECT_EQ(w.slideShow.Current(), 2);
     wheel(-40);
     wheel(-40);
-    EXPECT_EQ(w.slideShow.current, 2);
+    EXPECT_EQ(w.slideShow.Current(), 2);
     wheel(-40);
-    EXPECT_EQ(w.slideShow.current, 0);
+    EXPECT_EQ(w.slideShow.Current(), 0);
 }
 
 TEST(Routing, UnusedCodesDoNothingAndPictureCommandsNeedAPicture) {
@@ -174,15 +175,15 @@ TEST(Routing, UnusedCodesDoNothingAndPictureCommandsNeedAPicture) {
     CVantrelDlg& w = *r.window;
     for (const int code : {7, 14, 22, 1000}) EXPECT_EQ(w.OnAppBarCallback(code, 0), 1) << code;
     EXPECT_EQ(w.OnAppBarCallback(ABC_ROTATE, 0), 0);  // nothing on screen yet
-    w.slideShow.current = 1;
+    w.slideShow.SetCurrent(1);
     EXPECT_EQ(w.OnAppBarCallback(ABC_ZOOM_IN, 0), 1);
     EXPECT_EQ(w.OnAppBarCallback(ABC_ZOOM_IN, 0), 1);
-    EXPECT_EQ(w.slideShow.pictures.At(1).zoom, 2);
+    EXPECT_EQ(w.slideShow.Pictures().At(1).zoom, 2);
     EXPECT_EQ(w.OnAppBarCallback(ABC_ZOOM_RESET, 0), 1);
-    EXPECT_EQ(w.slideShow.pictures.At(1).zoom, 0);
+    EXPECT_EQ(w.slideShow.Pictures().At(1).zoom, 0);
 
-    w.slideShow.pictures.Clear();
-    w.slideShow.current = -1;
+    w.slideShow.Pictures().Clear();
+    w.slideShow.SetCurrent(-1);
     for (const int code : {ABC_NEXT, ABC_PREVIOUS, ABC_ROTATE, ABC_ZOOM_IN, ABC_ZOOM_OUT, ABC_ZOOM_RESET})
         EXPECT_EQ(w.OnAppBarCallback(code, 0), 0) << code;
 }
@@ -191,7 +192,7 @@ TEST(Routing, TheContextMenuShowsTheStateAndRotationFromItRestartsTheShow) {
     Routed r;
     CVantrelDlg& w = *r.window;
     ScriptedPrompts& prompts = r.services.prompts;
-    w.slideShow.current = 0;
+    w.slideShow.SetCurrent(0);
     w.settings.AutoHide = 1;
     const auto choose = [](int id) {
         return [id](QMenu& menu) -> QAction* {
@@ -209,7 +210,7 @@ TEST(Routing, TheContextMenuShowsTheStateAndRotationFromItRestartsTheShow) {
     EXPECT_EQ(texts.first(), "Stop \t Return");
     EXPECT_TRUE(texts.contains("Autohide toolbar - Off \t T"));
     EXPECT_TRUE(texts.contains("Clear/remove current slide show"));
-    EXPECT_EQ(w.slideShow.pictures.At(0).rotation, 1);
+    EXPECT_EQ(w.slideShow.Pictures().At(0).rotation, 1);
     EXPECT_FALSE(w.slideShow.IsShowStopped());     // stopped for the command, then started again
     EXPECT_EQ(w.settings.HideMouseOnInactive, 1);  // held at 0 only while the menu was open
 
@@ -222,7 +223,7 @@ TEST(Routing, TheContextMenuShowsTheStateAndRotationFromItRestartsTheShow) {
 
     // Page Down rotates without touching the running state.
     r.Key(Qt::Key_PageDown);
-    EXPECT_EQ(w.slideShow.pictures.At(0).rotation, 2);
+    EXPECT_EQ(w.slideShow.Pictures().At(0).rotation, 2);
     EXPECT_TRUE(w.slideShow.IsShowStopped());
 
     prompts.menuHandlers.push_back(choose(menu::Website));
@@ -269,7 +270,7 @@ TEST(Routing, TheFolderQuestionOpensOnTheLastFolderWhateverItsStoredForm) {
     services.profile.WriteProfileInt("Config", "ShowLoadOnStart", 0);
     CVantrelDlg w(services.platform, {album + "/p.png"});
     w.OnInitDialog();
-    ASSERT_EQ(w.slideShow.pictures.Count(), 1);
+    ASSERT_EQ(w.slideShow.Pictures().Count(), 1);
     const QString afterLoad = w.settings.PreviewLoadDir;
     for (const QString& stored : {afterLoad, album, album + "//", QStringLiteral("/")}) {
         SCOPED_TRACE(stored.toStdString());
@@ -291,7 +292,7 @@ TEST(Routing, TheFolderQuestionOpensOnTheLastFolderWhateverItsStoredForm) {
         EXPECT_EQ(status.toStdString(), folder.toStdString());
         EXPECT_EQ(selected.join(u'|').toStdString(), folder.toStdString());
         if (folder == album) {
-            EXPECT_EQ(w.slideShow.pictures.Count(), 1);  // the offered folder loads
+            EXPECT_EQ(w.slideShow.Pictures().Count(), 1);  // the offered folder loads
         }
     }
     EXPECT_TRUE(afterLoad == album + "/") << afterLoad.toStdString();
@@ -333,7 +334,7 @@ TEST(Routing, AnEmptyLoadSaysWhereNothingWasFound) {
             });
             w.OnAppBarCallback(ABC_LOAD, 0);
         }
-        EXPECT_EQ(w.slideShow.pictures.Count(), 0);
+        EXPECT_EQ(w.slideShow.Pictures().Count(), 0);
         EXPECT_EQ(w.toolbar->statusText.toStdString(), c.status.toStdString());
     }
 }
@@ -351,7 +352,7 @@ TEST(Routing, MenuEntriesThatAskForAFileAskWithTheirTitlesAndNames) {
     };
     for (const Row& row : rows) {
         Routed r;
-        r.window->slideShow.current = 0;
+        r.window->slideShow.SetCurrent(0);
         r.services.prompts.menuHandlers.push_back([&](QMenu& menu) -> QAction* {
             for (QAction* action : menu.actions()) {
                 if (action->data().toInt() == row.id) return action;
@@ -386,12 +387,12 @@ TEST(Routing, FindWithOnePictureShowsItAtOnceAndWithMoreStartsTheShow) {
         });
         w.OnAppBarCallback(ABC_FIND, 0);
         if (pattern == "p1") {
-            ASSERT_EQ(w.slideShow.pictures.Count(), 1);
-            EXPECT_EQ(w.slideShow.pictures.At(0).name, "p1.png");
-            EXPECT_EQ(w.slideShow.current, 0);
+            ASSERT_EQ(w.slideShow.Pictures().Count(), 1);
+            EXPECT_EQ(w.slideShow.Pictures().At(0).name, "p1.png");
+            EXPECT_EQ(w.slideShow.Current(), 0);
             EXPECT_TRUE(w.slideShow.IsShowStopped());
         } else {
-            EXPECT_EQ(w.slideShow.pictures.Count(), 3);
+            EXPECT_EQ(w.slideShow.Pictures().Count(), 3);
             EXPECT_FALSE(w.slideShow.IsShowStopped());  // AutoRunOnLoad
         }
         EXPECT_EQ(w.settings.PreviewLoadDir, r.dir.path());
@@ -412,6 +413,50 @@ TEST(Routing, EscapeSwitchesThePictureViewOffAndOnThroughTheToolbar) {
     EXPECT_TRUE(w.isVisible());
     EXPECT_TRUE(r.services.desktop.taskbarHidden);
     EXPECT_TRUE(w.slideShow.IsShowStopped());  // the view comes back without restarting the show
+}
+
+// The window switches the view on before a step or a run, and a run with nothing to show asks
+// for a folder first.
+TEST(Routing, StepsAndRunSwitchTheViewOnAndRunAsksForAFolderWhenTheListIsEmpty) {
+    const std::function<void(CVantrelDlg&)> commands[] = {
+        [](CVantrelDlg& w) { w.OnAppBarCallback(ABC_NEXT, 0); },
+        [](CVantrelDlg& w) { w.OnAppBarCallback(ABC_PREVIOUS, 0); },
+        [](CVantrelDlg& w) { QTest::keyClick(&w, Qt::Key_End); },
+        [](CVantrelDlg& w) { QTest::keyClick(&w, Qt::Key_Home); },
+        [](CVantrelDlg& w) { w.OnAppBarCallback(ABC_RUN, 0); },
+    };
+    for (size_t i = 0; i < std::size(commands); ++i) {
+        SCOPED_TRACE(i);
+        Routed r;
+        CVantrelDlg& w = *r.window;
+        ASSERT_TRUE(w.toolbar);
+        w.slideShow.StopShow();
+        r.Key(Qt::Key_Escape);
+        ASSERT_TRUE(w.toolbar->viewOff);
+        commands[i](w);
+        EXPECT_FALSE(w.toolbar->viewOff);
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_TRUE(i == 4 ? !w.slideShow.IsShowStopped() : w.slideShow.Current() >= 0);
+    }
+
+    Routed r;
+    CVantrelDlg& w = *r.window;
+    QTemporaryDir album;
+    ASSERT_TRUE(test::WritePicture(album.filePath("a.png"), 8, 8));
+    ASSERT_TRUE(test::WritePicture(album.filePath("b.png"), 8, 8));
+    w.OnContextCommand(menu::ClearSlideShow);
+    ASSERT_TRUE(w.slideShow.Pictures().IsEmpty());
+    w.settings.PreviewLoadDir = album.path();
+    int asked = 0;
+    r.services.prompts.dialogHandlers.push_back([&](QDialog&) {
+        ++asked;
+        return static_cast<int>(QDialog::Accepted);  // the folder as offered
+    });
+    w.OnAppBarCallback(ABC_RUN, 0);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(w.slideShow.Pictures().Count(), 2);
+    EXPECT_FALSE(w.slideShow.IsShowStopped());
+    EXPECT_EQ(w.slideShow.TickCount() + 1, static_cast<std::uint32_t>(w.settings.SlideSecInterva));
 }
 
 // Keys go where the keyboard is: with the view off that is the toolbar, whose keys work and whose
@@ -470,7 +515,7 @@ TEST(Routing, OptionsConfirmedStoreAllAndResortOnlyWhenTheOrderChanged) {
         r.Key(Qt::Key_O);
         EXPECT_EQ(r.services.profile.writeCount - writes, 41);
         EXPECT_EQ(w.settings.SortDesc, changeOrder ? 1 : 0);
-        EXPECT_EQ(w.slideShow.pictures.At(0).order, changeOrder ? 2 : 0);
+        EXPECT_EQ(w.slideShow.Pictures().At(0).order, changeOrder ? 2 : 0);
         EXPECT_FALSE(w.slideShow.IsShowStopped());  // stopped for the dialog, then started again
     }
 }
@@ -479,7 +524,7 @@ TEST(Routing, SwitchingTheOrientationInTheOptionsDecodesHeldPicturesAgain) {
     Routed r;
     CVantrelDlg& w = *r.window;
     w.settings.LoadPicsToMem = 2;
-    CPictureItem& item = w.slideShow.pictures.At(0);
+    CPictureItem& item = w.slideShow.Pictures().At(0);
     const QImage stored = test::StoredForOrientation(test::QuadrantPicture({24, 16}), 6);
     ASSERT_TRUE(test::WriteBytes(item.path, test::JpegWithOrientation(stored, 6)));
     ASSERT_TRUE(item.image.LoadFromFile(item.path));
@@ -502,7 +547,7 @@ TEST(Routing, SwitchingTheOrientationInTheOptionsDecodesHeldPicturesAgain) {
 TEST(Routing, ECaptionsThePictureOnScreen) {
     Routed r;
     CVantrelDlg& w = *r.window;
-    w.slideShow.current = 1;
+    w.slideShow.SetCurrent(1);
     r.services.prompts.dialogHandlers.push_back([&](QDialog& box) {
         auto& dialog = static_cast<CPictureTextDlg&>(box);
         EXPECT_EQ(dialog.placement, 7);
@@ -511,8 +556,8 @@ TEST(Routing, ECaptionsThePictureOnScreen) {
         return static_cast<int>(QDialog::Accepted);
     });
     r.Key(Qt::Key_E);
-    EXPECT_EQ(w.slideShow.pictures.At(1).caption, "Harbour at dawn");
-    EXPECT_EQ(w.slideShow.pictures.At(1).placement, 1);
+    EXPECT_EQ(w.slideShow.Pictures().At(1).caption, "Harbour at dawn");
+    EXPECT_EQ(w.slideShow.Pictures().At(1).placement, 1);
 }
 
 TEST(Routing, TheScreenStaysAwakeWhileTheShowRunsAndNotAfter) {
@@ -541,7 +586,7 @@ TEST(Routing, TheScreenStaysAwakeWhileTheShowRunsAndNotAfter) {
 TEST(Routing, DroppedFilesAreInsertedAtTheCurrentPositionFirstDroppedFirst) {
     Routed r;
     CVantrelDlg& w = *r.window;
-    w.slideShow.current = 1;
+    w.slideShow.SetCurrent(1);
     const QString a = r.dir.filePath("dropped-a.png");
     const QString b = r.dir.filePath("dropped-b.png");
     ASSERT_TRUE(test::WritePicture(a, 20, 10));
@@ -554,11 +599,11 @@ TEST(Routing, DroppedFilesAreInsertedAtTheCurrentPositionFirstDroppedFirst) {
     QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(&w, &drop);
     EXPECT_TRUE(drop.isAccepted());
-    ASSERT_EQ(w.slideShow.pictures.Count(), 5);
-    EXPECT_EQ(w.slideShow.pictures.At(1).path, b);
-    EXPECT_EQ(w.slideShow.pictures.At(2).path, a);
-    EXPECT_EQ(w.slideShow.pictures.At(3).name, "p1.png");
-    EXPECT_EQ(w.slideShow.current, 1);
+    ASSERT_EQ(w.slideShow.Pictures().Count(), 5);
+    EXPECT_EQ(w.slideShow.Pictures().At(1).path, b);
+    EXPECT_EQ(w.slideShow.Pictures().At(2).path, a);
+    EXPECT_EQ(w.slideShow.Pictures().At(3).name, "p1.png");
+    EXPECT_EQ(w.slideShow.Current(), 1);
 }
 
 TEST(Routing, EachPaintOfAPicturePlaysTheChosenSlideSound) {
@@ -586,7 +631,7 @@ TEST(Routing, EachPaintOfAPicturePlaysTheChosenSlideSound) {
         Routed r;
         r.window->settings.SlideSoundNr = row.number;
         r.window->settings.SlideSoundFile = inFolder(row.file);
-        r.window->slideShow.current = 0;
+        r.window->slideShow.SetCurrent(0);
         r.window->grab();
         std::vector<QString> expected;
         for (const QString& played : row.expected)
@@ -631,9 +676,9 @@ TEST(Routing, TheFactsStatusShowsNamePixelSizeAndFileSize) {
     Routed r;
     CVantrelDlg& w = *r.window;
     w.settings.ShowFileState = 3;
-    CPictureItem& item = w.slideShow.pictures.At(1);
+    CPictureItem& item = w.slideShow.Pictures().At(1);
     item.sizeText = QString::number(QFileInfo(item.path).size());
-    w.slideShow.current = 1;
+    w.slideShow.SetCurrent(1);
     w.grab();
     EXPECT_EQ(w.toolbar->statusText, "2 of 3      Name:  p1.png  40 x 30  1 KB");
 }

@@ -30,7 +30,7 @@ struct Viewed {
         item->path = dir.filePath(name);
         item->name = name;
         ASSERT_TRUE(picture.save(item->path));
-        window->slideShow.pictures.Append(std::move(item));
+        window->slideShow.Pictures().Append(std::move(item));
     }
     void Settle() {
         for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
@@ -197,7 +197,7 @@ TEST(CrossFade, StepsAndAdvancesBlendAndAKeyEndsTheFade) {
 
     // A timed advance fades too; a key that is no step ends it.
     w.slideShow.StartShow();
-    w.slideShow.tickCount = static_cast<std::uint32_t>(w.settings.SlideSecInterva - 1);
+    w.slideShow.SetTickCount(static_cast<std::uint32_t>(w.settings.SlideSecInterva - 1));
     w.OnTimer(CVantrelDlg::TIMER_SLIDE);
     EXPECT_TRUE(Near(frameAt(1500), QColor(0, 128, 128)));
     v.Key(Qt::Key_Up);
@@ -210,7 +210,7 @@ TEST(CrossFade, StepsAndAdvancesBlendAndAKeyEndsTheFade) {
     EXPECT_TRUE(Near(frameAt(1750), QColor(64, 255, 64)));
     v.Key(Qt::Key_Left);
     EXPECT_FALSE(w.crossFade.Running());
-    EXPECT_EQ(w.slideShow.current, 2);
+    EXPECT_EQ(w.slideShow.Current(), 2);
     EXPECT_EQ(centre(), QColor(Qt::green));
 
     // Off again: a step shows at once.
@@ -299,7 +299,7 @@ TEST(Animation, AGifPlaysAtItsTimingAndHoldsTheShowForOneLoop) {
         auto item = std::make_unique<CPictureItem>();
         item->path = path;
         item->name = QStringLiteral("moving.gif");
-        w.slideShow.pictures.Append(std::move(item));
+        w.slideShow.Pictures().Append(std::move(item));
         v.Add(Plain(Qt::white), QStringLiteral("still.png"));
         w.OnAppBarCallback(ABC_NEXT, 0);
         v.Settle();
@@ -310,9 +310,9 @@ TEST(Animation, AGifPlaysAtItsTimingAndHoldsTheShowForOneLoop) {
         EXPECT_EQ(w.animation.DelayMs(), 1000);
         const std::size_t sounds = v.services.sound.played.size();
         w.slideShow.StartShow();
-        w.slideShow.tickCount = 0;
+        w.slideShow.SetTickCount(0);
         w.OnTimer(CVantrelDlg::TIMER_SLIDE);
-        EXPECT_EQ(w.slideShow.current, 0) << "the first loop is not over";
+        EXPECT_EQ(w.slideShow.Current(), 0) << "the first loop is not over";
 
         w.animation.Advance();
         v.Settle();
@@ -323,7 +323,7 @@ TEST(Animation, AGifPlaysAtItsTimingAndHoldsTheShowForOneLoop) {
         EXPECT_EQ(centre(), QColor(Qt::blue));
         EXPECT_EQ(w.animation.DelayMs(), 1200);
         w.OnTimer(CVantrelDlg::TIMER_SLIDE);
-        EXPECT_EQ(w.slideShow.current, 0);
+        EXPECT_EQ(w.slideShow.Current(), 0);
         EXPECT_EQ(w.animation.FramesHeld(), mode == 0 ? 1 : 3);
 
         w.animation.Advance();
@@ -336,7 +336,7 @@ TEST(Animation, AGifPlaysAtItsTimingAndHoldsTheShowForOneLoop) {
         EXPECT_EQ(v.services.sound.played.size(), sounds) << "frames play no slide sound";
 
         w.OnTimer(CVantrelDlg::TIMER_SLIDE);
-        EXPECT_EQ(w.slideShow.current, 1) << "one loop shown: the show goes on";
+        EXPECT_EQ(w.slideShow.Current(), 1) << "one loop shown: the show goes on";
         v.Settle();
         EXPECT_FALSE(w.animation.Playing());
         EXPECT_EQ(centre(), QColor(Qt::white));

@@ -88,8 +88,8 @@ TEST(StartUp, ShowsTheStartPictureCentredOnBlackBelowTheToolbarAndRunsTheTimer) 
     EXPECT_TRUE(qGray(full.pixel(left + 2, fullTop - 2)) < 16);
 
     // With an empty list the running show stops at the first advance: the timer is live.
-    EXPECT_TRUE(window.slideShow.running);
-    EXPECT_TRUE(test::WaitUntil([&] { return !window.slideShow.running; }, 5000));
+    EXPECT_FALSE(window.slideShow.IsShowStopped());
+    EXPECT_TRUE(test::WaitUntil([&] { return window.slideShow.IsShowStopped(); }, 5000));
 }
 
 TEST(StartUp, TheToolbarIsTheWindowsTransientAndAStoredAutoHideStartsAsAStripThePointerOpens) {

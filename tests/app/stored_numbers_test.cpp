@@ -72,8 +72,8 @@ TEST(StoredNumbers, AShowFileAtTheIntLimitsLoadsPaintsAndTakesCommands) {
 
     StartedOn started([](ProfileStore&) {}, {show});
     CVantrelDlg& window = *started.window;
-    ASSERT_EQ(window.slideShow.pictures.Count(), 1);
-    const CPictureItem& item = window.slideShow.pictures.At(0);
+    ASSERT_EQ(window.slideShow.Pictures().Count(), 1);
+    const CPictureItem& item = window.slideShow.Pictures().At(0);
     EXPECT_EQ(item.rotation, INT_MAX % 4);  // as the turn of the picture counts it
     EXPECT_EQ(item.panValid, 1);
     EXPECT_GT(item.zoom, 0);
@@ -85,7 +85,7 @@ TEST(StoredNumbers, AShowFileAtTheIntLimitsLoadsPaintsAndTakesCommands) {
     EXPECT_GT(item.panRect.Height(), 0);
     EXPECT_EQ(item.caption, QStringLiteral("limits"));
 
-    window.slideShow.current = 0;
+    window.slideShow.SetCurrent(0);
     window.grab();                                               // paints the zoomed, panned picture
     QTest::keyClick(&window, Qt::Key_R);                         // a turn
     QTest::keyClick(&window, Qt::Key_Plus, Qt::KeypadModifier);  // a zoom step

@@ -92,7 +92,7 @@ protected:
         item->name = name;
         item->path = path;
         CPictureItem& added = *item;
-        show.pictures.Append(std::move(item));
+        show.Pictures().Append(std::move(item));
         return added;
     }
 
@@ -152,7 +152,7 @@ protected:
 
     int InMemoryCount() const {
         int held = 0;
-        for (int i = 0; i < show.pictures.Count(); ++i) held += show.pictures.At(i).inMemory ? 1 : 0;
+        for (int i = 0; i < show.Pictures().Count(); ++i) held += show.Pictures().At(i).inMemory ? 1 : 0;
         return held;
     }
 
@@ -170,7 +170,7 @@ protected:
 TEST_F(PicturePainterTest, StartPictureCentredWhileNoPictureIsCurrent) {
     ASSERT_TRUE(startImage.LoadFromFile(WriteFile("start.png", 30, 20, Qt::green)));
     AddPicture("a.png", 10, 10);
-    show.current = -1;
+    show.SetCurrent(-1);
     Paint();
     // Natural size at (85, 40)-(115, 60), the background all around.
     EXPECT_EQ(At(85, 40), QColor(Qt::green));
@@ -249,7 +249,7 @@ TEST_F(PicturePainterTest, PaintOfARegionMatchesTheFullPaintThereAndTouchesNothi
         {"the start picture",
          [&] {
              ASSERT_TRUE(startImage.LoadFromFile(WritePattern("start.png", 30, 20)));
-             show.current = -1;
+             show.SetCurrent(-1);
          },
          QRegion(80, 45, 30, 30)},
         {"only background beside the picture", [&] { Add("b.png", WritePattern("b.png", 60, 40)); },
@@ -257,8 +257,8 @@ TEST_F(PicturePainterTest, PaintOfARegionMatchesTheFullPaintThereAndTouchesNothi
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        show.pictures.Clear();
-        show.current = 0;
+        show.Pictures().Clear();
+        show.SetCurrent(0);
         settings = CVantrelSettings();
         settings.BkColor = ToColorRef(Background);
         settings.StretchPics = 0;
@@ -267,7 +267,7 @@ TEST_F(PicturePainterTest, PaintOfARegionMatchesTheFullPaintThereAndTouchesNothi
         c.arrange();
         const auto decodes = [&] {
             int total = painter.DecodeCount();
-            for (int i = 0; i < show.pictures.Count(); ++i) total += show.pictures.At(i).image.DecodeCount();
+            for (int i = 0; i < show.Pictures().Count(); ++i) total += show.Pictures().At(i).image.DecodeCount();
             return total;
         };
         const int decodesBefore = decodes();
@@ -312,7 +312,7 @@ TEST_F(PicturePainterTest, CaptionRegionHoldsTheCaption) {
     CPictureItem& item = Add("a.png", dir.filePath("missing.png"));
     CPictureItem& other = Add("b.png", dir.filePath("missing.png"));
     item.caption = other.caption = QStringLiteral("HWHWHWHWHWHWHWHWHWHWHWHWHW");
-    show.current = 0;
+    show.SetCurrent(0);
     EXPECT_FALSE(painter.CaptionRegion(item, &canvas)) << "nothing painted yet";
 
     for (const TextPlacement at : {placement::TopLeft, placement::Centre, placement::BottomRight}) {
@@ -341,14 +341,14 @@ TEST_F(PicturePainterTest, CaptionRegionHoldsTheCaption) {
 TEST_F(PicturePainterTest, EraseOutsideAPaint) {
     ASSERT_TRUE(startImage.LoadFromFile(WriteFile("start.png", 30, 20, Qt::green)));
     QPainter p(&canvas);
-    show.current = -1;
+    show.SetCurrent(-1);
     EXPECT_TRUE(painter.OnEraseBkgnd(p, Frame()));
     EXPECT_EQ(At(100, 50), QColor(Qt::green));
     EXPECT_EQ(At(5, 5), Background);
     EXPECT_EQ(host.invalidations, 0);
 
     AddPicture("a.png", 10, 10);
-    show.current = 0;
+    show.SetCurrent(0);
     EXPECT_TRUE(painter.OnEraseBkgnd(p, Frame()));
     EXPECT_EQ(At(100, 50), Background);
     EXPECT_EQ(host.invalidations, 1);
@@ -362,7 +362,7 @@ TEST_F(PicturePainterTest, OptimizedBackgroundLeavesTheAreaUnderThePicture) {
     const QString path = dir.filePath("half.png");
     ASSERT_TRUE(half.save(path));
     Add("half.png", path);
-    show.current = 0;
+    show.SetCurrent(0);
 
     struct Case {
         int optimized;
@@ -386,7 +386,7 @@ TEST_F(PicturePainterTest, OptimizedBackgroundLeavesTheAreaUnderThePicture) {
 TEST_F(PicturePainterTest, StretchedPictureFillsTheWidth) {
     settings.StretchPics = 1;
     AddPicture("wide.png", 40, 10);
-    show.current = 0;
+    show.SetCurrent(0);
     Paint();
     // 40 x 10 fitted to 200 x 100: (0, 25)-(200, 75).
     EXPECT_EQ(At(0, 25), QColor(Qt::red));
@@ -411,9 +411,9 @@ TEST_F(PicturePainterTest, UndecodablePictureLeavesTheBackgroundAndSaysWhy) {
         const char* why;
     } cases[] = {{"missing.png", "cannot be read"}, {"text.png", "not a picture"}, {"damaged.png", "damaged"}};
     for (const auto& c : cases) {
-        show.pictures.Clear();
+        show.Pictures().Clear();
         Add(c.name, dir.filePath(c.name));
-        show.current = 0;
+        show.SetCurrent(0);
         for (int mode : {0, 1, 2})
             for (int stretch : {0, 1}) {
                 SCOPED_TRACE(testing::Message() << c.name << ", mode " << mode << ", stretch " << stretch);
@@ -430,7 +430,7 @@ TEST_F(PicturePainterTest, UndecodablePictureLeavesTheBackgroundAndSaysWhy) {
 
 TEST_F(PicturePainterTest, StatusLineAndSoundOfEveryPaint) {
     for (int i = 0; i < 10; ++i) AddPicture(QStringLiteral("p%1.png").arg(i), 4, 4);
-    show.current = 2;
+    show.SetCurrent(2);
     const std::pair<int, QString> cases[] = {
         {0, QStringLiteral("3 of 10      ")},
         {1, QStringLiteral("3 of 10      Name:  p2.png")},
@@ -452,7 +452,7 @@ TEST_F(PicturePainterTest, StatusLineAndSoundOfEveryPaint) {
 TEST_F(PicturePainterTest, MemoryModesDecodeTurnAndFree) {
     CPictureItem& item = AddPicture("a.png", 40, 20);
     item.rotation = 1;
-    show.current = 0;
+    show.SetCurrent(0);
     for (const int mode : {0, 2, 1}) {
         settings.LoadPicsToMem = mode;
         item.image.Free();
@@ -489,7 +489,7 @@ TEST_F(PicturePainterTest, ZoomAndPanOfAFittedPicture) {
     const QString path = dir.filePath("halves.png");
     ASSERT_TRUE(halves.save(path));
     CPictureItem& item = Add("halves.png", path);
-    show.current = 0;
+    show.SetCurrent(0);
     item.zoom = 1;
     PaintFrame frame = Frame();
     frame.dpiX = frame.dpiY = 100;
@@ -519,7 +519,7 @@ TEST_F(PicturePainterTest, ZoomAndPanOfAFittedPicture) {
 TEST_F(PicturePainterTest, NaturalSizePictureZoomsButDoesNotPan) {
     settings.LoadPicsToMem = 2;
     CPictureItem& item = AddPicture("small.png", 40, 20);
-    show.current = 0;
+    show.SetCurrent(0);
     item.zoom = 1;
     PaintFrame frame = Frame();
     frame.dpiX = frame.dpiY = 10;
@@ -542,7 +542,7 @@ TEST_F(PicturePainterTest, CaptionInTheBottomRowOrNowhere) {
     settings.LfPicText.lfHeight = -20;
     CPictureItem& item = Add("a.png", dir.filePath("missing.png"));
     item.caption = QStringLiteral("HHHHHHHH");
-    show.current = 0;
+    show.SetCurrent(0);
     const int cy = QFontMetrics(settings.LfPicText.ToQFont(), &canvas).height();
 
     struct Case {
@@ -577,15 +577,15 @@ TEST_P(PreloadWalkTest, NextPictureHeldAndAtMostThree) {
     }
     const auto indexAt = [&](int position) { return reversed ? count - 1 - position : position; };
 
-    show.current = -1;
+    show.SetCurrent(-1);
     for (int step = 0; step < 2 * count; ++step) {
-        show.previous = show.current;
-        show.current = show.current + 1 == count ? 0 : show.current + 1;
+        show.SetPrevious(show.Current());
+        show.SetCurrent(show.Current() + 1 == count ? 0 : show.Current() + 1);
         Paint();
-        const int next = show.current + 1 == count ? 0 : show.current + 1;
-        EXPECT_TRUE(show.pictures.At(indexAt(show.current)).inMemory) << "position " << show.current;
-        EXPECT_TRUE(show.pictures.At(indexAt(next)).inMemory) << "position " << show.current;
-        EXPECT_LE(InMemoryCount(), 3) << "position " << show.current;
+        const int next = show.Current() + 1 == count ? 0 : show.Current() + 1;
+        EXPECT_TRUE(show.Pictures().At(indexAt(show.Current())).inMemory) << "position " << show.Current();
+        EXPECT_TRUE(show.Pictures().At(indexAt(next)).inMemory) << "position " << show.Current();
+        EXPECT_LE(InMemoryCount(), 3) << "position " << show.Current();
         ASSERT_GE(host.statusLog.size(), 2u);
         EXPECT_EQ(host.statusLog.back(), host.saved + QStringLiteral("    Loading next to mem... "));
         EXPECT_EQ(host.status, host.saved);
@@ -602,15 +602,15 @@ TEST_F(PicturePainterTest, LastToFirstPreloadsTheSecond) {
         ASSERT_TRUE(item.image.LoadFromFile(item.path));
         item.inMemory = 1;
     }
-    show.pictures.At(1).image.Free();
-    show.pictures.At(1).inMemory = 0;
-    show.previous = 4;
-    show.current = 0;
+    show.Pictures().At(1).image.Free();
+    show.Pictures().At(1).inMemory = 0;
+    show.SetPrevious(4);
+    show.SetCurrent(0);
     Paint();
     const bool expected[] = {true, true, false, false, true};
     for (int i = 0; i < 5; ++i) {
-        EXPECT_EQ(show.pictures.At(i).inMemory != 0, expected[i]) << i;
-        EXPECT_EQ(show.pictures.At(i).image.IsLoaded(), expected[i]) << i;
+        EXPECT_EQ(show.Pictures().At(i).inMemory != 0, expected[i]) << i;
+        EXPECT_EQ(show.Pictures().At(i).image.IsLoaded(), expected[i]) << i;
     }
 }
 
@@ -623,19 +623,19 @@ TEST_F(PicturePainterTest, PreloadMakesTheNextRasterAtItsDrawnSize) {
         QSize drawn;  // 400 x 200 fitted to the 200 x 100 window, turned or not
     } cases[] = {{0, {200, 100}}, {1, {50, 100}}};
     for (const auto& c : cases) {
-        show.pictures.Clear();
+        show.Pictures().Clear();
         AddPicture("first.png", 400, 200, Qt::red);
         CPictureItem& next = AddPicture("next.png", 400, 200, Qt::green);
         next.rotation = c.rotation;
-        show.previous = -1;
-        show.current = 0;
+        show.SetPrevious(-1);
+        show.SetCurrent(0);
         Paint();
         ASSERT_TRUE(next.inMemory) << c.rotation;
         ASSERT_TRUE(test::WaitUntil([&] { return next.image.HasRasterFor(c.drawn); })) << c.rotation;
         EXPECT_EQ(next.image.DecodeCount(), 1) << c.rotation;
 
-        show.previous = 0;
-        show.current = 1;
+        show.SetPrevious(0);
+        show.SetCurrent(1);
         Paint();
         EXPECT_EQ(next.image.DecodeCount(), 1) << "shown without decoding, rotation " << c.rotation;
         EXPECT_EQ(At(100, 50), QColor(Qt::green)) << c.rotation;
@@ -657,16 +657,16 @@ TEST_F(PicturePainterTest, StepDuringThePreloadAndAStaleRaster) {
     painter.Cache().decodeHook = [&](int index) {
         if (index == 2) gate.tryAcquire(1, 10000);
     };
-    show.current = 0;
+    show.SetCurrent(0);
     Paint();
-    show.previous = 0;
-    show.current = 1;
+    show.SetPrevious(0);
+    show.SetCurrent(1);
     Paint();  // at once, the worker may not have started
     EXPECT_EQ(next.image.DecodeCount(), 1);
     EXPECT_EQ(At(100, 50), QColor(Qt::green));
 
     // The third picture's raster is on its way; the picture is turned before it arrives.
-    CPictureItem& third = show.pictures.At(2);
+    CPictureItem& third = show.Pictures().At(2);
     ASSERT_TRUE(third.inMemory);
     third.Rotate();
     gate.release();
@@ -678,7 +678,7 @@ TEST_F(PicturePainterTest, StepDuringThePreloadAndAStaleRaster) {
 // is read again.
 TEST_F(PicturePainterTest, ModeZeroRepaintDecodesOnlyAChangedFile) {
     CPictureItem& item = AddPicture("a.png", 40, 20, Qt::red);
-    show.current = 0;
+    show.SetCurrent(0);
     Paint();
     Paint();
     EXPECT_EQ(painter.DecodeCount(), 1);
@@ -702,7 +702,7 @@ TEST_F(PicturePainterTest, NeighboursPreparedWithinTheModesMemoryBound) {
     const int count = 12;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mode);
-        show.pictures.Clear();
+        show.Pictures().Clear();
         settings.LoadPicsToMem = c.mode;
         for (int i = 0; i < count; ++i) {
             CPictureItem& item = AddPicture(QStringLiteral("p%1.png").arg(i), 40, 20);
@@ -710,19 +710,19 @@ TEST_F(PicturePainterTest, NeighboursPreparedWithinTheModesMemoryBound) {
                 ASSERT_TRUE(item.LoadImage());  // as the loader reads them
             }
         }
-        show.current = 2;
+        show.SetCurrent(2);
         for (int step = 0; step < 3; ++step) {
-            show.previous = show.current;
-            show.current = show.current + 1;
+            show.SetPrevious(show.Current());
+            show.SetCurrent(show.Current() + 1);
             Paint();
             if (c.mode == 2) QCoreApplication::sendPostedEvents();
             ASSERT_TRUE(test::WaitUntil([&] { return !painter.Cache().IsBusy(); }));
         }
         // Shown: position 5.
         for (int i = 0; i < count; ++i) {
-            const CPictureItem& item = show.pictures.At(i);
+            const CPictureItem& item = show.Pictures().At(i);
             const bool kept =
-                std::find(c.withRaster.begin(), c.withRaster.end(), i - show.current) != c.withRaster.end();
+                std::find(c.withRaster.begin(), c.withRaster.end(), i - show.Current()) != c.withRaster.end();
             EXPECT_EQ(item.image.HasRasterFor({40, 20}), kept) << i;
             EXPECT_EQ(item.inMemory != 0, c.mode == 2 || kept) << i;
         }
@@ -748,13 +748,13 @@ TEST_F(PicturePainterTest, EachPictureDecodedOnceAndLoadingShownMeanwhile) {
         return white > 0 && At(100, 30) == Background;
     };
 
-    show.current = 0;
+    show.SetCurrent(0);
     Paint();
     EXPECT_TRUE(loadingShown());
     EXPECT_EQ(cache.JobsStarted(), 3) << "the picture shown and both neighbours";
     ASSERT_TRUE(test::WaitUntil([&] { return entered == 3; }));
-    show.previous = 0;
-    show.current = 1;
+    show.SetPrevious(0);
+    show.SetCurrent(1);
     const int invalidations = host.invalidations;
     Paint();
     EXPECT_TRUE(loadingShown()) << "the step waits for the decode under way";
@@ -767,7 +767,7 @@ TEST_F(PicturePainterTest, EachPictureDecodedOnceAndLoadingShownMeanwhile) {
     EXPECT_EQ(At(100, 50), colors[1]);
     EXPECT_EQ(cache.DecodesRun(), 4) << "positions 0..3, each once";
     EXPECT_EQ(cache.JobsStarted(), 4);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(show.pictures.At(i).image.DecodeCount(), 1) << i;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(show.Pictures().At(i).image.DecodeCount(), 1) << i;
 }
 
 // Without the "Loading..." text a paint while the raster is on its way draws nothing, so the
@@ -777,10 +777,10 @@ TEST_F(PicturePainterTest, WithoutLoadingTextTheOldPictureStaysMeanwhile) {
     settings.ShowLoadingText = 0;
     AddPicture("before.png", 40, 20, Qt::red);
     AddPicture("p.png", 400, 200, Qt::green);
-    show.current = 0;
+    show.SetCurrent(0);
     Paint();
     GateDecodes(painter.Cache());
-    show.current = 1;
+    show.SetCurrent(1);
     Paint();
     int touched = 0;
     for (int y = 0; y < Height; ++y)
@@ -802,18 +802,18 @@ TEST_F(PicturePainterTest, JobsForPicturesNoLongerNearAreCancelled) {
     CPictureCache& cache = painter.Cache();
     cache.SetWorkers(1);
     GateDecodes(cache);
-    show.current = 0;
+    show.SetCurrent(0);
     Paint();  // 0 decodes on the one worker; 1 and 9 are queued
     ASSERT_EQ(cache.JobsStarted(), 3);
     ASSERT_TRUE(test::WaitUntil([&] { return entered == 1; }));
-    show.previous = 4;
-    show.current = 5;
+    show.SetPrevious(4);
+    show.SetCurrent(5);
     Paint();  // 5 first, then 6 and 4; 1 and 9 are cancelled
     EXPECT_EQ(cache.JobsStarted(), 6);
     gate.release(100);
     ASSERT_TRUE(test::WaitUntil([&] { return !cache.IsBusy(); }));
     EXPECT_EQ(cache.DecodesRun(), 4) << "0, 5, 6 and 4";
-    for (const int i : {4, 5, 6}) EXPECT_EQ(show.pictures.At(i).image.DecodeCount(), 1) << i;
+    for (const int i : {4, 5, 6}) EXPECT_EQ(show.Pictures().At(i).image.DecodeCount(), 1) << i;
 }
 
 // At a device pixel ratio of 2 pictures are laid out in logical pixels and drawn in device ones: a
@@ -833,7 +833,7 @@ TEST_F(PicturePainterTest, DevicePixelsAtRatioTwo) {
     const QString lines = WritePattern("lines.png", 120, 60);
     const QImage original(lines);
     Add("lines.png", lines);
-    show.current = 0;
+    show.SetCurrent(0);
     paintOn();
     int differing = 0;
     for (int y = 0; y < 60; ++y)
@@ -845,7 +845,7 @@ TEST_F(PicturePainterTest, DevicePixelsAtRatioTwo) {
     // 800 x 400 fitted to the 200 x 100 window: a raster of 400 x 200 device pixels.
     settings.LoadPicsToMem = 2;
     CPictureItem& big = Add("big.png", WritePattern("big.png", 800, 400));
-    show.current = 1;
+    show.SetCurrent(1);
     paintOn();
     EXPECT_TRUE(big.image.HasRasterFor({400, 200}));
     EXPECT_NE(device.pixelColor(200, 100), Stale);
@@ -864,7 +864,7 @@ TEST_F(PicturePainterTest, StepRegionRepaintsOnlyWhatAStepChanges) {
     };
     const Case cases[] = {
         {"wide to narrow, captions top and bottom", [] {}, true},
-        {"the next one zoomed", [&] { show.pictures.At(1).zoom = 1; }, true},
+        {"the next one zoomed", [&] { show.Pictures().At(1).zoom = 1; }, true},
         {"the next one the same size, no captions", [] {}, true},
         {"stretched", [] {}, true},
         {"background colour changed", [&] { settings.BkColor = 0x00FF00; }, false},
@@ -875,8 +875,8 @@ TEST_F(PicturePainterTest, StepRegionRepaintsOnlyWhatAStepChanges) {
         {"a drag under way", [&] { frame.dragging = true; }, false},
         {"next one not held",
          [&] {
-             show.pictures.At(1).image.Free();
-             show.pictures.At(1).inMemory = 0;
+             show.Pictures().At(1).image.Free();
+             show.Pictures().At(1).inMemory = 0;
          },
          false},
         {"memory mode 2 (after it was painted in mode 1)", [&] { settings.LoadPicsToMem = 2; }, false},
@@ -886,7 +886,7 @@ TEST_F(PicturePainterTest, StepRegionRepaintsOnlyWhatAStepChanges) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string name = c.name;
-        show.pictures.Clear();
+        show.Pictures().Clear();
         settings = CVantrelSettings();
         settings.BkColor = ToColorRef(Background);
         settings.TextColor = 0xFFFFFF;
@@ -906,14 +906,14 @@ TEST_F(PicturePainterTest, StepRegionRepaintsOnlyWhatAStepChanges) {
             next.caption = QStringLiteral("Top");
             next.placement = placement::TopLeft;
         }
-        show.previous = -1;
-        show.current = 0;
+        show.SetPrevious(-1);
+        show.SetCurrent(0);
         Paint(frame);  // the preload holds the next picture now
         ASSERT_TRUE(next.inMemory);
 
         c.beforeStep();
-        show.previous = 0;
-        show.current = 1;
+        show.SetPrevious(0);
+        show.SetCurrent(1);
         const std::optional<QRegion> region = painter.StepRegion(frame, &canvas);
         ASSERT_EQ(region.has_value(), c.partial);
         if (region) painter.ExpectStep();
@@ -957,15 +957,15 @@ TEST_F(PicturePainterTest, StepPaintAsksForAllWhenItsRegionFallsShort) {
                  {"larger than expected", false, 3, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        show.pictures.Clear();
+        show.Pictures().Clear();
         Add("a.png", WritePattern("a.png", 60, 40));
         // 100 x 96 at natural size: each zoom step adds 5 pixels on every side.
         CPictureItem& next = Add("b.png", WritePattern("b.png", 100, 96, c.seeThrough));
-        show.previous = -1;
-        show.current = 0;
+        show.SetPrevious(-1);
+        show.SetCurrent(0);
         Paint(frame);
-        show.previous = 0;
-        show.current = 1;
+        show.SetPrevious(0);
+        show.SetCurrent(1);
         const std::optional<QRegion> region = painter.StepRegion(frame, &canvas);
         ASSERT_TRUE(region);
         painter.ExpectStep();
@@ -1005,7 +1005,7 @@ TEST(PreloadIndexTest, NeighboursInTheDirectionOfTravel) {
 
 TEST_F(PicturePainterTest, PaintErrorShownOnceAfterThePaint) {
     AddPicture("a.png", 10, 10);
-    show.current = 0;
+    show.SetCurrent(0);
     host.failStatus = true;
     Paint();
     Paint();

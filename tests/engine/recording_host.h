@@ -6,12 +6,11 @@
 #include <QGuiApplication>
 #include <QStringList>
 
-#include <functional>
 #include <utility>
 
 namespace vantrel::test {
 
-// A slide show host that writes every call into a log, with hooks for the pump and the load.
+// A slide show host that writes every call into a log.
 class RecordingHost final : public SlideShowHost {
 public:
     void SetRunState(bool running) override { log << QStringLiteral("run %1").arg(running); }
@@ -26,26 +25,10 @@ public:
         log << (cursor && cursor->shape() == Qt::WaitCursor ? QStringLiteral("invalidate (wait)")
                                                             : QStringLiteral("invalidate"));
     }
-    void PumpMessages() override {
-        log << QStringLiteral("pump");
-        if (onPump) onPump();
-    }
-    bool IsViewOff() override { return viewOff; }
-    void ToggleView() override {
-        log << QStringLiteral("toggle view");
-        viewOff = !viewOff;
-    }
-    void LoadPicturesFromFolder() override {
-        log << QStringLiteral("load");
-        if (onLoad) onLoad();
-    }
 
     QStringList Take() { return std::exchange(log, {}); }
 
     QStringList log;
-    bool viewOff = false;
-    std::function<void()> onPump;
-    std::function<void()> onLoad;
 };
 
 }  // namespace vantrel::test

@@ -22,8 +22,8 @@ struct Fixture {
         for (int i = 0; i < count; ++i) {
             auto item = std::make_unique<CPictureItem>();
             item->path = QStringLiteral("/pictures/%1.jpg").arg(i);
-            item->order = show.pictures.Count();
-            show.pictures.Append(std::move(item));
+            item->order = show.Pictures().Count();
+            show.Pictures().Append(std::move(item));
         }
     }
 };
@@ -43,52 +43,52 @@ TEST(SlideShowTimer, AdvancesAfterTheIntervalInTicks) {
         Fixture f;
         f.AddPictures(2);
         f.settings.SlideSecInterva = c.interval;
-        f.show.tickCount = 0;
+        f.show.SetTickCount(0);
         for (size_t tick = 0; tick < c.currentAfterEachTick.size(); ++tick) {
-            const int before = f.show.current;
+            const int before = f.show.Current();
             f.show.OnTimerTick();
-            EXPECT_EQ(f.show.current, c.currentAfterEachTick[tick]) << "tick " << tick + 1;
-            if (f.show.current != before) {
-                EXPECT_EQ(f.show.previous, before);
+            EXPECT_EQ(f.show.Current(), c.currentAfterEachTick[tick]) << "tick " << tick + 1;
+            if (f.show.Current() != before) {
+                EXPECT_EQ(f.show.Previous(), before);
             }
         }
-        EXPECT_EQ(f.show.running, 1);
+        EXPECT_FALSE(f.show.IsShowStopped());
     }
 }
 
 TEST(SlideShowTimer, StepsTheProgressEachTickAndRestartsItOnAdvance) {
     Fixture f;
     f.AddPictures(3);
-    f.show.tickCount = 0;
+    f.show.SetTickCount(0);
     for (int i = 0; i < 4; ++i) f.show.OnTimerTick();
     EXPECT_EQ(f.host.Take(), QStringList({"step", "step", "step", "invalidate", "range 3", "step"}));
-    EXPECT_EQ(f.show.tickCount, 1u);
+    EXPECT_EQ(f.show.TickCount(), 1u);
 }
 
 TEST(SlideShowTimer, DoesNothingWhileStoppedAndStopsAnEmptyShowAfterTheInterval) {
     Fixture f;
     f.settings.SlideSecInterva = 2;
-    f.show.tickCount = 0;
+    f.show.SetTickCount(0);
     f.show.OnTimerTick();
     EXPECT_FALSE(f.show.IsShowStopped());
     f.show.OnTimerTick();
     EXPECT_TRUE(f.show.IsShowStopped());
     EXPECT_EQ(f.host.Take(), QStringList({"step", "step", "run 0"}));
-    EXPECT_EQ(f.show.current, -1);
+    EXPECT_EQ(f.show.Current(), -1);
 
     f.show.OnTimerTick();
     EXPECT_TRUE(f.host.log.isEmpty());
-    EXPECT_EQ(f.show.tickCount, 0u);
+    EXPECT_EQ(f.show.TickCount(), 0u);
 }
 
 TEST(SlideShowTimer, ANegativeIntervalIsHugeWhenCountedUnsigned) {
     Fixture f;
     f.AddPictures(2);
     f.settings.SlideSecInterva = -1;
-    f.show.tickCount = 0;
+    f.show.SetTickCount(0);
     for (int i = 0; i < 100; ++i) f.show.OnTimerTick();
-    EXPECT_EQ(f.show.current, -1);
-    EXPECT_EQ(f.show.tickCount, 100u);
+    EXPECT_EQ(f.show.Current(), -1);
+    EXPECT_EQ(f.show.TickCount(), 100u);
 }
 
 TEST(SlideShowNavigation, StepsWrapAroundAndRestartTheInterval) {
@@ -106,81 +106,102 @@ TEST(SlideShowNavigation, StepsWrapAroundAndRestartTheInterval) {
         SCOPED_TRACE(testing::Message() << c.count << " " << c.current << " " << c.forward);
         Fixture f;
         f.AddPictures(c.count);
-        f.show.current = c.current;
-        f.show.tickCount = 2;
-        f.show.running = 0;
+        f.show.SetCurrent(c.current);
+        f.show.SetTickCount(2);
+        f.show.SetRunning(false);
         EXPECT_TRUE(c.forward ? f.show.StepForward() : f.show.StepBack());
-        EXPECT_EQ(f.show.current, c.expected);
-        EXPECT_EQ(f.show.previous, c.current);
-        EXPECT_EQ(f.show.tickCount, 0u);
-        EXPECT_EQ(f.show.running, 0);  // stepping leaves the run state alone
-        EXPECT_EQ(f.host.Take(), QStringList({"range 3", "pump", "invalidate (wait)",
-                                              c.forward ? "status [ Next]" : "status [ Preview]"}));
+        EXPECT_EQ(f.show.Current(), c.expected);
+        EXPECT_EQ(f.show.Previous(), c.current);
+        EXPECT_EQ(f.show.TickCount(), 0u);
+        EXPECT_TRUE(f.show.IsShowStopped());  // stepping leaves the run state alone
+        EXPECT_EQ(f.host.Take(),
+                  QStringList({"range 3", "invalidate", c.forward ? "status [ Next]" : "status [ Preview]"}));
     }
 }
 
-TEST(SlideShowNavigation, NothingHappensWithAnEmptyListAndTheViewIsSwitchedOnFirst) {
+TEST(SlideShowNavigation, FirstAndLastJumpAndNothingHappensWithAnEmptyList) {
     Fixture f;
-    f.host.viewOff = true;
     EXPECT_FALSE(f.show.StepForward());
     EXPECT_FALSE(f.show.StepBack());
+    EXPECT_FALSE(f.show.StepToFirst());
+    EXPECT_FALSE(f.show.StepToLast());
     EXPECT_TRUE(f.host.log.isEmpty());
-    EXPECT_EQ(f.show.current, -1);
+    EXPECT_EQ(f.show.Current(), -1);
 
-    f.AddPictures(2);
-    EXPECT_TRUE(f.show.StepBack());
-    EXPECT_EQ(f.host.log.first(), "toggle view");
-    EXPECT_FALSE(f.host.viewOff);
-}
-
-TEST(SlideShowNavigation, ShowPictureAtPumpsFirstAndChecksThePositionAfterwards) {
-    Fixture f;
-    f.AddPictures(2);
-    EXPECT_FALSE(f.show.ShowPictureAt(-1));
-    EXPECT_FALSE(f.show.ShowPictureAt(2));
-    EXPECT_TRUE(f.show.ShowPictureAt(1));
-    EXPECT_EQ(f.host.Take(), QStringList({"pump", "pump", "pump", "invalidate (wait)"}));
-    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
-
-    // A picture added while pumping counts.
-    f.host.onPump = [&] { f.AddPictures(1); };
-    EXPECT_TRUE(f.show.ShowPictureAt(2));
+    f.AddPictures(4);
+    f.show.SetCurrent(1);
+    f.show.SetTickCount(2);
+    EXPECT_TRUE(f.show.StepToLast());
+    EXPECT_EQ(f.show.Current(), 3);
+    EXPECT_EQ(f.show.Previous(), 1);
+    EXPECT_EQ(f.show.TickCount(), 0u);
+    EXPECT_TRUE(f.show.StepToFirst());
+    EXPECT_EQ(f.show.Current(), 0);
+    EXPECT_EQ(f.show.Previous(), 3);
+    EXPECT_EQ(f.host.Take(),
+              QStringList({"range 3", "invalidate", "status [ Last]", "range 3", "invalidate", "status [ First]"}));
 }
 
 TEST(SlideShowCommands, RunStartsTheShowOrReportsThatThereIsNothingToShow) {
     struct Case {
-        bool viewOff;
-        int picturesBefore;
-        int picturesLoaded;
+        int pictures;
+        bool running;
         QStringList log;
     };
     const Case cases[] = {
-        {false, 2, 0, {"run 1", "status [ Run slideshow]"}},
-        {true, 2, 0, {"toggle view", "run 1", "status [ Run slideshow]"}},
-        {false, 0, 3, {"load", "run 0", "run 1", "status [ Run slideshow]"}},
-        {false, 0, 0, {"load", "run 0", "status [ No picture to show!]"}},
+        {2, false, {"run 1", "status [ Run slideshow]"}},
+        {2, true, {"run 1", "status [ Run slideshow]"}},
+        {0, true, {"run 0", "status [ No picture to show!]"}},  // stopped even when no load stopped it
+        {0, false, {"status [ No picture to show!]"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.log.join(", ").toStdString());
         Fixture f;
-        f.AddPictures(c.picturesBefore);
-        f.show.running = 0;
-        f.host.viewOff = c.viewOff;
-        // As the folder load does: stop, then fill the list.
-        f.host.onLoad = [&] {
-            f.show.StopShow();
-            f.AddPictures(c.picturesLoaded);
-        };
+        f.AddPictures(c.pictures);
+        f.show.SetRunning(c.running);
         f.show.Run();
         EXPECT_EQ(f.host.Take(), c.log);
-        EXPECT_EQ(f.show.IsShowStopped(), c.picturesBefore + c.picturesLoaded == 0);
+        EXPECT_EQ(f.show.IsShowStopped(), c.pictures == 0);
+    }
+}
+
+TEST(SlideShowCommands, ALoadedListComesAtTheNextTickAndAutorunStartsIt) {
+    struct Case {
+        bool showSingle;
+        int pictures;
+        bool autorun;
+        int current;
+        bool running;
+    };
+    const Case cases[] = {
+        {true, 0, true, -1, false},   {true, 1, true, 0, false},  {true, 2, true, -1, true},
+        {true, 2, false, -1, false},  {false, 0, true, -1, true}, {false, 1, true, -1, true},
+        {false, 1, false, -1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.showSingle << " " << c.pictures << " " << c.autorun);
+        Fixture f;
+        f.settings.SlideSecInterva = 5;
+        f.settings.AutoRunOnLoad = c.autorun ? 1 : 0;
+        f.AddPictures(c.pictures);
+        f.show.SetRunning(false);
+        f.show.OnPicturesLoaded(c.showSingle);
+        EXPECT_EQ(f.show.Current(), c.current);
+        EXPECT_EQ(f.show.IsShowStopped(), !c.running);
+        EXPECT_EQ(f.show.TickCount(), 4u);
+        EXPECT_EQ(f.host.log.contains("invalidate"), c.current == 0);
     }
 
-    // With an empty list the show ends up stopped even when the load did not stop it.
+    // Cleared, nothing is shown and the count starts again.
     Fixture f;
-    f.show.Run();
-    EXPECT_TRUE(f.show.IsShowStopped());
-    EXPECT_EQ(f.host.Take(), QStringList({"load", "run 0", "status [ No picture to show!]"}));
+    f.AddPictures(3);
+    f.show.SetCurrent(2);
+    f.show.SetPrevious(1);
+    f.show.ClearPictures();
+    EXPECT_TRUE(f.show.Pictures().IsEmpty());
+    EXPECT_EQ(f.show.Current(), -1);
+    EXPECT_EQ(f.show.Previous(), -1);
+    EXPECT_EQ(f.show.TickCount(), 0u);
 }
 
 TEST(SlideShowCommands, StopAndSpeed) {

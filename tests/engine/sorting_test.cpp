@@ -35,15 +35,15 @@ struct Fixture {
         item->name = picture.path.mid(picture.path.lastIndexOf('/') + 1);
         item->writeTime = picture.writeTime;
         item->sizeText = picture.sizeText;
-        item->order = show.pictures.Count();
-        show.pictures.Append(std::move(item));
+        item->order = show.Pictures().Count();
+        show.Pictures().Append(std::move(item));
     }
     void AddCount(int count) {
         for (int i = 0; i < count; ++i) Add({QStringLiteral("/p/%1.jpg").arg(i), 0, QString()});
     }
     std::vector<int> Orders() const {
         std::vector<int> orders;
-        for (int i = 0; i < show.pictures.Count(); ++i) orders.push_back(show.pictures.At(i).order);
+        for (int i = 0; i < show.Pictures().Count(); ++i) orders.push_back(show.Pictures().At(i).order);
         return orders;
     }
 };
@@ -102,13 +102,13 @@ TEST(SortPictures, AssignsPositionsByKey) {
         for (const Picture& picture : c.pictures) f.Add(picture);
         f.settings.SortType = c.sortType;
         f.settings.SortDesc = c.sortDesc;
-        f.show.current = 1;
-        f.show.previous = 0;
+        f.show.SetCurrent(1);
+        f.show.SetPrevious(0);
         f.show.SortPictures();
         EXPECT_EQ(f.Orders(), c.orders);
         EXPECT_EQ(f.host.Take(), QStringList({"status [Sorting pictures...]", "status [ ]"}));
-        EXPECT_EQ(f.show.current, 1);
-        EXPECT_EQ(f.show.previous, 0);
+        EXPECT_EQ(f.show.Current(), 1);
+        EXPECT_EQ(f.show.Previous(), 0);
         if (c.sortType == sort_type::Random) continue;
         for (int i = 0; i < static_cast<int>(c.orders.size()); ++i) EXPECT_EQ(f.show.LookupPicture(c.orders[i]), i);
     }
@@ -117,7 +117,7 @@ TEST(SortPictures, AssignsPositionsByKey) {
 TEST(SortPictures, LookupAndThePictureOnScreen) {
     Fixture f;
     for (const char* path : {"/p/c", "/p/a", "/p/b"}) f.Add(AtPath(path));
-    f.show.current = 2;
+    f.show.SetCurrent(2);
     EXPECT_EQ(f.show.PictureIndex(), 2);    // without sorting the position is the index
     EXPECT_EQ(f.show.LookupPicture(7), 0);  // no picture holds the position
 
@@ -227,7 +227,7 @@ TEST(RandomOrder, EachPictureOnceInACycleWithTheRuntimeSequence) {
     const int picksAfter[] = {1, 2, 3, 1, 2};
     for (int draw = 0; draw < 5; ++draw) {
         EXPECT_EQ(f.show.LookupPicture(0), expected[draw]) << "draw " << draw + 1;
-        EXPECT_EQ(f.show.randomPicks, picksAfter[draw]);
+        EXPECT_EQ(f.show.RandomPicks(), picksAfter[draw]);
     }
     EXPECT_EQ(f.Orders(), std::vector<int>({0, 1, -1}));  // drawn pictures carry a mark
     EXPECT_TRUE(f.host.log.isEmpty());
@@ -251,7 +251,7 @@ TEST(RandomOrder, MarksOverwrittenMidCycleReportTheErrorAndStartANewCycle) {
 
     EXPECT_EQ(f.show.LookupPicture(0), expected);
     EXPECT_EQ(f.host.Take(), QStringList({"status [ Error in random sorting function!!! ]"}));
-    EXPECT_EQ(f.show.randomPicks, 1);
+    EXPECT_EQ(f.show.RandomPicks(), 1);
     const std::vector<int> orders = f.Orders();
     EXPECT_EQ(std::count(orders.begin(), orders.end(), -1), 2);
 }
@@ -263,16 +263,16 @@ TEST(RandomOrder, AfterTheTriesTheLastUndrawnPictureIsTaken) {
     const int n = 32769;
     f.AddCount(n);
     f.settings.SortType = sort_type::Random;
-    f.show.randomPicks = 1;
-    f.show.pictures.At(n - 1).order = -1;
-    f.show.pictures.At(5).order = -1;
+    f.show.SetRandomPicks(1);
+    f.show.Pictures().At(n - 1).order = -1;
+    f.show.Pictures().At(5).order = -1;
     for (int i = 0; i < 32768; ++i)
-        if (i != 5) f.show.pictures.At(i).order = i;
+        if (i != 5) f.show.Pictures().At(i).order = i;
     // Index 5 is reachable: the tries find it.
     EXPECT_EQ(f.show.DrawRandomPicture(), 5);
     EXPECT_EQ(f.show.DrawRandomPicture(), n - 1);
-    EXPECT_EQ(f.show.pictures.At(n - 1).order, n - 1);
-    EXPECT_EQ(f.show.randomPicks, 3);
+    EXPECT_EQ(f.show.Pictures().At(n - 1).order, n - 1);
+    EXPECT_EQ(f.show.RandomPicks(), 3);
     EXPECT_TRUE(f.host.log.isEmpty());
 }
 
@@ -280,10 +280,10 @@ TEST(RandomOrder, ThePictureOnScreenIsDrawnOncePerPosition) {
     Fixture f;
     f.AddCount(4);
     f.settings.SortType = sort_type::Random;
-    f.show.current = 0;
+    f.show.SetCurrent(0);
     const int first = f.show.PictureIndex();
     EXPECT_EQ(f.show.PictureIndex(), first);  // a repaint or a picture command: the same picture
-    EXPECT_EQ(f.show.randomPicks, 1);
+    EXPECT_EQ(f.show.RandomPicks(), 1);
 
     std::vector<int> shown{first};
     for (int i = 0; i < 3; ++i) {
@@ -296,7 +296,7 @@ TEST(RandomOrder, ThePictureOnScreenIsDrawnOncePerPosition) {
     // The list changed under the same position: a new draw.
     f.AddCount(1);
     f.show.PictureIndex();
-    EXPECT_EQ(f.show.randomPicks, 1);
+    EXPECT_EQ(f.show.RandomPicks(), 1);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include "find/anchored_dialog.h"
 
-#include "platform/memory_profile_store.h"
 #include "support/fixtures.h"
+#include "support/memory_profile_store.h"
 
 #include <QLabel>
 #include <QLineEdit>

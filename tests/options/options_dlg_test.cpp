@@ -4,7 +4,7 @@
 #include "platform/dialog_units.h"
 #include "platform/show_screen.h"
 #include "support/test_platform.h"
-#include "toolbar/about_dlg.h"
+#include "widgets/about_dlg.h"
 
 #include <QCheckBox>
 #include <QComboBox>

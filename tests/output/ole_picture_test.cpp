@@ -1,7 +1,7 @@
 #include "display/ole_picture.h"
 
-#include "platform/scripted_prompts.h"
 #include "support/fixtures.h"
+#include "support/scripted_prompts.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -197,7 +197,7 @@ protected:
 };
 
 TEST_F(PrintTest, PrintsOnePageNamedVtlPictureAndResumesTheShow) {
-    show.running = 1;
+    show.SetRunning(true);
     PrintToPdf();
     output.PrintPicture(&item, show);
 
@@ -282,7 +282,7 @@ TEST_F(PrintTest, PictureNotInMemoryIsPrintedTurnedAsShown) {
 }
 
 TEST_F(PrintTest, EmptyListPrintsAnEmptyPageAndCancelPrintsNothing) {
-    show.running = 0;
+    show.SetRunning(false);
     PrintToPdf();
     output.PrintPicture(nullptr, show);
     const QByteArray bytes = ReadAll(pdf);

@@ -1,6 +1,6 @@
 #include "persistence/vantrel_settings.h"
 
-#include "platform/memory_profile_store.h"
+#include "support/memory_profile_store.h"
 
 #include <gtest/gtest.h>
 

@@ -262,7 +262,7 @@ TEST_P(HostileFolderTest, StepsThroughShowingTheBackgroundForWhatCannotBeShown) 
     ASSERT_TRUE(harness.loader.LoadPictureList({dir.path()}, false));
     CSlideShow& show = harness.show;
     QStringList listed;
-    for (int i = 0; i < show.pictures.Count(); ++i) listed << show.pictures.At(i).name;
+    for (int i = 0; i < show.Pictures().Count(); ++i) listed << show.Pictures().At(i).name;
     listed.sort();
     QStringList expected = broken;
     expected << QStringLiteral("sound.png");
@@ -279,11 +279,11 @@ TEST_P(HostileFolderTest, StepsThroughShowingTheBackgroundForWhatCannotBeShown) 
 
     // Twice round, so mode 1's preloads and mode 2's held pictures are painted again; a picture
     // looks the same each time.
-    show.current = 0;
+    show.SetCurrent(0);
     std::map<QString, QImage> seen;
     int sound = 0;
-    for (int step = 0; step < 2 * show.pictures.Count(); ++step) {
-        const QString name = show.pictures.At(show.PictureIndex()).name;
+    for (int step = 0; step < 2 * show.Pictures().Count(); ++step) {
+        const QString name = show.Pictures().At(show.PictureIndex()).name;
         const QImage painted = Paint().copy();
         const auto [first, isFirst] = seen.emplace(name, painted);
         if (!isFirst) {

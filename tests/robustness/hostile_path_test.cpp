@@ -128,10 +128,10 @@ TEST(HostilePaths, BytesThatAreNotUtf8SurviveListingLoadingAndSaving) {
 
     test::LoaderHarness harness;
     ASSERT_TRUE(harness.loader.LoadPictureList({DecodeBytes(folder)}, false));
-    ASSERT_EQ(harness.show.pictures.Count(), 1);
-    EXPECT_EQ(EncodeBytes(harness.show.pictures.At(0).path), pictureBytes);
+    ASSERT_EQ(harness.show.Pictures().Count(), 1);
+    EXPECT_EQ(EncodeBytes(harness.show.Pictures().At(0).path), pictureBytes);
     CPictureImage shown;
-    EXPECT_TRUE(shown.LoadFromFile(harness.show.pictures.At(0).path)) << "the listed picture does not open";
+    EXPECT_TRUE(shown.LoadFromFile(harness.show.Pictures().At(0).path)) << "the listed picture does not open";
 
     // Saved with a caption of bytes that are not UTF-8, loaded, saved again: the same bytes.
     const QByteArray record = pictureBytes + "@1@0@0@0@0@0@0@0@\xE9\xFF caption@7@\n";
@@ -142,9 +142,9 @@ TEST(HostilePaths, BytesThatAreNotUtf8SurviveListingLoadingAndSaving) {
     QStringList lines;
     ASSERT_TRUE(file.Read(lines));
     ASSERT_TRUE(harness.loader.LoadPictureList(lines, true));
-    ASSERT_EQ(harness.show.pictures.Count(), 1) << "the show skipped the picture";
-    EXPECT_EQ(harness.show.pictures.At(0).rotation, 1);
-    ASSERT_TRUE(file.Write(harness.show.pictures));
+    ASSERT_EQ(harness.show.Pictures().Count(), 1) << "the show skipped the picture";
+    EXPECT_EQ(harness.show.Pictures().At(0).rotation, 1);
+    ASSERT_TRUE(file.Write(harness.show.Pictures()));
     QFile saved(show);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(saved.readAll(), record);

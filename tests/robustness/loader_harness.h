@@ -25,9 +25,6 @@ public:
     void SetProgressRange(int) override {}
     void StepProgress() override {}
     void SetSpeedText(int) override {}
-    bool IsViewOff() override { return false; }
-    void ToggleView() override {}
-    void LoadPicturesFromFolder() override {}
     bool HasToolbar() override { return false; }
     bool ToolbarAutoHide() override { return false; }
     int ToolbarHeight() override { return 0; }
@@ -44,7 +41,7 @@ struct LoaderHarness {
     LoaderHarness() {
         settings.SortType = 0;
         settings.AutoRunOnLoad = 0;
-        show.running = 0;
+        show.SetRunning(false);
     }
 
     TestPlatform services;

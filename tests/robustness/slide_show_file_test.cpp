@@ -46,8 +46,8 @@ protected:
 
     // The one picture the damaged file still names came through with its values.
     void ExpectOnlyTheKeptPicture() {
-        ASSERT_EQ(harness.show.pictures.Count(), 1);
-        const CPictureItem& item = harness.show.pictures.At(0);
+        ASSERT_EQ(harness.show.Pictures().Count(), 1);
+        const CPictureItem& item = harness.show.Pictures().At(0);
         EXPECT_EQ(item.path, picture);
         EXPECT_EQ(item.rotation, 1);
         EXPECT_EQ(item.zoom, 2);
@@ -122,12 +122,12 @@ TEST_F(SlideShowFileTest, ReadOnlyTargetKeepsTheOldFileAndSaysSo) {
     ASSERT_EQ(chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
 
     Load(Record());
-    ASSERT_EQ(harness.show.pictures.Count(), 1);
-    harness.show.pictures.At(0).caption = QStringLiteral("Changed");
+    ASSERT_EQ(harness.show.Pictures().Count(), 1);
+    harness.show.Pictures().At(0).caption = QStringLiteral("Changed");
     const auto [written, printed] = RunUnprivileged([&] {
         CSlideShowFile file;
         file.SetPath(target);
-        return file.Write(harness.show.pictures) ? 1 : 0;
+        return file.Write(harness.show.Pictures()) ? 1 : 0;
     });
     EXPECT_EQ(written, 0);
     EXPECT_TRUE(printed.startsWith("Could not open/create the file " + QFile::encodeName(target)))
@@ -174,8 +174,8 @@ TEST_F(SlideShowFileTest, PathsWithSeparatorsSurviveSaveAndLoad) {
         // A record of a picture that is gone reads as nothing.
         lines << dir.filePath(QStringLiteral("gone@x.png")) + QStringLiteral("@1@0@2@0@0@0@0@0@Gone@4@");
         ASSERT_TRUE(harness.loader.LoadPictureList(lines, true));
-        ASSERT_EQ(harness.show.pictures.Count(), 1) << c.name;
-        const CPictureItem& loaded = harness.show.pictures.At(0);
+        ASSERT_EQ(harness.show.Pictures().Count(), 1) << c.name;
+        const CPictureItem& loaded = harness.show.Pictures().At(0);
         EXPECT_EQ(loaded.path, path);
         EXPECT_EQ(loaded.rotation, 3) << c.name;
         EXPECT_EQ(loaded.zoom, 5) << c.name;

@@ -2,9 +2,9 @@
 // the program keeps its defaults (or the values in memory) and goes on.
 #include "persistence/log_font.h"
 #include "persistence/vantrel_settings.h"
-#include "platform/memory_profile_store.h"
 #include "platform/settings_profile_store.h"
 #include "support/fixtures.h"
+#include "support/memory_profile_store.h"
 
 #include <QDir>
 #include <QFile>

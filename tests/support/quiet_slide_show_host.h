@@ -15,10 +15,6 @@ public:
     void SetStatusText(const QString&, bool) override {}
     void SetSpeedText(int) override {}
     void InvalidatePicture() override {}
-    void PumpMessages() override {}
-    bool IsViewOff() override { return false; }
-    void ToggleView() override {}
-    void LoadPicturesFromFolder() override {}
 
     std::vector<bool> runStates;
 };

@@ -1,12 +1,13 @@
 #pragma once
 
-#include "platform/memory_profile_store.h"
 #include "platform/memory_status.h"
 #include "platform/platform.h"
-#include "platform/recording_desktop.h"
-#include "platform/recording_idle_inhibitor.h"
-#include "platform/scripted_prompts.h"
+#include "platform/screen_app_bar_shell.h"
 #include "platform/sound_player.h"
+#include "support/memory_profile_store.h"
+#include "support/recording_desktop.h"
+#include "support/recording_idle_inhibitor.h"
+#include "support/scripted_prompts.h"
 
 namespace vantrel::test {
 
@@ -19,8 +20,9 @@ struct TestPlatform {
     FixedMemoryStatus memory;
     RecordingSoundPlayer sound;
     RecordingIdleInhibitor idle;
+    ScreenAppBarShell appBars;
 
-    Platform platform{profile, prompts, instance, desktop, memory, sound, &idle};
+    Platform platform{profile, prompts, instance, desktop, memory, sound, appBars, &idle};
 };
 
 }  // namespace vantrel::test

@@ -1,13 +1,13 @@
 #include "toolbar/app_bar_dlg.h"
-#include "options/num_edit.h"
 #include "platform/dialog_units.h"
 #include "platform/screen_app_bar_shell.h"
 #include "support/fixtures.h"
 #include "support/test_platform.h"
-#include "toolbar/about_dlg.h"
 #include "toolbar/app_bar_codes.h"
-#include "toolbar/icon_button.h"
 #include "toolbar/recording_target.h"
+#include "widgets/about_dlg.h"
+#include "widgets/icon_button.h"
+#include "widgets/num_edit.h"
 
 #include <QCursor>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "acquisition/wait_dlg.h"
-#include "platform/recording_desktop.h"
-#include "toolbar/about_dlg.h"
+#include "support/recording_desktop.h"
+#include "widgets/about_dlg.h"
 
 #include <QApplication>
 #include <QFont>

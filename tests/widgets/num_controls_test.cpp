@@ -1,5 +1,5 @@
-#include "options/num_edit.h"
-#include "options/num_spin_ctrl.h"
+#include "widgets/num_edit.h"
+#include "widgets/num_spin_ctrl.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,4 +1,4 @@
-#include "platform/scripted_prompts.h"
+#include "support/scripted_prompts.h"
 
 #include <QAction>
 #include <QDialog>

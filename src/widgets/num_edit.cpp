@@ -1,4 +1,4 @@
-#include "options/num_edit.h"
+#include "widgets/num_edit.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>

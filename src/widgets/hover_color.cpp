@@ -1,4 +1,4 @@
-#include "toolbar/hover_color.h"
+#include "widgets/hover_color.h"
 
 #include <algorithm>
 

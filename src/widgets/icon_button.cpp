@@ -1,4 +1,4 @@
-#include "toolbar/icon_button.h"
+#include "widgets/icon_button.h"
 
 #include "platform/desktop.h"
 

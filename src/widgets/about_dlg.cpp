@@ -1,9 +1,9 @@
-#include "toolbar/about_dlg.h"
+#include "widgets/about_dlg.h"
 
 #include "platform/dialog_units.h"
 #include "platform/resource_ids.h"
-#include "toolbar/hover_color.h"
-#include "toolbar/icon_button.h"
+#include "widgets/hover_color.h"
+#include "widgets/icon_button.h"
 
 #include <QLabel>
 #include <QPainter>

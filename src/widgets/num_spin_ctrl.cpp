@@ -1,6 +1,6 @@
-#include "options/num_spin_ctrl.h"
+#include "widgets/num_spin_ctrl.h"
 
-#include "options/num_edit.h"
+#include "widgets/num_edit.h"
 
 #include <QKeyEvent>
 #include <QToolButton>

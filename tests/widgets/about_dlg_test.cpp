@@ -1,6 +1,6 @@
-#include "toolbar/about_dlg.h"
-#include "platform/recording_desktop.h"
-#include "toolbar/icon_button.h"
+#include "widgets/about_dlg.h"
+#include "support/recording_desktop.h"
+#include "widgets/icon_button.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>

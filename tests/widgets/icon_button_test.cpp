@@ -1,8 +1,8 @@
-#include "toolbar/icon_button.h"
-#include "toolbar/hover_color.h"
+#include "widgets/icon_button.h"
+#include "widgets/hover_color.h"
 
-#include "platform/recording_desktop.h"
 #include "support/fixtures.h"
+#include "support/recording_desktop.h"
 
 #include <QApplication>
 #include <QFile>
