@@ -25,21 +25,34 @@ bool CAnimationPlayer::Start(int entry, const QString& path, bool keep) {
     static const QStringList Animating{QStringLiteral("gif"), QStringLiteral("webp"), QStringLiteral("png"),
                                        QStringLiteral("apng")};
     if (!Animating.contains(info.suffix().toLower()) || !info.isFile()) return false;
-    {
-        // Most pictures are still ones: their header says so, and nothing more is read.
-        QImageReader probe(path);
-        if (!probe.supportsAnimation() || probe.imageCount() == 1) return false;
-    }
     QFile file(path);
     // Only a regular file of a bounded size is read.
     if (!file.open(QIODevice::ReadOnly) || file.isSequential() || file.size() > MaxFileBytes) return false;
+    // Most pictures are still ones: their header says so, and nothing more is read. Qt's PNG reader
+    // does not animate; a PNG with an animation chunk is played by ApngFrames.
+    const bool animatedPng = ApngFrames::LooksAnimated(file);
+    if (!animatedPng) {
+        QImageReader probe(path);
+        if (!probe.supportsAnimation() || probe.imageCount() == 1) return false;
+    }
+    if (!file.seek(0)) return false;
     bytes = file.read(MaxFileBytes);
-    buffer.setData(bytes);
-    if (!buffer.open(QIODevice::ReadOnly)) return false;
-    reader = std::make_unique<QImageReader>(&buffer);
-    if (!reader->supportsAnimation() || reader->imageCount() == 1 || !ReadNext()) {
-        Stop();
-        return false;
+    if (animatedPng) {
+        apng = std::make_unique<ApngFrames>();
+        // A broken one shows its first frame, from the picture itself, and does not play.
+        if (!apng->Open(bytes) || !ReadNext()) {
+            Stop();
+            return false;
+        }
+        bytes.clear();  // the frames' data is held by `apng`
+    } else {
+        buffer.setData(bytes);
+        if (!buffer.open(QIODevice::ReadOnly)) return false;
+        reader = std::make_unique<QImageReader>(&buffer);
+        if (!reader->supportsAnimation() || reader->imageCount() == 1 || !ReadNext()) {
+            Stop();
+            return false;
+        }
     }
     index = entry;
     keepFrames = keep;
@@ -56,6 +69,7 @@ void CAnimationPlayer::Stop() {
     timer.stop();
     index = -1;
     reader.reset();
+    apng.reset();
     buffer.close();
     buffer.setData(QByteArray());
     bytes.clear();
@@ -70,6 +84,12 @@ void CAnimationPlayer::Stop() {
 }
 
 bool CAnimationPlayer::ReadNext() {
+    if (apng) {
+        int ms = 0;
+        if (!apng->ReadNext(frame, ms)) return false;
+        delayMs = DelayOf(ms);
+        return true;
+    }
     QImage next;
     if (reader->canRead()) next = reader->read();
     if (next.isNull()) return false;
@@ -108,8 +128,12 @@ void CAnimationPlayer::Advance() {
             frame = kept.front().image;
             delayMs = kept.front().delayMs;
         } else {
-            buffer.seek(0);
-            reader = std::make_unique<QImageReader>(&buffer);
+            if (apng) {
+                apng->Rewind();
+            } else {
+                buffer.seek(0);
+                reader = std::make_unique<QImageReader>(&buffer);
+            }
             if (!ReadNext()) {
                 Stop();
                 return;

@@ -8,13 +8,16 @@
 #include <QString>
 #include <QTimer>
 
+#include "display/decoders/apng_frames.h"
+
 #include <functional>
 #include <memory>
 #include <vector>
 
 namespace vantrel {
 
-// Plays an animated picture (GIF, WebP and whatever else Qt's readers animate) while it is shown:
+// Plays an animated picture (GIF, WebP and whatever else Qt's readers animate, and animated PNG
+// through ApngFrames) while it is shown:
 // frame after frame at the picture's own timing, looping. The picture view shows the first frame
 // from the picture itself (and so do saving, the wallpaper and printing); the player supplies the
 // frames after it.
@@ -51,7 +54,7 @@ public:
 
     // Frames are timed by a timer of their own; tests switch it off and call Advance.
     bool timed = true;
-    // GIF delays below this are taken as this (the common reading of a delay of 0 or 1).
+    // Frame delays below this (the common reading of a delay of 0 or 1) are taken as DefaultDelayMs.
     static constexpr int ShortestDelayMs = 20;
     static constexpr int DefaultDelayMs = 100;
     // An animation whose first loop lasts longer than this does not hold a timed show.
@@ -71,6 +74,7 @@ private:
     QByteArray bytes;
     QBuffer buffer;
     std::unique_ptr<QImageReader> reader;
+    std::unique_ptr<ApngFrames> apng;  // instead of the reader, for an animated PNG
     bool keepFrames = false;
     struct Kept {
         QImage image;
