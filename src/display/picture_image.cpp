@@ -68,8 +68,9 @@ bool CPictureImage::Hold(QByteArray bytes) {
         failure = decoder->ExplainFailure(bytes, {});
         return false;
     }
-    metadataSize = ExifPropertySize(bytes, format);
-    dateTaken = ExifDateTaken(bytes, format);
+    ExifFacts exif = ReadExifFacts(bytes, format);
+    metadataSize = exif.propertySize;
+    dateTaken = std::move(exif.dateTaken);
     decoded = std::make_unique<Decoded>();
     decoded->bytes = std::move(bytes);
     decoded->decoder = decoder;

@@ -29,14 +29,16 @@ void CountContent(ExifContent* content, void* user) {
     }
 }
 
-// Loads the Exif block of a JPEG; null for other formats or when there is none.
-std::unique_ptr<ExifData, ExifDataRelease> LoadExif(const QByteArray& bytes, PictureFormat format) {
-    if (format != PictureFormat::Jpeg) return nullptr;
-    std::unique_ptr<ExifData, ExifDataRelease> data(exif_data_new());
-    if (!data) return nullptr;
-    exif_data_load_data(data.get(), reinterpret_cast<const unsigned char*>(bytes.constData()),
-                        static_cast<unsigned int>(std::min<qsizetype>(bytes.size(), UINT_MAX)));
-    return data;
+// The property-buffer size of a loaded Exif block (see ExifPropertySize).
+std::uint32_t PropertySize(ExifData* data) {
+    Tally tally;
+    exif_data_foreach_content(data, CountContent, &tally);
+    if (tally.entries == 0) return 0;
+    // Pointers to the Exif, GPS and interoperability directories are items of their own.
+    for (const ExifIfd ifd : {EXIF_IFD_EXIF, EXIF_IFD_GPS, EXIF_IFD_INTEROPERABILITY})
+        if (data->ifd[ifd] && data->ifd[ifd]->count > 0) tally.bytes += kPropertyItemBytes + 4;
+    if (data->data && data->size > 0) tally.bytes += kPropertyItemBytes + data->size;
+    return tally.bytes > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(tally.bytes);
 }
 
 // "YYYY:MM:DD HH:MM:SS" as Exif stores a date, shown as "YYYY-MM-DD HH:MM"; empty when it is not
@@ -53,32 +55,26 @@ QString DateText(const ExifEntry* entry) {
 
 }  // namespace
 
-QString ExifDateTaken(const QByteArray& bytes, PictureFormat format) {
-    const std::unique_ptr<ExifData, ExifDataRelease> data = LoadExif(bytes, format);
-    if (!data) return {};
-    QString text = DateText(exif_content_get_entry(data->ifd[EXIF_IFD_EXIF], EXIF_TAG_DATE_TIME_ORIGINAL));
-    if (text.isEmpty()) text = DateText(exif_content_get_entry(data->ifd[EXIF_IFD_0], EXIF_TAG_DATE_TIME));
-    return text;
-}
-
-std::uint32_t ExifPropertySize(const QByteArray& bytes, PictureFormat format) {
-    if (format != PictureFormat::Jpeg) return 0;
+ExifFacts ReadExifFacts(const QByteArray& bytes, PictureFormat format) {
+    if (format != PictureFormat::Jpeg) return {};
     std::unique_ptr<ExifData, ExifDataRelease> data(exif_data_new());
-    if (!data) return 0;
+    if (!data) return {};
     // Count what the file holds: no mandatory tags made up, no unknown tags dropped.
     exif_data_unset_option(data.get(), EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
     exif_data_unset_option(data.get(), EXIF_DATA_OPTION_IGNORE_UNKNOWN_TAGS);
     // libexif walks the markers to the APP1 block itself and reads nothing else.
     exif_data_load_data(data.get(), reinterpret_cast<const unsigned char*>(bytes.constData()),
                         static_cast<unsigned int>(std::min<qsizetype>(bytes.size(), UINT_MAX)));
-    Tally tally;
-    exif_data_foreach_content(data.get(), CountContent, &tally);
-    if (tally.entries == 0) return 0;
-    // Pointers to the Exif, GPS and interoperability directories are items of their own.
-    for (const ExifIfd ifd : {EXIF_IFD_EXIF, EXIF_IFD_GPS, EXIF_IFD_INTEROPERABILITY})
-        if (data->ifd[ifd] && data->ifd[ifd]->count > 0) tally.bytes += kPropertyItemBytes + 4;
-    if (data->data && data->size > 0) tally.bytes += kPropertyItemBytes + data->size;
-    return tally.bytes > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(tally.bytes);
+    ExifFacts facts;
+    facts.propertySize = PropertySize(data.get());
+    facts.dateTaken = DateText(exif_content_get_entry(data->ifd[EXIF_IFD_EXIF], EXIF_TAG_DATE_TIME_ORIGINAL));
+    if (facts.dateTaken.isEmpty())
+        facts.dateTaken = DateText(exif_content_get_entry(data->ifd[EXIF_IFD_0], EXIF_TAG_DATE_TIME));
+    return facts;
+}
+
+std::uint32_t ExifPropertySize(const QByteArray& bytes, PictureFormat format) {
+    return ReadExifFacts(bytes, format).propertySize;
 }
 
 }  // namespace vantrel

@@ -18,8 +18,13 @@ inline constexpr std::uint32_t kPropertyItemBytes = 16;
 // block cannot be read.
 std::uint32_t ExifPropertySize(const QByteArray& bytes, PictureFormat format);
 
-// When the picture was taken, as "YYYY-MM-DD HH:MM", from the Exif DateTimeOriginal tag (else the
-// DateTime tag) of a JPEG's APP1 block; empty for other formats and without a readable date.
-QString ExifDateTaken(const QByteArray& bytes, PictureFormat format);
+// What a load keeps of the Exif block, read in one pass: the property size above, and when the
+// picture was taken as "YYYY-MM-DD HH:MM" from the DateTimeOriginal tag (else DateTime), empty for
+// other formats and without a readable date.
+struct ExifFacts {
+    std::uint32_t propertySize = 0;
+    QString dateTaken;
+};
+ExifFacts ReadExifFacts(const QByteArray& bytes, PictureFormat format);
 
 }  // namespace vantrel

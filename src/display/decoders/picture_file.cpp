@@ -1,40 +1,25 @@
 #include "display/decoders/picture_file.h"
-#include "platform/file_name_bytes.h"
+#include "platform/regular_file.h"
 
 #include "display/decoders/picture_format.h"
 #include "display/decoders/render_limits.h"
 
 #include <QFile>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 
 namespace vantrel {
 
 namespace {
 
-constexpr qint64 kMaxHeldBytes = qint64(1) << 30;
+constexpr qint64 kMaxHeldBytes = MaxPictureFileBytes;
 constexpr qint64 kHeadBytes = 64;
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd(fd) {}
-    ~FileDescriptor() {
-        if (fd >= 0) ::close(fd);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd; }
-
-private:
-    int fd;
-};
 
 // Reads up to `size` bytes at `offset`; how many it read (short only at the end of the file).
 qint64 ReadAt(int fd, char* into, qint64 size, qint64 offset) {
@@ -112,23 +97,24 @@ qint64 MaxHeldPictureBytes() { return std::min(kMaxHeldBytes, DecodeMemoryBudget
 PictureFailure ReadPictureFile(const QString& path, QByteArray& bytes) {
     bytes.clear();
     if (path.isEmpty()) return PictureFailure::Unreadable;
-    // Without blocking: opening a FIFO for reading would wait for a writer.
-    const FileDescriptor file(::open(EncodeBytes(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    struct stat info {};
-    if (file.get() < 0 || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return PictureFailure::Unreadable;
-    const qint64 fileSize = info.st_size;
+    // Regular files only, opened without blocking; the size is bounded below, by what the picture uses.
+    QFile opened;
+    if (OpenRegularFile(opened, path, std::numeric_limits<qint64>::max()) != RegularFileError::None)
+        return PictureFailure::Unreadable;
+    const int fd = opened.handle();
+    const qint64 fileSize = opened.size();
     QByteArray head(std::min(kHeadBytes, fileSize), Qt::Uninitialized);
-    head.truncate(ReadAt(file.get(), head.data(), head.size(), 0));
+    head.truncate(ReadAt(fd, head.data(), head.size(), 0));
     qint64 usable = fileSize;
     switch (DetectPictureFormat(head)) {
         case PictureFormat::None: return PictureFailure::NotAPicture;
         case PictureFormat::Bmp: usable = BmpEnd(head, fileSize); break;
-        case PictureFormat::Png: usable = PngEnd(file.get(), fileSize); break;
+        case PictureFormat::Png: usable = PngEnd(fd, fileSize); break;
         default: break;
     }
     if (usable > MaxHeldPictureBytes()) return PictureFailure::TooLarge;
     QByteArray read(usable, Qt::Uninitialized);
-    const qint64 got = ReadAt(file.get(), read.data(), usable, 0);
+    const qint64 got = ReadAt(fd, read.data(), usable, 0);
     if (got < usable) {
         read.truncate(got);
         read.squeeze();
