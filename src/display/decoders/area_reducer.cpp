@@ -95,6 +95,13 @@ int AreaReducer::SourceRowsFor(int endRow) const {
     return rows.first[last] + rows.count[last];
 }
 
+size_t AreaReducer::StreamWindowBytes(int firstRow, int endRow) const {
+    int most = 0;  // the most source rows one band of target rows reads
+    for (int first = firstRow; first < endRow; first += kStreamBandRows)
+        most = std::max(most, SourceRowsFor(std::min(endRow, first + kStreamBandRows)) - FirstSourceRow(first));
+    return size_t(most) * size_t(sourceSize.width()) * 4;
+}
+
 void AreaReducer::Reduce(const uchar* sourceBits, qsizetype sourceBytesPerLine, uchar* targetBits,
                          qsizetype targetBytesPerLine, int firstRow, int endRow, std::vector<float>& scratch,
                          int sourceTop) const {

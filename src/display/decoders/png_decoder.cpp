@@ -20,9 +20,6 @@ namespace vantrel {
 
 namespace {
 
-// Target rows made per pass over the window of source rows.
-constexpr int kBandRows = 16;
-
 // libpng over bytes in memory; errors jump back to the setjmp of the caller.
 class PngReader {
 public:
@@ -81,42 +78,15 @@ void Premultiply(uchar* row, int width) {
     }
 }
 
-// The source rows of a non-interlaced picture from `next` (which writes one row of BGRA bytes),
-// into `out` or, with a reducer, through `window` reduced into `out`. False when `next` fails.
+// The rows of a non-interlaced picture from `next` (which writes one row of BGRA bytes), into
+// `out` or, with a reducer, through `window` reduced into `out`. False when `next` fails.
 template <typename NextRow>
 bool FillRows(NextRow&& next, QSize size, QImage& out, std::vector<uchar>& window, std::vector<float>& scratch,
               const AreaReducer* reducer) {
-    if (!reducer) {
-        for (int y = 0; y < size.height(); ++y)
-            if (!next(out.scanLine(y))) return false;
-        return true;
-    }
-    // A window holds the source rows of one band of target rows; the rows a band shares with the
-    // next move to the window's top.
-    const size_t stride = size_t(size.width()) * 4;
-    int windowFirst = 0, windowEnd = 0;
-    for (int first = 0; first < out.height(); first += kBandRows) {
-        const int end = std::min(out.height(), first + kBandRows);
-        const int from = reducer->FirstSourceRow(first), to = reducer->SourceRowsFor(end);
-        const int kept = std::max(0, windowEnd - from);
-        if (kept > 0 && from > windowFirst)
-            std::memmove(window.data(), window.data() + size_t(from - windowFirst) * stride, size_t(kept) * stride);
-        windowFirst = from;
-        for (int y = from + kept; y < to; ++y)
-            if (!next(window.data() + size_t(y - from) * stride)) return false;
-        windowEnd = to;
-        reducer->Reduce(window.data(), qsizetype(stride), out.bits(), out.bytesPerLine(), first, end, scratch, from);
-    }
+    if (reducer) return reducer->ReduceStream(next, out.bits(), out.bytesPerLine(), 0, out.height(), window, scratch);
+    for (int y = 0; y < size.height(); ++y)
+        if (!next(out.scanLine(y))) return false;
     return true;
-}
-
-// The bytes of the window `FillRows` needs for a reduction.
-size_t WindowBytes(const AreaReducer& reducer, QSize size, QSize wanted) {
-    int most = 0;  // the most source rows one band of target rows reads
-    for (int first = 0; first < wanted.height(); first += kBandRows)
-        most = std::max(
-            most, reducer.SourceRowsFor(std::min(wanted.height(), first + kBandRows)) - reducer.FirstSourceRow(first));
-    return size_t(most) * size_t(size.width()) * 4;
 }
 
 // The decode itself: false when libpng gave up. Every object it uses lives outside the setjmp
@@ -190,8 +160,7 @@ QImage PngDecoder::RenderPooled(const QByteArray& bytes, QSize natural, QSize ta
     PngReader reader(bytes);
     QSize size;
     if (!ReadInfo(reader, size)) return viaQt();
-    const QSize wanted = ClampRenderSize(
-        QSize(std::clamp(target.width(), 1, size.width()), std::clamp(target.height(), 1, size.height())));
+    const QSize wanted = RasterTarget(target, size);
     const bool reduce = wanted != size;
     const bool interlaced = png_get_interlace_type(reader.png, reader.info) != PNG_INTERLACE_NONE;
     // A picture whose rows, or whole raster where one is made, would pass the bounds is left to the
@@ -215,7 +184,7 @@ QImage PngDecoder::RenderPooled(const QByteArray& bytes, QSize natural, QSize ta
             full = QImage(size, format);
             if (full.isNull()) return {};
         } else {
-            window.resize(WindowBytes(*reducer, size, wanted));
+            window.resize(reducer->StreamWindowBytes(0, wanted.height()));
         }
     }
     const AreaReducer* const reducing = reducer ? &*reducer : nullptr;
