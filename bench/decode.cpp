@@ -14,8 +14,8 @@
 
 #include "display/decoders/jpeg_decoder.h"
 #include "display/decoders/raster_decoder.h"
-#include "display/picture_image.h"
 #include "display/picture_layout.h"
+#include "image/picture_image.h"
 #include "platform/large_block_allocation.h"
 
 #include <QBuffer>

@@ -1,7 +1,7 @@
 #include "display/decoders/orientation.h"
 #include "display/decoders/exif_metadata.h"
 #include "display/ole_picture.h"
-#include "display/picture_image.h"
+#include "image/picture_image.h"
 
 #include "support/fixtures.h"
 #include "support/modern_pictures.h"
