@@ -57,6 +57,10 @@ private:
         int taps = 0;
         std::vector<int> start;
         std::vector<float> padded;
+        // Per group of four target indices, the taps of `padded` that hold a weight in any of
+        // them; the ones after are zero, so a sum without them is exactly the same. A reduction by
+        // a little (1920 to 1877) has 3 taps in all but 2 in most groups.
+        std::vector<uchar> groupTaps;
     };
     static Axis Weights(int from, int to);
 

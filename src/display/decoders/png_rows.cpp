@@ -1,5 +1,7 @@
 #include "display/decoders/png_rows.h"
 
+#ifdef VANTREL_HAVE_PNG
+
 #include <zlib.h>
 
 #include <algorithm>
@@ -307,3 +309,5 @@ PngRows::~PngRows() = default;
 bool PngRows::Next(uchar* out) { return state->Next(out); }
 
 }  // namespace vantrel
+
+#endif  // VANTREL_HAVE_PNG

@@ -1,5 +1,7 @@
 #include "display/decoders/tiff_decoder.h"
 
+#ifdef VANTREL_HAVE_TIFF
+
 #include "display/decoders/area_reducer.h"
 #include "display/decoders/kept_threads.h"
 #include "display/decoders/raster_decoder.h"
@@ -277,3 +279,5 @@ QImage TiffDecoder::RenderPooled(const QByteArray& bytes, QSize natural, QSize t
 }
 
 }  // namespace vantrel
+
+#endif  // VANTREL_HAVE_TIFF
