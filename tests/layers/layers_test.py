@@ -6,7 +6,8 @@ The page's table names, per folder, its CMake target and the folders it uses dir
 include its own headers, those of the folders it uses and, through them, of what they use. For
 every folder the check takes the compiler's command of one of its sources (compile_commands.json),
 and preprocesses a file of one line, an include of a header of another folder, with that command:
-the include must compile exactly when the table allows it.
+the include must compile exactly when the table allows it. An include that climbs out of its
+folder ("../x.h", or a path from the root) would pass by the include roots: there must be none.
 
     layers_test.py <compile_commands.json> <ARCHITECTURE.md> <src folder>
 """
@@ -88,6 +89,25 @@ def compile_commands(path, src, folders):
     return commands
 
 
+INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+
+
+def climbing_includes(src):
+    """Every quoted include of src/ that names a parent folder or an absolute path."""
+    found = []
+    for directory, _, files in os.walk(src):
+        for name in files:
+            if not name.endswith((".h", ".cpp")):
+                continue
+            path = os.path.join(directory, name)
+            with open(path, encoding="utf-8", errors="replace") as text:
+                for number, line in enumerate(text, 1):
+                    match = INCLUDE.match(line)
+                    if match and (match.group(1).startswith("/") or ".." in match.group(1).split("/")):
+                        found.append(f"{os.path.relpath(path, src)}:{number} includes {match.group(1)}")
+    return found
+
+
 def preprocesses(command, header):
     directory, arguments = command
     with tempfile.TemporaryDirectory() as scratch:
@@ -99,10 +119,10 @@ def preprocesses(command, header):
 
 
 def main():
-    database, page, src = sys.argv[1], sys.argv[2], os.path.normpath(sys.argv[3])
+    database, page, src = sys.argv[1], sys.argv[2], os.path.abspath(sys.argv[3])
     table = read_table(page)
     folders = source_folders(src)
-    faults = []
+    faults = climbing_includes(src)
     if set(table) != folders:
         faults.append(f"the page's table lists {sorted(table)}, src/ has {sorted(folders)}")
         folders &= set(table)
