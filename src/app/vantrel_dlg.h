@@ -173,8 +173,9 @@ private:
     void SaveSlideShow();
     // True when the options were confirmed.
     bool ShowOptions();
-    // The caption dialog; what it leaves to repaint.
+    // The caption dialog for one picture; what it leaves to repaint.
     Repaint EditCaption(CPictureItem& item);
+    // The caption dialog for the picture on screen, with the show stopped meanwhile.
     Repaint CaptionPicture();
     void FindAndLoadPictures();
     void ClearSlideShow();
@@ -268,6 +269,8 @@ private:
     int loadDepth = 0;
     class LoadScope;
     void RunPendingWork();
+    // The first launch's arguments, or a second launch's: a slide show, or pictures and folders.
+    void LoadArguments(const QStringList& paths);
 
     // CommandTarget: the dispatcher's share of the window.
     // True when `command` was kept for later because a load runs.
@@ -281,8 +284,6 @@ private:
     void ReportUnexpectedError() override;
     // Every command goes through it.
     CCommandDispatcher dispatcher{*this};
-    // The first launch's arguments, or a second launch's: a slide show, or pictures and folders.
-    void LoadArguments(const QStringList& paths);
 };
 
 }  // namespace vantrel
