@@ -5,6 +5,7 @@
 #include <QRegion>
 
 #include <functional>
+#include <utility>
 
 namespace vantrel {
 
