@@ -1,4 +1,5 @@
 #include "display/picture_cache.h"
+#include "display/early_picture.h"
 #include "platform/file_name_bytes.h"
 
 #include "engine/picture_item.h"
@@ -7,6 +8,7 @@
 #include "platform/memory_status.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSemaphore>
 #include <QThread>
 #include <QTimer>
@@ -83,8 +85,26 @@ int PreloadIndex(int current, int previous, int count) {
 }
 
 CPictureCache::CPictureCache(CVantrelSettings& settings, CSlideShow& show, PictureCacheHost& host)
-    : settings(settings), show(show), host(host) {
+    : settings(settings), show(show), host(host), early(CEarlyPicture::Started()) {
     pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
+}
+
+void CPictureCache::EarlyDrawSize(const DrawSizeOf& drawSizeOf) {
+    if (!early || !drawSizeOf) return;
+    // As the first picture will be laid out: not zoomed, not panned.
+    const CPictureItem fresh;
+    early->DecodeAt(drawSizeOf(fresh));
+}
+
+std::unique_ptr<CPictureImage> CPictureCache::TakeEarly(const CPictureItem& item) {
+    CEarlyPicture* const picture = std::exchange(early, nullptr);
+    if (!picture) return nullptr;
+    const bool same = item.rotation % 4 == 0 &&
+                      (item.path == picture->Path() ||
+                       QFileInfo(item.path).absoluteFilePath() == QFileInfo(picture->Path()).absoluteFilePath());
+    if (same) return picture->Take();
+    picture->Discard();
+    return nullptr;
 }
 
 CPictureCache::~CPictureCache() {
@@ -128,11 +148,15 @@ CPictureImage& CPictureCache::RecentPicture(const CPictureItem& item) {
     auto found = std::find_if(recents.begin(), recents.end(),
                               [&](const Recent& r) { return r.path == item.path && r.rotation == item.rotation; });
     if (found == recents.end()) {
+        std::unique_ptr<CPictureImage> image = TakeEarly(item);
+        const bool taken = image != nullptr;
+        if (!image) image = std::make_unique<CPictureImage>();
         if (recents.size() >= RecentCount) {
             evictedDecodes += recents.back().image->DecodeCount();
             recents.pop_back();
         }
-        recents.insert(recents.begin(), Recent{item.path, item.rotation, {}, std::make_unique<CPictureImage>()});
+        recents.insert(recents.begin(),
+                       Recent{item.path, item.rotation, taken ? stamp : FileStamp{}, std::move(image)});
         found = recents.begin();
     } else if (found != recents.begin()) {
         std::rotate(recents.begin(), found, found + 1);
@@ -322,6 +346,13 @@ CPictureImage* CPictureCache::PictureFor(int index) {
     }
     NothingShown();
     NoteAsked(index);
+    if (early) {
+        std::unique_ptr<CPictureImage> image = TakeEarly(item);
+        if (image && !item.inMemory) {
+            item.image.TakeFrom(*image);
+            item.inMemory = item.image.IsLoaded() ? 1 : 0;
+        }
+    }
     // Held, or its file known not to show (until it leaves the window).
     if (item.inMemory || item.image.Failure() != PictureFailure::None) return &item.image;
     Job* job = FindLoad(index, item);

@@ -16,6 +16,7 @@
 
 namespace vantrel {
 
+class CEarlyPicture;
 struct CPictureItem;
 class CSlideShow;
 class CVantrelSettings;
@@ -86,6 +87,13 @@ public:
     void NothingShown();
     // The entry's picture is held with its size known, so its layout is known before its paint.
     bool HeldAhead(int index) const;
+
+    // The start-up's early picture (not owned; it outlives the cache): taken over by the first
+    // paint of a list picture when it is that file, else let go then.
+    void AdoptEarly(CEarlyPicture* picture) { early = picture; }
+    // The window's picture area is known (its first paint): the early picture is decoded at its
+    // size on its own thread.
+    void EarlyDrawSize(const DrawSizeOf& drawSizeOf);
 
     // Lets go of every decoded picture, the list's and the cache's own, so that each is decoded
     // again when it is next painted (after a change in how files are decoded).
@@ -164,6 +172,8 @@ private:
     // The picture's slot of a job: the entry's own or one of the cache's.
     CPictureImage* SlotOf(const Job& job);
 
+    // The early picture when it is the item's file unturned; it is let go either way.
+    std::unique_ptr<CPictureImage> TakeEarly(const CPictureItem& item);
     // Memory mode 0: the picture shown, from an earlier paint when it is the same file unchanged.
     CPictureImage& RecentPicture(const CPictureItem& item);
     void RunScheduledPreparation();
@@ -176,6 +186,7 @@ private:
     CVantrelSettings& settings;
     CSlideShow& show;
     PictureCacheHost& host;
+    CEarlyPicture* early = nullptr;
 
     // The preparation asked for by the last paint, run once that paint is over.
     struct Plan {

@@ -140,6 +140,8 @@ void CPictureView::Paint(QPainter& qp, const PaintFrame& frame) {
     if (index < 0 || index >= count) {
         if (erasePending) OnEraseBkgnd(qp, frame);
         cache.NothingShown();
+        // The picture area is known now: the start-up's early picture can be decoded at its size.
+        cache.EarlyDrawSize(DrawSizeFunction(k, frame));
         DrawStartPicture(qp, k, area);
         return;
     }

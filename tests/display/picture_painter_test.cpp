@@ -1,3 +1,4 @@
+#include "display/early_picture.h"
 #include "display/picture_cache.h"
 #include "display/picture_view.h"
 
@@ -12,6 +13,7 @@
 #include "support/test_platform.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
@@ -895,6 +897,68 @@ TEST_F(PicturePainterTest, ABurstDecodesTheLastPictureFirstAndSkipsTheRest) {
     EXPECT_EQ(cache.DecodesRun(), 5) << "and then 6, 4 and 7";
     for (const int i : {4, 5, 6, 7}) EXPECT_TRUE(show.Pictures().At(i).image.HasRasterFor({200, 100})) << i;
     for (const int i : {0, 1, 2, 3}) EXPECT_FALSE(show.Pictures().At(i).inMemory) << i;
+}
+
+// The start-up's early picture, read and decoded on its own thread at the size the first paint
+// (of the start picture) gives, is taken over by the paint of that file and not decoded again; when
+// the first picture painted is another file, it is let go and that one is decoded as ever.
+TEST_F(PicturePainterTest, TheEarlyPictureIsUsedOnceOrLetGo) {
+    const struct {
+        int mode;
+        bool same;
+    } cases[] = {{0, true}, {1, true}, {0, false}, {1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << (c.same ? ", the same file" : ", another file"));
+        show.Pictures().Clear();
+        settings.LoadPicsToMem = c.mode;
+        AddPicture("first.png", 400, 200, Qt::green);
+        CEarlyPicture early(c.same ? show.Pictures().At(0).path : WriteFile("other.png", 400, 200, Qt::red));
+        CPictureView view{settings, show, startImage, host, services.prompts};
+        CPictureCache& cache = view.Cache();
+        cache.AdoptEarly(&early);
+        cache.inlinePixels = 0;  // whatever is decoded again is decoded on a worker, and counted
+        const auto paint = [&] {
+            canvas.fill(Stale);
+            QPainter p(&canvas);
+            view.OnPaint(p, Frame());
+        };
+        show.SetCurrent(-1);
+        paint();  // the start picture: the picture area is known
+        show.SetCurrent(0);
+        paint();
+        EXPECT_EQ(At(100, 50), QColor(Qt::green));
+        EXPECT_EQ(cache.DecodesRun(), c.same ? 0 : 1);
+        if (c.mode == 0) {
+            EXPECT_EQ(view.DecodeCount(), 1);
+        } else {
+            EXPECT_EQ(show.Pictures().At(0).image.DecodeCount(), 1);
+        }
+        EXPECT_EQ(early.Take(), nullptr) << "taken over or let go";
+        ASSERT_TRUE(test::WaitUntil([&] { return !cache.IsBusy(); }));
+    }
+}
+
+// The first picture of a start-up, as far as the command line tells it.
+TEST(EarlyPictureTest, FirstPictureOfTheCommandLine) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(test::WritePicture(dir.filePath("b.png"), 4, 4));
+    ASSERT_TRUE(test::WritePicture(dir.filePath("C.png"), 4, 4));
+    ASSERT_TRUE(test::WriteBytes(dir.filePath("a.txt"), "words"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir("empty"));
+    const struct {
+        QStringList arguments;
+        QString first;
+    } cases[] = {
+        {{dir.path()}, dir.filePath("b.png")},  // by name, case folded; only pictures
+        {{dir.path() + "/"}, dir.filePath("b.png")},
+        {{dir.filePath("C.png"), dir.filePath("b.png")}, dir.filePath("C.png")},
+        {{dir.filePath("a.txt")}, {}},
+        {{dir.filePath("empty")}, {}},
+        {{dir.filePath("missing.png")}, {}},
+        {{}, {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CEarlyPicture::FirstPictureOf(c.arguments), c.first) << c.arguments.join(' ').toStdString();
 }
 
 // At a device pixel ratio of 2 pictures are laid out in logical pixels and drawn in device ones: a
