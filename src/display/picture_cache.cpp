@@ -347,10 +347,11 @@ CPictureImage* CPictureCache::PictureFor(int index) {
     NothingShown();
     NoteAsked(index);
     if (early) {
+        // Mode 2's loader has read the file too: the early picture, decoded already, replaces it.
         std::unique_ptr<CPictureImage> image = TakeEarly(item);
-        if (image && !item.inMemory) {
+        if (image && image->IsLoaded()) {
             item.image.TakeFrom(*image);
-            item.inMemory = item.image.IsLoaded() ? 1 : 0;
+            item.inMemory = 1;
         }
     }
     // Held, or its file known not to show (until it leaves the window).

@@ -900,18 +900,22 @@ TEST_F(PicturePainterTest, ABurstDecodesTheLastPictureFirstAndSkipsTheRest) {
 }
 
 // The start-up's early picture, read and decoded on its own thread at the size the first paint
-// (of the start picture) gives, is taken over by the paint of that file and not decoded again; when
-// the first picture painted is another file, it is let go and that one is decoded as ever.
+// (of the start picture) gives, is taken over by the paint of that file and not decoded again (in
+// mode 2 also when the loader has read the file); when the first picture painted is another file,
+// it is let go and that one is decoded as ever.
 TEST_F(PicturePainterTest, TheEarlyPictureIsUsedOnceOrLetGo) {
     const struct {
         int mode;
         bool same;
-    } cases[] = {{0, true}, {1, true}, {0, false}, {1, false}};
+    } cases[] = {{0, true}, {1, true}, {2, true}, {0, false}, {1, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "mode " << c.mode << (c.same ? ", the same file" : ", another file"));
         show.Pictures().Clear();
         settings.LoadPicsToMem = c.mode;
-        AddPicture("first.png", 400, 200, Qt::green);
+        CPictureItem& first = AddPicture("first.png", 400, 200, Qt::green);
+        if (c.mode == 2) {
+            ASSERT_TRUE(first.LoadImage());  // as the loader reads them
+        }
         CEarlyPicture early(c.same ? show.Pictures().At(0).path : WriteFile("other.png", 400, 200, Qt::red));
         CPictureView view{settings, show, startImage, host, services.prompts};
         CPictureCache& cache = view.Cache();
