@@ -492,18 +492,10 @@ void CAppBarDlg::keyPressEvent(QKeyEvent* event) {
 }
 
 void CAppBarDlg::wheelEvent(QWheelEvent* event) {
-    const QPoint delta = event->angleDelta();
-    // A sideways wheel does not step; fine-grained wheels step once per notch's worth of turning.
-    if (delta.y() == 0 && delta.x() != 0) return QWidget::wheelEvent(event);
-    int steps = delta.y();
-    if (steps != 0 && std::abs(steps) < QWheelEvent::DefaultDeltasPerStep) {
-        wheelRemainder += steps;
-        if (std::abs(wheelRemainder) < QWheelEvent::DefaultDeltasPerStep) return QWidget::wheelEvent(event);
-        steps = wheelRemainder;
-        wheelRemainder = 0;
-    }
+    const WheelStep step = wheel.Turn(event->angleDelta());
+    if (step == WheelStep::None) return QWidget::wheelEvent(event);
     const QPointer<CAppBarDlg> alive(this);
-    Notify(steps <= 0 ? ABC_NEXT : ABC_PREVIOUS, 0);
+    Notify(step == WheelStep::Forward ? ABC_NEXT : ABC_PREVIOUS, 0);
     if (alive) QWidget::wheelEvent(event);
 }
 
