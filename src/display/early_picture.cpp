@@ -1,8 +1,8 @@
 #include "display/early_picture.h"
 
 #include "display/decoders/orientation.h"
-#include "display/picture_image.h"
 #include "display/picture_types.h"
+#include "image/picture_image.h"
 
 #include <QDir>
 #include <QFileInfo>
