@@ -133,6 +133,10 @@ bool CVantrelDlg::OnInitDialog() {
 
     LoadInitialContent();
     slideTimer.start(SlideTimerPeriodMs, this);
+    // A show the start-up load started advances at its first tick: that tick comes at once rather
+    // than a period later, so the first picture is not held back behind the start picture.
+    if (!slideShow.IsShowStopped() && slideShow.Current() < 0 && !slideShow.Pictures().IsEmpty())
+        QTimer::singleShot(0, this, [this] { OnTimer(TIMER_SLIDE); });
     return true;
 }
 
