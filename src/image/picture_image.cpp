@@ -40,6 +40,21 @@ void CPictureImage::Free() {
     rasters.Clear();
 }
 
+void CPictureImage::TakeFrom(CPictureImage& other) {
+    if (&other == this) return;
+    Free();
+    decoded = std::move(other.decoded);
+    rasters = std::move(other.rasters);
+    decodes += std::exchange(other.decodes, 0);
+    failure = std::exchange(other.failure, PictureFailure::None);
+    width = std::exchange(other.width, 0);
+    height = std::exchange(other.height, 0);
+    metadataSize = std::exchange(other.metadataSize, 0);
+    sourcePath = std::move(other.sourcePath);
+    dateTaken = std::move(other.dateTaken);
+    other.Free();
+}
+
 void CPictureImage::Release() {
     if (decoded) rasters.Recycle(std::move(decoded->raster));
     decoded.reset();
