@@ -34,7 +34,7 @@ enum class Command : int {
     RunOrStop = 100,        // Run when the show is stopped, else Stop
     SpeedStep,              // argument: seconds added to the interval
     ViewToggle,             // the toolbar's picture-view toggle
-    About,                  // the about box
+    About,                  // the about box; argument AboutOwnedByToolbar: owned by the toolbar
     Exit,                   // the exit question (Alt+F4, closing the window)
     First,                  // the first picture
     Last,                   // the last picture
@@ -47,6 +47,9 @@ enum class Command : int {
     Website,  // the product web page
     Print,
 };
+
+// The argument of Command::About that has the toolbar own the box (F1 on the toolbar).
+inline constexpr int AboutOwnedByToolbar = 1;
 
 // A command with its argument: what a row of the key table or the context menu runs.
 struct CommandCall {

@@ -399,7 +399,9 @@ CommandResult CVantrelDlg::RunCommand(Command command, int argument) {
         case Command::RunOrStop: return RunCommand(slideShow.IsShowStopped() ? Command::Run : Command::Stop, 0);
         case Command::SpeedStep: return RunCommand(Command::Speed, settings.SlideSecInterva + argument);
         case Command::ViewToggle: ToggleView(); break;
-        case Command::About: ShowAboutBox(); break;
+        case Command::About:
+            ShowAboutBox(argument == AboutOwnedByToolbar && toolbar ? static_cast<QWidget*>(toolbar.get()) : this);
+            break;
         case Command::Exit:
             if (!ended) ConfirmExit();
             break;
@@ -754,6 +756,8 @@ int CVantrelDlg::ToolbarHeight() { return toolbar ? toolbar->DockedHeight() : 0;
 void CVantrelDlg::InvalidateWindow() { update(); }
 
 // AppBarNotifyTarget.
+void CVantrelDlg::OnAboutKey() { dispatcher.Dispatch(Command::About, AboutOwnedByToolbar); }
+
 // With the picture view off this window is hidden; the bar holds the keyboard so that its keys
 // (Escape brings the view back) keep working.
 void CVantrelDlg::TakeFocus() {
@@ -842,8 +846,9 @@ void CVantrelDlg::WatchScreens() {
 void CVantrelDlg::UnhideToolbar() {
     if (toolbar) toolbar->Unhide();
 }
-void CVantrelDlg::ShowAboutBox() {
-    CAboutDlg about(platform.desktop, this);
+// The owner is the window the box must stand above: the main window, or the toolbar for its F1.
+void CVantrelDlg::ShowAboutBox(QWidget* owner) {
+    CAboutDlg about(platform.desktop, owner);
     platform.prompts.Exec(about);
 }
 

@@ -153,6 +153,7 @@ private:
     void SetPainting(bool painting) override;
 
     // AppBarNotifyTarget (the rest of it is OnAppBarCallback and ShowPointer).
+    void OnAboutKey() override;
     void TakeFocus() override;
     void SetZoomCursor(const QCursor& cursor) override;
 
@@ -206,7 +207,7 @@ private:
     void WithShowStopped(Command command);
     // The toolbar's zoom mode.
     bool ZoomMode() const;
-    void ShowAboutBox();
+    void ShowAboutBox(QWidget* owner);
     // Turns the picture on screen by quarter turns clockwise.
     CommandResult TurnPicture(int quarterTurns);
     // A zoom command on the picture on screen.

@@ -4,7 +4,6 @@
 #include "platform/resource_ids.h"
 #include "toolbar/app_bar_codes.h"
 #include "toolbar/app_bar_notify_target.h"
-#include "widgets/about_dlg.h"
 #include "widgets/hover_color.h"
 #include "widgets/icon_button.h"
 #include "widgets/num_edit.h"
@@ -466,12 +465,9 @@ bool CAppBarDlg::PreTranslateKey(const QKeyEvent& event) {
         case KeyAction::Load: Notify(ABC_LOAD, 0); break;
         case KeyAction::Options: Notify(ABC_OPTIONS, 0); break;
         case KeyAction::ToggleAutoHide: Notify(ABC_TOGGLE_AUTOHIDE, 0); break;
-        case KeyAction::About: {
-            // Owned by the bar, so the window manager keeps the box above the bar and the main window.
-            CAboutDlg about(platform.desktop, this);
-            platform.prompts.Exec(about);
+        case KeyAction::About:
+            if (notifyTarget) notifyTarget->OnAboutKey();
             break;
-        }
     }
     return true;
 }

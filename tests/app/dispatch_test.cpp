@@ -4,6 +4,7 @@
 #include "app/context_menu.h"
 #include "app/key_map.h"
 #include "app/vantrel_dlg.h"
+#include "widgets/about_dlg.h"
 
 #include "support/fixtures.h"
 #include "support/test_platform.h"
@@ -203,6 +204,22 @@ TEST(Dispatch, TheWindowAndTheToolbarWheelStepAlikeForTheSameNotches) {
         }
         EXPECT_EQ(positions, expected);
     }
+}
+
+// F1 on the toolbar goes through the dispatcher too: the about box is owned by the toolbar, so
+// that a window manager stacks it above the bar, and F1 on the window has the window own it.
+TEST(Dispatch, F1OnTheToolbarAndOnTheWindowShowTheAboutBoxAboveEach) {
+    Commanded c;
+    std::vector<QWidget*> owners;
+    const auto record = [&](QDialog& dialog) {
+        if (qobject_cast<CAboutDlg*>(&dialog)) owners.push_back(dialog.parentWidget());
+        return static_cast<int>(QDialog::Rejected);
+    };
+    c.services.prompts.dialogHandlers = {record, record};
+    ASSERT_NE(c.W().toolbar, nullptr);
+    QTest::keyClick(c.W().toolbar.get(), Qt::Key_F1);
+    QTest::keyClick(c.window.get(), Qt::Key_F1);
+    EXPECT_EQ(owners, (std::vector<QWidget*>{c.W().toolbar.get(), c.window.get()}));
 }
 
 // A command that dispatches events midway (a step pumps them) keeps a hand-off from another
