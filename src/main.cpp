@@ -37,8 +37,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     // The first picture is read and decoded on a thread of its own while the window and the list
     // are made; the window's picture cache takes it over.
-    vantrel::CEarlyPicture early(
-        commandLine.StartsWithSlideShow() ? QString() : vantrel::CEarlyPicture::FirstPictureOf(commandLine.arguments));
+    vantrel::CEarlyPicture early(commandLine.StartsWithSlideShow() ? QStringList() : commandLine.arguments);
     vantrel::CEarlyPicture::SetStarted(&early);
     // No application display name: the window system would append it to every dialog's title.
     QApplication::setQuitOnLastWindowClosed(false);

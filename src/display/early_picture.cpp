@@ -29,10 +29,17 @@ bool IsPictureName(const QString& name) {
 }
 }  // namespace
 
-CEarlyPicture::CEarlyPicture(QString path) : path(std::move(path)) {
-    if (this->path.isEmpty()) return;
+CEarlyPicture::CEarlyPicture(QStringList arguments) : arguments(std::move(arguments)) {
+    if (this->arguments.isEmpty()) return;
     orientation = StoredOrientationApplied();
     worker = std::thread([this] { Run(); });
+}
+
+QString CEarlyPicture::Path() {
+    if (!worker.joinable()) return {};
+    std::unique_lock lock(mutex);
+    wake.wait(lock, [this] { return told; });
+    return path;
 }
 
 CEarlyPicture::~CEarlyPicture() {
@@ -41,8 +48,15 @@ CEarlyPicture::~CEarlyPicture() {
 }
 
 void CEarlyPicture::Run() {
+    const QString first = FirstPictureOf(arguments);
+    {
+        const std::lock_guard lock(mutex);
+        path = first;
+        told = true;
+        wake.notify_all();
+    }
     auto image = std::make_unique<CPictureImage>();
-    const bool read = image->LoadFromFile(path);
+    const bool read = !first.isEmpty() && image->LoadFromFile(first);
     std::unique_lock lock(mutex);
     wake.wait(lock, [this] { return rule || ended; });
     if (read && rule && !discarded) {

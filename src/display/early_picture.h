@@ -23,14 +23,17 @@ public:
     // The device size a picture of `natural` pixels is drawn at.
     using SizeRule = std::function<QSize(QSize natural)>;
 
-    // Starts reading `path` at once; an empty path starts nothing.
-    explicit CEarlyPicture(QString path);
+    // Starts at once, on its thread: tells the first picture of a start-up with these pictures and
+    // folders on its command line (FirstPictureOf, which may list a large folder) and reads it.
+    // No arguments start nothing.
+    explicit CEarlyPicture(QStringList arguments);
     // Lets the work go and waits for the thread.
     ~CEarlyPicture();
     CEarlyPicture(const CEarlyPicture&) = delete;
     CEarlyPicture& operator=(const CEarlyPicture&) = delete;
 
-    const QString& Path() const { return path; }
+    // The file it reads (empty when none could be told), once its thread has told it.
+    QString Path();
     // The picture's raster is made at the size the rule gives (the first rule counts).
     void DecodeAt(SizeRule rule);
     // Waits for the read (and for the decode when one was asked for) and hands the picture over,
@@ -51,7 +54,9 @@ public:
 private:
     void Run();
 
-    const QString path;
+    const QStringList arguments;
+    QString path;
+    bool told = false;  // `path` is set
     std::mutex mutex;
     std::condition_variable wake;
     SizeRule rule;

@@ -99,9 +99,10 @@ void CPictureCache::EarlyDrawSize(const DrawSizeOf& drawSizeOf) {
 std::unique_ptr<CPictureImage> CPictureCache::TakeEarly(const CPictureItem& item) {
     CEarlyPicture* const picture = std::exchange(early, nullptr);
     if (!picture) return nullptr;
-    const bool same = item.rotation % 4 == 0 &&
-                      (item.path == picture->Path() ||
-                       QFileInfo(item.path).absoluteFilePath() == QFileInfo(picture->Path()).absoluteFilePath());
+    const QString path = picture->Path();
+    const bool same =
+        item.rotation % 4 == 0 && !path.isEmpty() &&
+        (item.path == path || QFileInfo(item.path).absoluteFilePath() == QFileInfo(path).absoluteFilePath());
     if (same) return picture->Take();
     picture->Discard();
     return nullptr;

@@ -916,7 +916,7 @@ TEST_F(PicturePainterTest, TheEarlyPictureIsUsedOnceOrLetGo) {
         if (c.mode == 2) {
             ASSERT_TRUE(first.LoadImage());  // as the loader reads them
         }
-        CEarlyPicture early(c.same ? show.Pictures().At(0).path : WriteFile("other.png", 400, 200, Qt::red));
+        CEarlyPicture early({c.same ? show.Pictures().At(0).path : WriteFile("other.png", 400, 200, Qt::red)});
         CPictureView view{settings, show, startImage, host, services.prompts};
         CPictureCache& cache = view.Cache();
         cache.AdoptEarly(&early);
