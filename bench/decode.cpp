@@ -5,15 +5,20 @@
 // Qt's own scaled decode of the same bytes and the JPEG decoder alone, decoding from the top on one
 // thread and in bands on several (wall time, and the process's CPU time for the same call), and
 // `djpeg -outfile /dev/null` at the DCT scale the drawn size needs (a process per picture, as run
-// from a shell: full scale for a 2 MP picture on a 2 MP screen).
+// from a shell: full scale for a 2 MP picture on a 2 MP screen). The docked row: the decoder in
+// bands fitted into the screen less a docked bar's strip of `--strip` rows (default 24: 1920 x 1080
+// is drawn at 1877 x 1056, a reduction after the full-scale decode) beside the same decoder fitted
+// into the whole screen (the decode's own scale), the two taken in turn for each picture.
+// The pooled row: the same with the rasters kept from one picture to the next.
 // A folder of TIFF files instead: the same load and draw, beside Qt's reader decoding each whole
 // and reducing it by area averaging (the path before libtiff's); `--only program|qt` does just one
 // of them, to read the process's peak memory (peak_rss_mb) of that one alone.
 //
-//   bench_decode <folder> [--runs N] [--width W] [--height H] [--only program|qt]
+//   bench_decode <folder> [--runs N] [--width W] [--height H] [--strip ROWS] [--only program|qt]
 
 #include "display/decoders/jpeg_decoder.h"
 #include "display/decoders/raster_decoder.h"
+#include "display/decoders/raster_pool.h"
 #include "display/picture_layout.h"
 #include "image/picture_image.h"
 #include "platform/large_block_allocation.h"
@@ -63,16 +68,20 @@ double CpuMs() {
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
-// One JPEG render: wall and CPU milliseconds; false when it gave no picture.
+// One JPEG render: wall and CPU milliseconds; false when it gave no picture. With `pool`, the
+// rasters come from it and the one made goes back to it after, as a show stepping through pictures
+// of one size has them: no fresh pages to fault in.
 bool TimeRender(const JpegDecoder& decoder, const QByteArray& bytes, QSize natural, QSize target,
-                std::vector<double>& wall, std::vector<double>& cpu) {
+                std::vector<double>& wall, std::vector<double>& cpu, RasterPool* pool = nullptr) {
     QElapsedTimer clock;
     const double cpuStart = CpuMs();
     clock.start();
-    const QImage image = decoder.Render(bytes, natural, target);
+    QImage image = pool ? decoder.RenderPooled(bytes, natural, target, *pool) : decoder.Render(bytes, natural, target);
     wall.push_back(Ms(clock));
     cpu.push_back(CpuMs() - cpuStart);
-    return image.size() == target;
+    const bool made = image.size() == target;
+    if (pool) pool->Recycle(std::move(image));
+    return made;
 }
 
 int IntOption(const QStringList& args, const QString& name, int fallback) {
@@ -196,6 +205,10 @@ int main(int argc, char** argv) {
 
     QImage target(screen.Width(), screen.Height(), QImage::Format_RGB32);
     std::vector<double> loads, draws, totals, reusedDraws, qtScaled, topWall, topCpu, bandWall, bandCpu, djpeg;
+    std::vector<double> fullWall, fullCpu, dockedWall, dockedCpu, pooledFullWall, pooledFullCpu, pooledDockedWall,
+        pooledDockedCpu;
+    RasterPool fullPool, dockedPool;
+    const Rect docked{0, 0, screen.Width(), screen.Height() - IntOption(args, QStringLiteral("--strip"), 24)};
     const JpegDecoder fromTop(1), inBands;
     CPictureImage reused;
     for (int run = 0; run < runs; ++run) {
@@ -233,6 +246,19 @@ int main(int argc, char** argv) {
             if (!TimeRender(fromTop, bytes, natural, fitted, topWall, topCpu) ||
                 !TimeRender(inBands, bytes, natural, fitted, bandWall, bandCpu))
                 return 1;
+            const PictureLayout dockedLayout = LayoutPicture(natural.width(), natural.height(), docked, true);
+            const QSize dockedSize(dockedLayout.rect.Width(), dockedLayout.rect.Height());
+            // In turn, the first of the two alternating, so neither always finds the caches warm.
+            for (int k = 0; k < 2; ++k) {
+                const bool dockedNow = (k + run) % 2 == 0;
+                if (!TimeRender(inBands, bytes, natural, dockedNow ? dockedSize : fitted,
+                                dockedNow ? dockedWall : fullWall, dockedNow ? dockedCpu : fullCpu))
+                    return 1;
+                if (!TimeRender(inBands, bytes, natural, dockedNow ? dockedSize : fitted,
+                                dockedNow ? pooledDockedWall : pooledFullWall,
+                                dockedNow ? pooledDockedCpu : pooledFullCpu, dockedNow ? &dockedPool : &fullPool))
+                    return 1;
+            }
             const double process = TimeDjpeg(path, Denominator(natural, fitted));
             if (process >= 0) djpeg.push_back(process);
         }
@@ -240,9 +266,12 @@ int main(int argc, char** argv) {
     std::printf(
         "pictures %lld\nload_median_ms %.2f\ndraw_median_ms %.2f\ntotal_mean_ms %.2f\ntotal_median_ms %.2f\n"
         "reused_draw_median_ms %.2f\nqt_scaled_median_ms %.2f\njpeg_one_thread_median_ms %.2f (cpu "
-        "%.2f)\njpeg_bands_median_ms %.2f (cpu %.2f)\ndjpeg_at_the_drawn_scale_median_ms %.2f\n",
+        "%.2f)\njpeg_bands_median_ms %.2f (cpu %.2f)\ndjpeg_at_the_drawn_scale_median_ms %.2f\n"
+        "jpeg_docked_median_ms %.2f (cpu %.2f) against fitted to the whole screen %.2f (cpu %.2f)\n"
+        "jpeg_docked_pooled_median_ms %.2f (cpu %.2f) against fitted to the whole screen %.2f (cpu %.2f)\n",
         static_cast<long long>(files.size()), Median(loads), Median(draws), Mean(totals), Median(totals),
         Median(reusedDraws), Median(qtScaled), Median(topWall), Median(topCpu), Median(bandWall), Median(bandCpu),
-        Median(djpeg));
+        Median(djpeg), Median(dockedWall), Median(dockedCpu), Median(fullWall), Median(fullCpu),
+        Median(pooledDockedWall), Median(pooledDockedCpu), Median(pooledFullWall), Median(pooledFullCpu));
     return 0;
 }

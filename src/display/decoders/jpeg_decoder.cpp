@@ -31,8 +31,10 @@ constexpr qint64 kBandedPixels = 256 * 1024;
 // Each band is this much the height of the one above it: passing over a row costs about half of
 // decoding it, so with this ratio all bands take about equally long.
 constexpr double kBandRatio = 0.5;
-// Threads that reduce beside a decode from the top, for targets of at least kHelpedPixels.
-constexpr int kReducingHelpers = 2;
+// Threads that only reduce, beside the decoding ones, for targets of at least kHelpedPixels: with
+// them the rows are reduced as they come, and a 1920 x 1080 picture drawn at 1877 x 1056 is ready
+// about when its decode ends (more than 4 gained nothing measurable).
+constexpr int kReducingHelpers = 4;
 constexpr qint64 kHelpedPixels = 256 * 1024;
 
 // The size libjpeg makes at 1/denominator: each side rounded up.
@@ -101,6 +103,8 @@ public:
             targetStride = reduced->bytesPerLine();
             targetBands = (reduced->height() + kBandRows - 1) / kBandRows;
             targetHeight = reduced->height();
+            taken = std::make_unique<std::atomic<bool>[]>(static_cast<size_t>(targetBands));
+            for (int band = 0; band < targetBands; ++band) taken[band].store(false, std::memory_order_relaxed);
         }
     }
 
@@ -174,20 +178,35 @@ private:
         return true;
     }
 
+    // Makes bands of target rows until every one is taken, each as soon as the source rows it reads
+    // are decoded, in whatever order the decoding bands finish them: the rows of the lower bands are
+    // reduced while the top band is still decoding, and while they are still in the shared cache.
     void Reduce() {
         if (!reducer) return;
         std::vector<float> scratch;
-        for (int band; (band = nextTargetBand.fetch_add(1)) < targetBands;) {
-            const int first = band * kBandRows;
-            const int end = std::min(targetHeight, first + kBandRows);
-            const int from = reducer->FirstSourceRow(first), to = reducer->SourceRowsFor(end);
-            for (;;) {
-                const int seen = generation.load(std::memory_order_acquire);
-                if (failed.load()) return;
-                if (Decoded(from, to)) break;
-                generation.wait(seen, std::memory_order_acquire);
+        for (;;) {
+            const int seen = generation.load(std::memory_order_acquire);
+            if (failed.load()) return;
+            bool open = false, made = false;  // a band not taken yet, a band made by this look
+            for (int band = firstOpen.load(std::memory_order_relaxed); band < targetBands; ++band) {
+                if (taken[band].load(std::memory_order_relaxed)) continue;
+                const int first = band * kBandRows;
+                const int end = std::min(targetHeight, first + kBandRows);
+                if (!Decoded(reducer->FirstSourceRow(first), reducer->SourceRowsFor(end))) {
+                    open = true;
+                    continue;
+                }
+                if (taken[band].exchange(true)) continue;
+                reducer->Reduce(source, sourceStride, target, targetStride, first, end, scratch);
+                made = true;
             }
-            reducer->Reduce(source, sourceStride, target, targetStride, first, end, scratch);
+            // The bands above the first open one are all taken: later looks start there.
+            int from = firstOpen.load(std::memory_order_relaxed);
+            while (from < targetBands && taken[from].load(std::memory_order_relaxed))
+                firstOpen.compare_exchange_weak(from, from + 1, std::memory_order_relaxed);
+            if (!open) return;
+            // A band decoded after the look moved the generation on: the wait ends at once.
+            if (!made) generation.wait(seen, std::memory_order_acquire);
         }
     }
 
@@ -208,7 +227,8 @@ private:
     qsizetype targetStride = 0;
     int targetBands = 0;
     int targetHeight = 0;
-    std::atomic<int> nextTargetBand{0};
+    std::unique_ptr<std::atomic<bool>[]> taken;  // per band of target rows: a thread makes it
+    std::atomic<int> firstOpen{0};               // the bands above this one are all taken
 };
 
 }  // namespace
@@ -256,9 +276,7 @@ QImage JpegDecoder::RenderPooled(const QByteArray& bytes, QSize natural, QSize t
     pool.Clear();  // what an earlier picture left and this one does not use
     const bool large = qint64(scaled.width()) * scaled.height() >= kBandedPixels;
     const int bands = large && reader.IsSingleScan() ? decodingThreads : 1;
-    // A decode from the top gets helpers for a large reduction instead.
-    const int helpers =
-        bands == 1 && reduce && qint64(wanted.width()) * wanted.height() >= kHelpedPixels ? kReducingHelpers : 0;
+    const int helpers = reduce && qint64(wanted.width()) * wanted.height() >= kHelpedPixels ? kReducingHelpers : 0;
     BandedDecode decode(bytes, denominator, fast, decoded, reduce ? &reduced : nullptr);
     if (!decode.Run(reader, bands, helpers)) return {};
     if (!reduce) return decoded;
