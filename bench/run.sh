@@ -118,7 +118,7 @@ row "J mode 0, p2 on the whole screen (toolbar auto-hidden), ms/picture" "$(fmt 
 # --- T. The docked toolbar's reduction: the same pictures decoded for a 1920 x 1056 picture area
 # (fitted 1877 x 1056) and for the whole screen (1920 x 1080, no reduction), without a display; 40
 # of them, one picture object reloaded as memory mode 0 does.
-p2_some="$data/p2-40"
+p2_some="$set_dir/p2-40"
 if [ ! -d "$p2_some" ]; then
   mkdir -p "$p2_some"
   for file in "${files[@]:0:40}"; do ln -sf "$file" "$p2_some/"; done
