@@ -8,8 +8,8 @@
 //   bench_decode <folder> [--runs N] [--width W] [--height H]
 
 #include "display/decoders/jpeg_decoder.h"
-#include "display/picture_image.h"
 #include "display/picture_layout.h"
+#include "image/picture_image.h"
 #include "platform/large_block_allocation.h"
 
 #include <QBuffer>

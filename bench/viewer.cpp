@@ -39,6 +39,7 @@
 #include "platform/sound_player.h"
 #include "support/memory_profile_store.h"
 #include "support/recording_desktop.h"
+#include "support/recording_sound_player.h"
 #include "support/scripted_prompts.h"
 
 #include <QtGui/qguiapplication_platform.h>

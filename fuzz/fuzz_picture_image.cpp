@@ -3,7 +3,7 @@
 // program links and its metafile paths.
 #include "display/decoders/picture_format.h"
 #include "display/decoders/render_limits.h"
-#include "display/picture_image.h"
+#include "image/picture_image.h"
 #include "fuzz_support.h"
 
 #include <QBuffer>

@@ -7,7 +7,7 @@
 #include "engine/picture_item.h"
 #include "engine/slide_show.h"
 #include "fuzz_support.h"
-#include "persistence/slide_show_file.h"
+#include "engine/slide_show_file.h"
 #include "persistence/split_fields.h"
 #include "persistence/vantrel_settings.h"
 #include "support/quiet_slide_show_host.h"

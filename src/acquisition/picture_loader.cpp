@@ -10,7 +10,7 @@
 #include "acquisition/wait_dlg.h"
 #include "engine/picture_item.h"
 #include "engine/slide_show.h"
-#include "persistence/slide_show_file.h"
+#include "engine/slide_show_file.h"
 #include "persistence/split_fields.h"
 #include "persistence/vantrel_settings.h"
 #include "platform/file_name_bytes.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "display/picture_image.h"
+#include "image/picture_image.h"
 
 #include <QObject>
 #include <QSize>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/rect.h"
-#include "engine/text_placement.h"
+#include "base/rect.h"
+#include "base/text_placement.h"
 
 #include <QPoint>
 #include <Qt>

@@ -1,10 +1,10 @@
 #include "display/picture_output.h"
 
 #include "display/ole_picture.h"
-#include "display/picture_image.h"
 #include "display/picture_painter.h"
 #include "engine/picture_item.h"
 #include "engine/slide_show.h"
+#include "image/picture_image.h"
 #include "platform/platform.h"
 #include "platform/wait_cursor.h"
 

@@ -1,9 +1,9 @@
 #include "display/picture_painter.h"
 
 #include "display/decoders/render_limits.h"
-#include "display/picture_image.h"
 #include "display/repaint_planner.h"
 #include "engine/picture_item.h"
+#include "image/picture_image.h"
 #include "persistence/color_ref.h"
 #include "persistence/vantrel_settings.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/rect.h"
 #include "display/picture_layout.h"
-#include "engine/rect.h"
 
 #include <QRect>
 #include <QRegion>

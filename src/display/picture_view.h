@@ -1,9 +1,9 @@
 #pragma once
 
+#include "base/rect.h"
 #include "display/picture_cache.h"
 #include "display/picture_painter.h"
 #include "display/repaint_planner.h"
-#include "engine/rect.h"
 
 #include <QObject>
 #include <QPoint>

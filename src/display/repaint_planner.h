@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/rect.h"
+#include "base/rect.h"
 #include "persistence/log_font.h"
 
 #include <QRect>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "display/picture_image.h"
-#include "engine/rect.h"
-#include "engine/text_placement.h"
+#include "base/rect.h"
+#include "base/text_placement.h"
+#include "image/picture_image.h"
 
 #include <QPoint>
 #include <QString>

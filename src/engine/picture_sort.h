@@ -1,6 +1,6 @@
 #pragma once
 
-#include "persistence/setting_values.h"
+#include "base/setting_values.h"
 
 #include <QByteArrayView>
 #include <QStringView>

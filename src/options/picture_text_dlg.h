@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/text_placement.h"
+#include "base/text_placement.h"
 
 #include <QDialog>
 #include <QString>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "engine/text_placement.h"
+#include "base/setting_values.h"
+#include "base/text_placement.h"
 #include "persistence/color_ref.h"
 #include "persistence/log_font.h"
-#include "persistence/setting_values.h"
 
 #include <QString>
 

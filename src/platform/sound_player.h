@@ -3,7 +3,6 @@
 #include <QString>
 
 #include <memory>
-#include <vector>
 
 class QSoundEffect;
 
@@ -31,14 +30,6 @@ private:
     void Play(const QString& url);
     std::unique_ptr<QSoundEffect> effect;
     bool noDeviceReported = false;
-};
-
-// Records what would have played, for tests.
-class RecordingSoundPlayer final : public SoundPlayer {
-public:
-    void PlayResource(int id) override { played.push_back(QStringLiteral("resource:%1").arg(id)); }
-    void PlayFile(const QString& path) override { played.push_back(QStringLiteral("file:") + path); }
-    std::vector<QString> played;
 };
 
 }  // namespace vantrel

@@ -2,8 +2,8 @@
 // window reads them into their ranges, and the commands and the paint that work with them neither
 // overflow (the sanitizers abort on a signed overflow) nor show something else than the file says.
 #include "app/vantrel_dlg.h"
-#include "engine/rect.h"
-#include "persistence/slide_show_file.h"
+#include "base/rect.h"
+#include "engine/slide_show_file.h"
 #include "persistence/vantrel_settings.h"
 
 #include "support/fixtures.h"

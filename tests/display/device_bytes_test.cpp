@@ -1,4 +1,4 @@
-#include "display/device_bytes.h"
+#include "image/device_bytes.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "display/decoders/picture_format.h"
 #include "display/decoders/render_limits.h"
-#include "display/picture_image.h"
 #include "display/picture_types.h"
-#include "platform/memory_status.h"
+#include "image/picture_image.h"
+#include "support/fixed_memory_status.h"
 
 #include "support/fixtures.h"
 #include "support/modern_pictures.h"

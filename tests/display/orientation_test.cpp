@@ -1,6 +1,6 @@
 #include "display/decoders/orientation.h"
 #include "display/ole_picture.h"
-#include "display/picture_image.h"
+#include "image/picture_image.h"
 
 #include "support/fixtures.h"
 #include "support/modern_pictures.h"

@@ -1,4 +1,4 @@
-#include "display/picture_image.h"
+#include "image/picture_image.h"
 
 #include "picture_image_fixtures.h"
 #include "support/fixtures.h"

@@ -1,6 +1,6 @@
-#include "display/picture_image.h"
 #include "display/picture_view.h"
 #include "engine/picture_item.h"
+#include "image/picture_image.h"
 
 #include <libexif/exif-data.h>
 

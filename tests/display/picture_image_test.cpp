@@ -1,7 +1,7 @@
-#include "display/picture_image.h"
+#include "image/picture_image.h"
 
 #include "display/decoders/render_limits.h"
-#include "platform/memory_status.h"
+#include "support/fixed_memory_status.h"
 
 #include "picture_image_fixtures.h"
 #include "support/fixtures.h"

@@ -1,9 +1,9 @@
 #include "display/picture_cache.h"
 #include "display/picture_view.h"
 
-#include "display/picture_image.h"
 #include "display/picture_layout.h"
 #include "engine/slide_show.h"
+#include "image/picture_image.h"
 #include "persistence/color_ref.h"
 #include "persistence/vantrel_settings.h"
 #include "picture_image_fixtures.h"

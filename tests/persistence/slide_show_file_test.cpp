@@ -1,4 +1,4 @@
-#include "persistence/slide_show_file.h"
+#include "engine/slide_show_file.h"
 #include "persistence/split_fields.h"
 
 #include "engine/picture_list.h"

@@ -1,9 +1,9 @@
 // Paths that are not regular files (FIFOs, devices, links to endless devices) and names that are
 // not valid UTF-8, given to the real program and to the code that opens files.
 #include "display/ole_picture.h"
-#include "display/picture_image.h"
+#include "engine/slide_show_file.h"
+#include "image/picture_image.h"
 #include "loader_harness.h"
-#include "persistence/slide_show_file.h"
 #include "platform/file_name_bytes.h"
 #include "platform/regular_file.h"
 #include "support/fixtures.h"

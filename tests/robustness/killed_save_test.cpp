@@ -1,7 +1,7 @@
 // A save of a slide show file that is cut short by SIGKILL leaves the file that was there before.
 // The test executable runs itself as the saving child and kills it while the save is under way.
 #include "engine/picture_list.h"
-#include "persistence/slide_show_file.h"
+#include "engine/slide_show_file.h"
 #include "support/fixtures.h"
 
 #include <QCoreApplication>

@@ -2,9 +2,9 @@
 
 #include "acquisition/loader_host.h"
 #include "acquisition/picture_loader.h"
-#include "display/picture_image.h"
 #include "display/picture_view.h"
 #include "engine/slide_show.h"
+#include "image/picture_image.h"
 #include "persistence/vantrel_settings.h"
 #include "support/test_platform.h"
 

@@ -1,5 +1,5 @@
 // Metafiles whose headers lie: the readers run contained, and what we can correct is corrected.
-#include "display/picture_image.h"
+#include "image/picture_image.h"
 
 #include <QBuffer>
 #include <QImage>

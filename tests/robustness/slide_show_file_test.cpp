@@ -1,5 +1,5 @@
 // Slide show files that are damaged, huge or cannot be written.
-#include "persistence/slide_show_file.h"
+#include "engine/slide_show_file.h"
 #include "engine/picture_list.h"
 #include "loader_harness.h"
 #include "support/fixtures.h"

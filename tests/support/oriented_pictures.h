@@ -2,7 +2,7 @@
 
 // Pictures with a stored orientation, made in memory, and what they must show upright.
 
-#include "display/picture_image.h"
+#include "image/picture_image.h"
 #include "support/fixtures.h"
 
 #include <QBuffer>

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "platform/memory_status.h"
 #include "platform/platform.h"
 #include "platform/screen_app_bar_shell.h"
-#include "platform/sound_player.h"
+#include "support/fixed_memory_status.h"
 #include "support/memory_profile_store.h"
 #include "support/recording_desktop.h"
 #include "support/recording_idle_inhibitor.h"
+#include "support/recording_sound_player.h"
 #include "support/scripted_prompts.h"
 
 namespace vantrel::test {

@@ -1,11 +1,11 @@
-#include "display/picture_image.h"
+#include "image/picture_image.h"
 
 #include "display/decoders/exif_metadata.h"
 #include "display/decoders/orientation.h"
 #include "display/decoders/picture_decoder.h"
 #include "display/decoders/picture_file.h"
 #include "display/decoders/picture_format.h"
-#include "display/device_bytes.h"
+#include "image/device_bytes.h"
 
 #include <QFile>
 #include <QIODevice>

@@ -1,4 +1,4 @@
-#include "persistence/slide_show_file.h"
+#include "engine/slide_show_file.h"
 
 #include "engine/picture_list.h"
 #include "platform/file_name_bytes.h"
