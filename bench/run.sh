@@ -320,8 +320,10 @@ for class in "${paced[@]}"; do
   # Fewer keys at 1.5 s, to keep the run short.
   s=$steps s_slow=5
   [ "$class" = p2 ] && s=10 s_slow=8
+  # The peers that matter at each pace: feh (goal of mode 0) and qimgv without its preloading (like
+  # for like); the others are in the K rows at 0.5 s.
   for pause in 1500 0; do
-    for program in m0 m1 m2 "${peers[@]}"; do
+    for program in m0 m1 m2 feh qimgv0; do
       out_paced[$class,$program,$pause]=$(probe "$program" "$folder" --steps "$([ "$pause" -eq 1500 ] && echo "$s_slow" || echo "$s")" --pause-ms "$pause")
     done
   done
@@ -334,7 +336,7 @@ for class in "${paced[@]}"; do
     v="${out_paced[$class,m0,$pause]}"
     row "P $class, $label: key to screen ms, median (p90): mode 0 / 1 / 2" \
       "$(cell "$v") / $(cell "${out_paced[$class,m1,$pause]}") / $(cell "${out_paced[$class,m2,$pause]}")" \
-      "feh $(cell "${out_paced[$class,feh,$pause]}"), nsxiv $(cell "${out_paced[$class,nsxiv,$pause]}"), qimgv $(cell "${out_paced[$class,qimgv,$pause]}"), qimgv without preloading $(cell "${out_paced[$class,qimgv0,$pause]}")" \
+      "feh $(cell "${out_paced[$class,feh,$pause]}"), qimgv without preloading $(cell "${out_paced[$class,qimgv0,$pause]}")" \
       "$(ratio "$(med_of "$v")" "$(med_of "${out_paced[$class,feh,$pause]}")") (mode 0 / feh)" "<= 0.50"
   done
   for m in m0 m0h; do
@@ -342,7 +344,7 @@ for class in "${paced[@]}"; do
     [ "$m" = m0h ] && what="mode 0, toolbar auto-hidden"
     slow=$(med_of "${out_paced[$class,$m,1500]}")
     row "P $class, $what: keys 1.5 s apart against back to back, median ms" "$(fmt "$slow")" \
-      "back to back $(fmt "$(med_of "${out_paced[$class,$m,0]}")"); 0.5 s apart $(fmt "$(med_of "${out_paced[$class,$m,500]}")")" \
+      "back to back $(fmt "$(med_of "${out_paced[$class,$m,0]}")"); 0.5 s apart $(fmt "$(med_of "${out_paced[$class,$m,500]}")"); feh 1.5 s / back to back $(ratio "$(med_of "${out_paced[$class,feh,1500]}")" "$(med_of "${out_paced[$class,feh,0]}")")" \
       "$(ratio "$slow" "$(med_of "${out_paced[$class,$m,0]}")")" "<= 1.10, the same at every pace"
   done
 done
