@@ -26,6 +26,8 @@ while [ $# -gt 0 ]; do
 done
 
 data=${BENCH_DATA:-/tmp/vantrel-bench}
+# The machine may be shared: its load (1, 5, 15 minutes) at the start and the end goes with the table.
+load_start=$(cut -d' ' -f1-3 /proc/loadavg)
 if [ "$quick" -eq 1 ]; then
   set_dir="$data/quick"; make_args=(--count24 6 --count12 6 --count2 20 --folders 50 --files 100)
   records=20000; interval=400; hold_seconds=2
@@ -384,7 +386,7 @@ done
 
 cpu=$(awk -F': ' '/model name/ { print $2; exit }' /proc/cpuinfo)
 echo
-echo "Vantrel benchmarks, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, $cpu, $([ "$quick" -eq 1 ] && echo quick || echo full) data, $runs run(s)"
+echo "Vantrel benchmarks, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, $cpu, $([ "$quick" -eq 1 ] && echo quick || echo full) data, $runs run(s); load $load_start at the start, $(cut -d' ' -f1-3 /proc/loadavg) at the end"
 echo
 echo "| goal | Vantrel | anchor | ratio | wanted |"
 echo "|---|---|---|---|---|"
