@@ -3,11 +3,17 @@
 // new picture object each time and in one object reloaded for every picture (as memory mode 0 does,
 // its rasters kept for the next decode), beside
 // Qt's own scaled decode of the same bytes and the JPEG decoder alone, decoding from the top on one
-// thread and in bands on several (wall time, and the process's CPU time for the same call).
+// thread and in bands on several (wall time, and the process's CPU time for the same call), and
+// `djpeg -outfile /dev/null` at the DCT scale the drawn size needs (a process per picture, as run
+// from a shell: full scale for a 2 MP picture on a 2 MP screen).
+// A folder of TIFF files instead: the same load and draw, beside Qt's reader decoding each whole
+// and reducing it by area averaging (the path before libtiff's); `--only program|qt` does just one
+// of them, to read the process's peak memory (peak_rss_mb) of that one alone.
 //
-//   bench_decode <folder> [--runs N] [--width W] [--height H]
+//   bench_decode <folder> [--runs N] [--width W] [--height H] [--only program|qt]
 
 #include "display/decoders/jpeg_decoder.h"
+#include "display/decoders/raster_decoder.h"
 #include "display/picture_layout.h"
 #include "image/picture_image.h"
 #include "platform/large_block_allocation.h"
@@ -21,10 +27,16 @@
 #include <QImageReader>
 #include <QPainter>
 
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <vector>
+
+extern char** environ;
 
 using namespace vantrel;
 
@@ -86,6 +98,79 @@ void LoadAndDraw(CPictureImage& picture, const QString& path, QImage& target, co
     total = Ms(clock);
 }
 
+// One `djpeg` process over `path` at 1/denominator, its output thrown away: wall milliseconds, or a
+// negative figure when it could not be run.
+double TimeDjpeg(const QString& path, int denominator) {
+    const QByteArray file = path.toLocal8Bit();
+    const QByteArray scale = QByteArray("1/") + QByteArray::number(denominator);
+    const char* argv[] = {"djpeg", "-scale", scale.constData(), "-outfile", "/dev/null", file.constData(), nullptr};
+    QElapsedTimer clock;
+    clock.start();
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "djpeg", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? Ms(clock) : -1;
+}
+
+// The largest of 8, 4, 2, 1 whose scale still covers `fitted` (as the program's decoder chooses).
+int Denominator(QSize natural, QSize fitted) {
+    for (int d : {8, 4, 2}) {
+        if ((natural.width() + d - 1) / d >= fitted.width() && (natural.height() + d - 1) / d >= fitted.height())
+            return d;
+    }
+    return 1;
+}
+
+double PeakRssMb() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+// A folder of TIFF files: the program's load and draw against Qt's reader decoding whole and
+// reducing (`only`: "program" or "qt" for one of them).
+int TimeTiffs(const QDir& folder, const QStringList& files, int runs, const Rect& screen, const QString& only) {
+    QImage target(screen.Width(), screen.Height(), QImage::Format_RGB32);
+    std::vector<double> draws, reusedDraws, qtWhole;
+    const RasterDecoder qt("tiff");
+    CPictureImage reused;
+    for (int run = 0; run < runs; ++run) {
+        for (const QString& name : files) {
+            const QString path = folder.filePath(name);
+            double load = 0, total = 0;
+            if (only != QLatin1String("qt")) {
+                {
+                    CPictureImage picture;
+                    LoadAndDraw(picture, path, target, screen, load, total);
+                }
+                draws.push_back(total);
+                LoadAndDraw(reused, path, target, screen, load, total);
+                reusedDraws.push_back(total);
+            }
+            if (only != QLatin1String("program")) {
+                QElapsedTimer clock;
+                clock.start();
+                QFile file(path);
+                file.open(QIODevice::ReadOnly);
+                const QByteArray bytes = file.readAll();
+                const QSize natural = qt.ReadSize(bytes);
+                const PictureLayout layout = LayoutPicture(natural.width(), natural.height(), screen, true);
+                const QImage image = qt.Render(bytes, natural, QSize(layout.rect.Width(), layout.rect.Height()));
+                qtWhole.push_back(Ms(clock));
+                if (image.isNull()) return 1;
+            }
+        }
+    }
+    std::printf("pictures %lld\n", static_cast<long long>(files.size()));
+    if (!draws.empty())
+        std::printf("load_and_draw_median_ms %.2f\nreused_load_and_draw_median_ms %.2f\n", Median(draws),
+                    Median(reusedDraws));
+    if (!qtWhole.empty()) std::printf("qt_whole_and_reduced_median_ms %.2f\n", Median(qtWhole));
+    std::printf("peak_rss_mb %.1f\n", PeakRssMb());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -100,11 +185,17 @@ int main(int argc, char** argv) {
     const int runs = IntOption(args, QStringLiteral("--runs"), 3);
     const Rect screen{0, 0, IntOption(args, QStringLiteral("--width"), 1920),
                       IntOption(args, QStringLiteral("--height"), 1080)};
+    const QStringList tiffs =
+        folder.entryList({QStringLiteral("*.tif"), QStringLiteral("*.tiff")}, QDir::Files, QDir::Name);
+    if (!tiffs.isEmpty()) {
+        const qsizetype at = args.indexOf(QStringLiteral("--only"));
+        return TimeTiffs(folder, tiffs, runs, screen, at >= 0 && at + 1 < args.size() ? args[at + 1] : QString());
+    }
     const QStringList files = folder.entryList({QStringLiteral("*.jpg")}, QDir::Files, QDir::Name);
     if (files.isEmpty()) return 1;
 
     QImage target(screen.Width(), screen.Height(), QImage::Format_RGB32);
-    std::vector<double> loads, draws, totals, reusedDraws, qtScaled, topWall, topCpu, bandWall, bandCpu;
+    std::vector<double> loads, draws, totals, reusedDraws, qtScaled, topWall, topCpu, bandWall, bandCpu, djpeg;
     const JpegDecoder fromTop(1), inBands;
     CPictureImage reused;
     for (int run = 0; run < runs; ++run) {
@@ -142,13 +233,16 @@ int main(int argc, char** argv) {
             if (!TimeRender(fromTop, bytes, natural, fitted, topWall, topCpu) ||
                 !TimeRender(inBands, bytes, natural, fitted, bandWall, bandCpu))
                 return 1;
+            const double process = TimeDjpeg(path, Denominator(natural, fitted));
+            if (process >= 0) djpeg.push_back(process);
         }
     }
     std::printf(
         "pictures %lld\nload_median_ms %.2f\ndraw_median_ms %.2f\ntotal_mean_ms %.2f\ntotal_median_ms %.2f\n"
         "reused_draw_median_ms %.2f\nqt_scaled_median_ms %.2f\njpeg_one_thread_median_ms %.2f (cpu "
-        "%.2f)\njpeg_bands_median_ms %.2f (cpu %.2f)\n",
+        "%.2f)\njpeg_bands_median_ms %.2f (cpu %.2f)\ndjpeg_at_the_drawn_scale_median_ms %.2f\n",
         static_cast<long long>(files.size()), Median(loads), Median(draws), Mean(totals), Median(totals),
-        Median(reusedDraws), Median(qtScaled), Median(topWall), Median(topCpu), Median(bandWall), Median(bandCpu));
+        Median(reusedDraws), Median(qtScaled), Median(topWall), Median(topCpu), Median(bandWall), Median(bandCpu),
+        Median(djpeg));
     return 0;
 }

@@ -3,8 +3,8 @@
 // program links and its metafile paths.
 #include "display/decoders/picture_format.h"
 #include "display/decoders/render_limits.h"
-#include "image/picture_image.h"
 #include "fuzz_support.h"
+#include "image/picture_image.h"
 
 #include <QBuffer>
 #include <QImage>

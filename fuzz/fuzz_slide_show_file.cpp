@@ -6,8 +6,8 @@
 #include "acquisition/picture_loader.h"
 #include "engine/picture_item.h"
 #include "engine/slide_show.h"
-#include "fuzz_support.h"
 #include "engine/slide_show_file.h"
+#include "fuzz_support.h"
 #include "persistence/split_fields.h"
 #include "persistence/vantrel_settings.h"
 #include "support/quiet_slide_show_host.h"
@@ -52,16 +52,16 @@ std::vector<std::string> LoadRecords(const QStringList& lines, CVantrelSettings&
     test::TestPlatform services;
     Host host;
     CSlideShow show(settings, host);
-    show.running = 0;
+    show.SetRunning(false);
     CPictureLoader loader(show, settings, services.platform, host);
     Expect(loader.LoadPictureList(lines, true), "a record load completes");
-    Expect(show.pictures.Count() <= lines.size() * 2 + 1, "no more pictures than the records and the folder hold");
+    Expect(show.Pictures().Count() <= lines.size() * 2 + 1, "no more pictures than the records and the folder hold");
     std::vector<std::string> values;
-    for (int i = 0; i < show.pictures.Count(); ++i) values.push_back(Values(show.pictures.At(i)));
+    for (int i = 0; i < show.Pictures().Count(); ++i) values.push_back(Values(show.Pictures().At(i)));
 
     CSlideShowFile file;
     file.SetPath(QStringLiteral("saved.vtl"));
-    Expect(file.Write(show.pictures), "the loaded show can be saved");
+    Expect(file.Write(show.Pictures()), "the loaded show can be saved");
     return values;
 }
 

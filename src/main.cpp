@@ -1,6 +1,7 @@
 #include "app/command_line_args.h"
 #include "app/usage.h"
 #include "app/vantrel_app.h"
+#include "display/early_picture.h"
 #include "platform/dialog_prompts.h"
 #include "platform/file_name_bytes.h"
 #include "platform/large_block_allocation.h"
@@ -34,6 +35,10 @@ int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && qEnvironmentVariableIsSet("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication app(argc, argv);
+    // The first picture is read and decoded on a thread of its own while the window and the list
+    // are made; the window's picture cache takes it over.
+    vantrel::CEarlyPicture early(commandLine.StartsWithSlideShow() ? QStringList() : commandLine.arguments);
+    vantrel::CEarlyPicture::SetStarted(&early);
     // No application display name: the window system would append it to every dialog's title.
     QApplication::setQuitOnLastWindowClosed(false);
 
@@ -51,5 +56,7 @@ int main(int argc, char** argv) {
     vantrel::CVantrelApp program(platform);
     QStringList args = QApplication::arguments();
     args.removeFirst();
-    return program.Run(args);
+    const int code = program.Run(args);
+    vantrel::CEarlyPicture::SetStarted(nullptr);
+    return code;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/command.h"
+
 #include <QString>
 
 #include <memory>
@@ -9,10 +11,12 @@ class QMenu;
 
 namespace vantrel {
 
-// The entries of the picture's context menu, by command id, in menu order.
+// The entries of the picture's context menu, by command id, in menu order, each with the command
+// it runs.
 struct ContextMenuEntry {
     int id;
     const char* text;
+    CommandCall call;
 };
 
 namespace menu {
@@ -40,6 +44,8 @@ constexpr int Print = 32791;
 }  // namespace menu
 
 std::span<const ContextMenuEntry> ContextMenuEntries();
+// The command of an entry; none for an id the menu does not hold.
+std::optional<CommandCall> ContextMenuCommand(int id);
 
 // The menu with the two changing entries set for the current state; each action's data is its id.
 std::unique_ptr<QMenu> BuildContextMenu(bool showStopped, bool autoHide);

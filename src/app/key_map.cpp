@@ -1,78 +1,78 @@
 #include "app/key_map.h"
 
-#include "toolbar/app_bar_codes.h"
-
-#include <array>
-
 namespace vantrel {
 
 namespace {
 
-// Where a key must be: on the numeric pad, off it, or either.
-enum class Pad { Any, Only, Never };
-
-struct KeyRow {
-    int key;
-    Pad pad;
-    KeyCommand command;
-};
+using C = Command;
 
 // Numeric-pad digits arrive as digits with the keypad flag (Num Lock on); with Num Lock off the
 // same keys arrive as arrows and page keys, which the table maps the same way.
-constexpr std::array<KeyRow, 36> KeyTable{{
-    {Qt::Key_Backspace, Pad::Any, {KeyAction::Code, ABC_PREVIOUS}},
-    {Qt::Key_Left, Pad::Any, {KeyAction::Code, ABC_PREVIOUS}},
-    {Qt::Key_4, Pad::Only, {KeyAction::Code, ABC_PREVIOUS}},
-    {Qt::Key_Return, Pad::Any, {KeyAction::RunOrStop}},
-    {Qt::Key_Enter, Pad::Any, {KeyAction::RunOrStop}},
-    {Qt::Key_Escape, Pad::Any, {KeyAction::ViewToggle}},
-    {Qt::Key_Space, Pad::Any, {KeyAction::SpaceStep}},
-    {Qt::Key_PageUp, Pad::Any, {KeyAction::Code, ABC_ROTATE}},
-    {Qt::Key_PageDown, Pad::Any, {KeyAction::Code, ABC_ROTATE}},
-    {Qt::Key_R, Pad::Never, {KeyAction::Code, ABC_ROTATE}},
-    {Qt::Key_9, Pad::Only, {KeyAction::Code, ABC_ROTATE}},
-    {Qt::Key_Slash, Pad::Only, {KeyAction::Code, ABC_ROTATE}},
-    {Qt::Key_Up, Pad::Any, {KeyAction::SpeedUp}},
-    {Qt::Key_8, Pad::Only, {KeyAction::SpeedUp}},
-    {Qt::Key_Right, Pad::Any, {KeyAction::Code, ABC_NEXT}},
-    {Qt::Key_6, Pad::Only, {KeyAction::Code, ABC_NEXT}},
-    {Qt::Key_Down, Pad::Any, {KeyAction::SpeedDown}},
-    {Qt::Key_3, Pad::Only, {KeyAction::SpeedDown}},
-    {Qt::Key_C, Pad::Never, {KeyAction::Code, ABC_ZOOM_RESET}},
-    {Qt::Key_E, Pad::Never, {KeyAction::Code, ABC_PICTURE_TEXT}},
-    {Qt::Key_F, Pad::Never, {KeyAction::Code, ABC_LOAD_SHOW}},
-    {Qt::Key_L, Pad::Never, {KeyAction::Code, ABC_LOAD}},
-    {Qt::Key_O, Pad::Never, {KeyAction::Code, ABC_OPTIONS}},
-    {Qt::Key_S, Pad::Never, {KeyAction::Code, ABC_SAVE_SHOW}},
-    {Qt::Key_T, Pad::Never, {KeyAction::Code, ABC_TOGGLE_AUTOHIDE}},
-    {Qt::Key_F4, Pad::Never, {KeyAction::Code, ABC_TOGGLE_AUTOHIDE}},
-    {Qt::Key_X, Pad::Never, {KeyAction::Code, ABC_ZOOM_OUT}},
-    {Qt::Key_Minus, Pad::Only, {KeyAction::Code, ABC_ZOOM_OUT}},
-    {Qt::Key_Z, Pad::Never, {KeyAction::Code, ABC_ZOOM_IN}},
-    {Qt::Key_Plus, Pad::Only, {KeyAction::Code, ABC_ZOOM_IN}},
-    {Qt::Key_F1, Pad::Never, {KeyAction::About}},
-    {Qt::Key_F3, Pad::Never, {KeyAction::Code, ABC_FIND}},
+constexpr KeyRow KeyTable[] = {
+    {Qt::Key_Backspace, Pad::Any, Held::Any, {C::Previous}},
+    {Qt::Key_Left, Pad::Any, Held::Any, {C::Previous}},
+    {Qt::Key_4, Pad::Only, Held::Any, {C::Previous}},
+    {Qt::Key_Return, Pad::Any, Held::Any, {C::RunOrStop}},
+    {Qt::Key_Enter, Pad::Any, Held::Any, {C::RunOrStop}},
+    {Qt::Key_Escape, Pad::Any, Held::Any, {C::ViewToggle}},
+    {Qt::Key_Space, Pad::Any, Held::Shift, {C::Previous}},
+    {Qt::Key_Space, Pad::Any, Held::NoShift, {C::Next}},
+    {Qt::Key_PageUp, Pad::Any, Held::Any, {C::Rotate}},
+    {Qt::Key_PageDown, Pad::Any, Held::Any, {C::Rotate}},
+    {Qt::Key_R, Pad::Never, Held::Shift, {C::RotateBack}},
+    {Qt::Key_R, Pad::Never, Held::NoShift, {C::Rotate}},
+    {Qt::Key_9, Pad::Only, Held::Any, {C::Rotate}},
+    {Qt::Key_Slash, Pad::Only, Held::Any, {C::Rotate}},
+    {Qt::Key_Up, Pad::Any, Held::Any, {C::SpeedStep, 1}},
+    {Qt::Key_8, Pad::Only, Held::Any, {C::SpeedStep, 1}},
+    {Qt::Key_Right, Pad::Any, Held::Any, {C::Next}},
+    {Qt::Key_6, Pad::Only, Held::Any, {C::Next}},
+    {Qt::Key_Down, Pad::Any, Held::Any, {C::SpeedStep, -1}},
+    {Qt::Key_3, Pad::Only, Held::Any, {C::SpeedStep, -1}},
+    {Qt::Key_C, Pad::Never, Held::Any, {C::ZoomReset}},
+    {Qt::Key_E, Pad::Never, Held::Any, {C::PictureText}},
+    {Qt::Key_F, Pad::Never, Held::Any, {C::LoadShow}},
+    {Qt::Key_L, Pad::Never, Held::Any, {C::Load}},
+    {Qt::Key_O, Pad::Never, Held::Any, {C::Options}},
+    {Qt::Key_S, Pad::Never, Held::Any, {C::SaveShow}},
+    {Qt::Key_T, Pad::Never, Held::Any, {C::ToggleAutoHide}},
+    {Qt::Key_F4, Pad::Never, Held::Any, {C::ToggleAutoHide}},
+    {Qt::Key_F4, Pad::Any, Held::Alt, {C::Exit}},
+    {Qt::Key_X, Pad::Never, Held::Any, {C::ZoomOut}},
+    {Qt::Key_Minus, Pad::Only, Held::Any, {C::ZoomOut}},
+    {Qt::Key_Z, Pad::Never, Held::Any, {C::ZoomIn}},
+    {Qt::Key_Plus, Pad::Only, Held::Any, {C::ZoomIn}},
+    {Qt::Key_F1, Pad::Never, Held::Any, {C::About}},
+    {Qt::Key_F3, Pad::Never, Held::Any, {C::Find}},
     // Keys other viewers' users reach for, on keys the map leaves free.
-    {Qt::Key_Home, Pad::Never, {KeyAction::First}},
-    {Qt::Key_End, Pad::Never, {KeyAction::Last}},
-    {Qt::Key_Q, Pad::Never, {KeyAction::Code, ABC_EXIT}},
-    {Qt::Key_1, Pad::Never, {KeyAction::NaturalSize}},
-}};
+    {Qt::Key_Home, Pad::Never, Held::Any, {C::First}},
+    {Qt::Key_End, Pad::Never, Held::Any, {C::Last}},
+    {Qt::Key_Q, Pad::Never, Held::Any, {C::Quit}},
+    {Qt::Key_1, Pad::Never, Held::Any, {C::NaturalSize}},
+};
+
+bool Fits(const KeyRow& row, int key, Qt::KeyboardModifiers modifiers) {
+    if (row.key != key) return false;
+    const bool onPad = modifiers & Qt::KeypadModifier;
+    if ((row.pad == Pad::Only && !onPad) || (row.pad == Pad::Never && onPad)) return false;
+    const bool alt = modifiers & Qt::AltModifier;
+    const bool shift = modifiers & Qt::ShiftModifier;
+    switch (row.held) {
+        case Held::Any: return !alt;
+        case Held::Shift: return !alt && shift;
+        case Held::NoShift: return !alt && !shift;
+        case Held::Alt: return alt;
+    }
+    return false;
+}
 
 }  // namespace
 
-std::optional<KeyCommand> LookupKey(int key, Qt::KeyboardModifiers modifiers) {
-    if (modifiers & Qt::AltModifier) {
-        if (key == Qt::Key_F4) return KeyCommand{KeyAction::Exit};
-        return std::nullopt;
-    }
-    const bool onPad = modifiers & Qt::KeypadModifier;
-    if (key == Qt::Key_R && !onPad && (modifiers & Qt::ShiftModifier)) return KeyCommand{KeyAction::RotateBack};
-    for (const KeyRow& row : KeyTable) {
-        if (row.key != key) continue;
-        if ((row.pad == Pad::Only && !onPad) || (row.pad == Pad::Never && onPad)) continue;
-        return row.command;
-    }
+std::span<const KeyRow> KeyRows() { return KeyTable; }
+
+std::optional<CommandCall> LookupKey(int key, Qt::KeyboardModifiers modifiers) {
+    for (const KeyRow& row : KeyTable)
+        if (Fits(row, key, modifiers)) return row.call;
     return std::nullopt;
 }
 

@@ -1,36 +1,34 @@
 #pragma once
 
+#include "app/command.h"
+
 #include <Qt>
 
 #include <optional>
+#include <span>
 
 namespace vantrel {
 
-// What a key of the main window does. Most keys send one command code; a few decide at the moment
-// of handling (run or stop, the picture-view toggle, the speed keys, the about box, Space).
-enum class KeyAction {
-    Code,
-    RunOrStop,
-    ViewToggle,
-    SpeedUp,
-    SpeedDown,
-    About,
-    SpaceStep,
-    Exit,
-    First,
-    Last,
-    RotateBack,
-    NaturalSize
+// Where a key must be: on the numeric pad, off it, or either.
+enum class Pad { Any, Only, Never };
+
+// What the modifier keys must be. Ctrl never matters, nor does Shift to `Any`; `Shift` and
+// `NoShift` tell the two halves of one key apart. Without Alt, except `Alt`, which needs it.
+enum class Held { Any, Shift, NoShift, Alt };
+
+// One row of the main window's key table: the key, where it must be, the modifiers it needs and
+// the command it runs.
+struct KeyRow {
+    int key;
+    Pad pad;
+    Held held;
+    CommandCall call;
 };
 
-struct KeyCommand {
-    KeyAction action;
-    int code = 0;  // for KeyAction::Code
-};
+// The main window's key table, in the order it is searched (the first row that fits counts).
+std::span<const KeyRow> KeyRows();
 
-// The main window's key map. Ctrl never matters; Shift matters only to Space (handled by the
-// caller through SpaceStep) and to R (Shift+R turns the other way); keys held with Alt are not the
-// map's, except Alt+F4, which asks to exit.
-std::optional<KeyCommand> LookupKey(int key, Qt::KeyboardModifiers modifiers);
+// The command of a key of the main window, from the table; none for a key the table does not hold.
+std::optional<CommandCall> LookupKey(int key, Qt::KeyboardModifiers modifiers);
 
 }  // namespace vantrel

@@ -1,7 +1,6 @@
 #include "app/usage.h"
 
 #include "display/picture_types.h"
-#include "toolbar/app_bar_codes.h"
 
 #include <QStringList>
 
@@ -9,9 +8,14 @@ namespace vantrel {
 
 namespace {
 
-constexpr Qt::KeyboardModifiers Pad = Qt::KeypadModifier;
+constexpr Qt::KeyboardModifiers Keypad = Qt::KeypadModifier;
 
-KeyCommand Code(int code) { return {KeyAction::Code, code}; }
+// The combinations, each giving the same command.
+std::vector<KeyPress> Presses(std::initializer_list<QKeyCombination> combinations, CommandCall call) {
+    std::vector<KeyPress> presses;
+    for (const QKeyCombination& combination : combinations) presses.push_back({combination, call});
+    return presses;
+}
 
 // Width of the key column of the key list, so the descriptions line up.
 constexpr int KeyColumnWidth = 30;
@@ -42,44 +46,41 @@ QString WrappedArgument(const QString& name, const QStringList& words) {
 
 std::vector<KeyHelp> KeyHelpRows() {
     using C = QKeyCombination;
+    using K = Command;
     return {
-        {"Right, keypad 6", "next picture", {C(Qt::Key_Right), C(Pad, Qt::Key_6)}, Code(ABC_NEXT)},
-        {"Left, Backspace, keypad 4",
-         "previous picture",
-         {C(Qt::Key_Left), C(Qt::Key_Backspace), C(Pad, Qt::Key_4)},
-         Code(ABC_PREVIOUS)},
-        {"Home", "first picture", {C(Qt::Key_Home)}, {KeyAction::First}},
-        {"End", "last picture", {C(Qt::Key_End)}, {KeyAction::Last}},
+        {"Right, keypad 6", "next picture", Presses({C(Qt::Key_Right), C(Keypad, Qt::Key_6)}, {K::Next})},
+        {"Left, Backspace, keypad 4", "previous picture",
+         Presses({C(Qt::Key_Left), C(Qt::Key_Backspace), C(Keypad, Qt::Key_4)}, {K::Previous})},
+        {"Home", "first picture", Presses({C(Qt::Key_Home)}, {K::First})},
+        {"End", "last picture", Presses({C(Qt::Key_End)}, {K::Last})},
         {"Space, Shift+Space",
          "next picture, previous picture",
-         {C(Qt::Key_Space), C(Qt::ShiftModifier, Qt::Key_Space)},
-         {KeyAction::SpaceStep}},
-        {"Return, Enter", "run or stop the slide show", {C(Qt::Key_Return), C(Qt::Key_Enter)}, {KeyAction::RunOrStop}},
-        {"Up, keypad 8", "one second more per picture", {C(Qt::Key_Up), C(Pad, Qt::Key_8)}, {KeyAction::SpeedUp}},
-        {"Down, keypad 3", "one second less per picture", {C(Qt::Key_Down), C(Pad, Qt::Key_3)}, {KeyAction::SpeedDown}},
-        {"R, PgUp, PgDn, keypad 9 or /",
-         "turn the picture a quarter clockwise",
-         {C(Qt::Key_R), C(Qt::Key_PageUp), C(Qt::Key_PageDown), C(Pad, Qt::Key_9), C(Pad, Qt::Key_Slash)},
-         Code(ABC_ROTATE)},
-        {"Shift+R",
-         "turn the picture a quarter counter-clockwise",
-         {C(Qt::ShiftModifier, Qt::Key_R)},
-         {KeyAction::RotateBack}},
-        {"1", "natural size, pixel for pixel; again: fitted", {C(Qt::Key_1)}, {KeyAction::NaturalSize}},
-        {"Z, keypad +", "zoom in", {C(Qt::Key_Z), C(Pad, Qt::Key_Plus)}, Code(ABC_ZOOM_IN)},
-        {"X, keypad -", "zoom out", {C(Qt::Key_X), C(Pad, Qt::Key_Minus)}, Code(ABC_ZOOM_OUT)},
-        {"C", "reset zoom and pan", {C(Qt::Key_C)}, Code(ABC_ZOOM_RESET)},
-        {"E", "set the picture text", {C(Qt::Key_E)}, Code(ABC_PICTURE_TEXT)},
-        {"L", "load pictures from a folder", {C(Qt::Key_L)}, Code(ABC_LOAD)},
-        {"F3", "find pictures", {C(Qt::Key_F3)}, Code(ABC_FIND)},
-        {"S", "save the slide show to a file", {C(Qt::Key_S)}, Code(ABC_SAVE_SHOW)},
-        {"F", "load a slide show from a file", {C(Qt::Key_F)}, Code(ABC_LOAD_SHOW)},
-        {"O", "options", {C(Qt::Key_O)}, Code(ABC_OPTIONS)},
-        {"T, F4", "toolbar auto-hide on or off", {C(Qt::Key_T), C(Qt::Key_F4)}, Code(ABC_TOGGLE_AUTOHIDE)},
-        {"Escape", "turn the picture view off or on", {C(Qt::Key_Escape)}, {KeyAction::ViewToggle}},
-        {"F1", "help and about", {C(Qt::Key_F1)}, {KeyAction::About}},
-        {"Alt+F4", "exit", {C(Qt::AltModifier, Qt::Key_F4)}, {KeyAction::Exit}},
-        {"Q", "quit (asks first when the options say so)", {C(Qt::Key_Q)}, Code(ABC_EXIT)},
+         {{C(Qt::Key_Space), {K::Next}}, {C(Qt::ShiftModifier, Qt::Key_Space), {K::Previous}}}},
+        {"Return, Enter", "run or stop the slide show", Presses({C(Qt::Key_Return), C(Qt::Key_Enter)}, {K::RunOrStop})},
+        {"Up, keypad 8", "one second more per picture",
+         Presses({C(Qt::Key_Up), C(Keypad, Qt::Key_8)}, {K::SpeedStep, 1})},
+        {"Down, keypad 3", "one second less per picture",
+         Presses({C(Qt::Key_Down), C(Keypad, Qt::Key_3)}, {K::SpeedStep, -1})},
+        {"R, PgUp, PgDn, keypad 9 or /", "turn the picture a quarter clockwise",
+         Presses({C(Qt::Key_R), C(Qt::Key_PageUp), C(Qt::Key_PageDown), C(Keypad, Qt::Key_9), C(Keypad, Qt::Key_Slash)},
+                 {K::Rotate})},
+        {"Shift+R", "turn the picture a quarter counter-clockwise",
+         Presses({C(Qt::ShiftModifier, Qt::Key_R)}, {K::RotateBack})},
+        {"1", "natural size, pixel for pixel; again: fitted", Presses({C(Qt::Key_1)}, {K::NaturalSize})},
+        {"Z, keypad +", "zoom in", Presses({C(Qt::Key_Z), C(Keypad, Qt::Key_Plus)}, {K::ZoomIn})},
+        {"X, keypad -", "zoom out", Presses({C(Qt::Key_X), C(Keypad, Qt::Key_Minus)}, {K::ZoomOut})},
+        {"C", "reset zoom and pan", Presses({C(Qt::Key_C)}, {K::ZoomReset})},
+        {"E", "set the picture text", Presses({C(Qt::Key_E)}, {K::PictureText})},
+        {"L", "load pictures from a folder", Presses({C(Qt::Key_L)}, {K::Load})},
+        {"F3", "find pictures", Presses({C(Qt::Key_F3)}, {K::Find})},
+        {"S", "save the slide show to a file", Presses({C(Qt::Key_S)}, {K::SaveShow})},
+        {"F", "load a slide show from a file", Presses({C(Qt::Key_F)}, {K::LoadShow})},
+        {"O", "options", Presses({C(Qt::Key_O)}, {K::Options})},
+        {"T, F4", "toolbar auto-hide on or off", Presses({C(Qt::Key_T), C(Qt::Key_F4)}, {K::ToggleAutoHide})},
+        {"Escape", "turn the picture view off or on", Presses({C(Qt::Key_Escape)}, {K::ViewToggle})},
+        {"F1", "help and about", Presses({C(Qt::Key_F1)}, {K::About})},
+        {"Alt+F4", "exit", Presses({C(Qt::AltModifier, Qt::Key_F4)}, {K::Exit})},
+        {"Q", "quit (asks first when the options say so)", Presses({C(Qt::Key_Q)}, {K::Quit})},
     };
 }
 

@@ -12,7 +12,6 @@
 #include "platform/regular_file.h"
 #include "platform/show_screen.h"
 #include "platform/wait_cursor.h"
-#include "toolbar/app_bar_codes.h"
 #include "widgets/about_dlg.h"
 
 #include <QApplication>
@@ -50,11 +49,8 @@ const QString UnexpectedErrorText = QStringLiteral("Unexpected error in VTL - CV
 // Marks the window busy for a scope; when the outermost scope ends, waiting hand-offs run.
 class CVantrelDlg::BusyScope {
 public:
-    explicit BusyScope(CVantrelDlg& window) : window(window) { ++window.busyDepth; }
-    ~BusyScope() {
-        if (--window.busyDepth == 0 && !window.pendingWork.empty())
-            QTimer::singleShot(0, &window, [w = &window] { w->RunPendingWork(); });
-    }
+    explicit BusyScope(CVantrelDlg& window) : window(window) { window.EnterBusy(); }
+    ~BusyScope() { window.LeaveBusy(); }
     BusyScope(const BusyScope&) = delete;
     BusyScope& operator=(const BusyScope&) = delete;
 
@@ -137,6 +133,10 @@ bool CVantrelDlg::OnInitDialog() {
 
     LoadInitialContent();
     slideTimer.start(SlideTimerPeriodMs, this);
+    // A show the start-up load started advances at its first tick: that tick comes at once rather
+    // than a period later, so the first picture is not held back behind the start picture.
+    if (!slideShow.IsShowStopped() && slideShow.Current() < 0 && !slideShow.Pictures().IsEmpty())
+        QTimer::singleShot(0, this, [this] { OnTimer(TIMER_SLIDE); });
     return true;
 }
 
@@ -218,7 +218,7 @@ void CVantrelDlg::OnOpenPaths(const QStringList& paths) {
     CVantrelSettings::ReadTempString(platform.profile);
     CVantrelSettings::WriteTempString(platform.profile, QString());
     if (paths.isEmpty()) {
-        OnAppBarCallback(ABC_LOAD, 0);
+        dispatcher.Dispatch(Command::Load);
     } else {
         LoadArguments(paths);
     }
@@ -253,12 +253,9 @@ void CVantrelDlg::ConfirmQuit() {
 }
 
 void CVantrelDlg::closeEvent(QCloseEvent* event) {
-    // Alt+F4 and the window manager's close button ask first; ending is EndDialog's job.
+    // The window manager's close button asks first, as Alt+F4 does; ending is EndDialog's job.
     event->ignore();
-    const auto confirm = [this] {
-        if (!ended) ConfirmExit();
-    };
-    if (!DeferDuringLoad(confirm)) confirm();
+    dispatcher.Dispatch(Command::Exit);
 }
 
 int CVantrelDlg::CommandPictureIndex() {
@@ -313,180 +310,184 @@ auto CVantrelDlg::AsStep(Move move) {
 }
 
 int CVantrelDlg::OnAppBarCallback(int code, int value) {
-    // The toolbar reports its auto-hide switch as it happens (also inside the auto-hide command);
-    // every other command waits for a running load. A view change the toolbar has undone by then
-    // is dropped.
-    if (code != ABC_AUTOHIDE_CHANGED && DeferDuringLoad([this, code, value] {
-            if ((code == ABC_VIEW_OFF && !IsViewOff()) || (code == ABC_VIEW_ON && IsViewOff())) return;
-            OnAppBarCallback(code, value);
-        }))
-        return 1;
-    BusyScope busy(*this);
-    WaitCursor wait;
-    try {
-        switch (code) {
-            case ABC_EXIT: ConfirmQuit(); break;
-            case ABC_RUN: RunShow(); break;
-            case ABC_STOP: slideShow.Stop(); break;
-            case ABC_SPEED: slideShow.SetSpeed(value); break;
-            case ABC_NEXT: return AsStep([this] { return StepShow(&CSlideShow::StepForward); }) ? 1 : 0;
-            case ABC_PREVIOUS: return AsStep([this] { return StepShow(&CSlideShow::StepBack); }) ? 1 : 0;
-            case ABC_LOAD:
-                ShowPointer();
-                LoadPicturesFromFolder();
-                if (!slideShow.Pictures().IsEmpty()) {
-                    ViewOnIfOff();
-                    slideShow.OnPicturesLoaded(false);
-                }
-                break;
-            case ABC_VIEW_OFF:
-                if (platform.idle) platform.idle->Release();
-                hide();
-                ShowTaskbar();
-                SetStatusText(QStringLiteral(" Turning Off"));
-                break;
-            case ABC_VIEW_ON:
-                show();
-                HideTaskbar();
-                KeepToolbarAbove();
-                SetStatusText(QStringLiteral(" Turning On"));
-                update();
-                break;
-            case ABC_AUTOHIDE_CHANGED:
-                update();
-                settings.AutoHide = value;
-                break;
-            case ABC_OPTIONS: ShowOptions(); break;
-            case ABC_TOGGLE_AUTOHIDE:
-                settings.AutoHide = !settings.AutoHide;
-                SetToolbarAutoHide(settings.AutoHide);
-                update();
-                settings.WriteSettings(platform.profile);
-                break;
-            case ABC_ROTATE: {
-                const int index = CommandPictureIndex();
-                if (index < 0) return 0;
-                CPictureItem& item = slideShow.Pictures().At(index);
-                // A held picture turns with the record (mode 0 lets a held one go at its next paint).
-                item.Rotate();
-                update();
-                break;
-            }
-            case ABC_FIND:
-                ShowPointer();
-                FindAndLoadPictures();
-                if (slideShow.Pictures().Count() > 1) ViewOnIfOff();
-                if (!slideShow.Pictures().IsEmpty()) slideShow.OnPicturesLoaded(true);
-                break;
-            case ABC_ZOOM_IN:
-            case ABC_ZOOM_OUT:
-            case ABC_ZOOM_RESET: {
-                const int index = CommandPictureIndex();
-                if (index < 0) return 0;
-                CPictureItem& item = slideShow.Pictures().At(index);
-                if (code == ABC_ZOOM_IN) item.ZoomIn();
-                if (code == ABC_ZOOM_OUT) item.ZoomOut();
-                if (code == ABC_ZOOM_RESET) item.ZoomReset();
-                update();
-                break;
-            }
-            case ABC_PICTURE_TEXT:
-                ShowPointer();
-                SetPictureText();
-                break;
-            case ABC_SAVE_SHOW:
-                WithShowStopped([this] {
-                    ShowPointer();
-                    SaveSlideShow();
-                });
-                break;
-            case ABC_LOAD_SHOW:
-                WithShowStopped([this] {
-                    ShowPointer();
-                    OpenSlideShow();
-                });
-                break;
-            default: break;
-        }
-        return 1;
-    } catch (...) {
-        platform.prompts.MessageBox(this, UnexpectedErrorText, QString(), MessageButtons::Ok, MessageIcon::None);
-        return 0;
+    const std::optional<Command> command = CommandOfCode(code);
+    return command ? dispatcher.Dispatch(*command, value) : 1;
+}
+
+bool CVantrelDlg::StillApplies(Command command) {
+    // A view change the toolbar has undone meanwhile is dropped.
+    return !((command == Command::ViewOff && !IsViewOff()) || (command == Command::ViewOn && IsViewOff()));
+}
+
+void CVantrelDlg::EnterBusy() { ++busyDepth; }
+
+void CVantrelDlg::LeaveBusy() {
+    if (--busyDepth == 0 && !pendingWork.empty()) QTimer::singleShot(0, this, [this] { RunPendingWork(); });
+}
+
+void CVantrelDlg::ApplyRepaint(const Repaint& repaint) {
+    switch (repaint.kind) {
+        case Repaint::Kind::None: break;
+        case Repaint::Kind::Window: update(); break;
+        case Repaint::Kind::Region: update(repaint.region); break;
     }
 }
 
-void CVantrelDlg::SetPictureText() {
-    WithShowStopped([this] {
+void CVantrelDlg::ReportUnexpectedError() {
+    platform.prompts.MessageBox(this, UnexpectedErrorText, QString(), MessageButtons::Ok, MessageIcon::None);
+}
+
+CommandResult CVantrelDlg::RunCommand(Command command, int argument) {
+    const CommandResult whole{1, Repaint::Whole()};
+    switch (command) {
+        case Command::Quit: ConfirmQuit(); break;
+        case Command::Run: RunShow(); break;
+        case Command::Stop: slideShow.Stop(); break;
+        case Command::Speed: slideShow.SetSpeed(argument); break;
+        case Command::Next: return CommandResult::Acted(AsStep([this] { return StepShow(&CSlideShow::StepForward); }));
+        case Command::Previous: return CommandResult::Acted(AsStep([this] { return StepShow(&CSlideShow::StepBack); }));
+        case Command::Load:
+            ShowPointer();
+            LoadPicturesFromFolder();
+            if (!slideShow.Pictures().IsEmpty()) {
+                ViewOnIfOff();
+                slideShow.OnPicturesLoaded(false);
+            }
+            break;
+        case Command::ViewOff:
+            if (platform.idle) platform.idle->Release();
+            hide();
+            ShowTaskbar();
+            SetStatusText(QStringLiteral(" Turning Off"));
+            break;
+        case Command::ViewOn:
+            show();
+            HideTaskbar();
+            KeepToolbarAbove();
+            SetStatusText(QStringLiteral(" Turning On"));
+            return whole;
+        case Command::AutoHideChanged: settings.AutoHide = argument; return whole;
+        case Command::Options: return ShowOptions() ? whole : CommandResult{};
+        case Command::ToggleAutoHide:
+            settings.AutoHide = !settings.AutoHide;
+            SetToolbarAutoHide(settings.AutoHide);
+            settings.WriteSettings(platform.profile);
+            return whole;
+        case Command::Rotate: return TurnPicture(1);
+        case Command::Find:
+            ShowPointer();
+            FindAndLoadPictures();
+            if (slideShow.Pictures().Count() > 1) ViewOnIfOff();
+            if (!slideShow.Pictures().IsEmpty()) slideShow.OnPicturesLoaded(true);
+            break;
+        case Command::ZoomIn:
+        case Command::ZoomOut:
+        case Command::ZoomReset: return ZoomPicture(command);
+        case Command::PictureText: ShowPointer(); return {1, CaptionPicture()};
+        case Command::SaveShow:
+            WithShowStopped([this] {
+                ShowPointer();
+                SaveSlideShow();
+            });
+            break;
+        case Command::LoadShow:
+            WithShowStopped([this] {
+                ShowPointer();
+                OpenSlideShow();
+            });
+            break;
+        case Command::RunOrStop: return RunCommand(slideShow.IsShowStopped() ? Command::Run : Command::Stop, 0);
+        case Command::SpeedStep: return RunCommand(Command::Speed, settings.SlideSecInterva + argument);
+        case Command::ViewToggle: ToggleView(); break;
+        case Command::About:
+            ShowAboutBox(argument == AboutOwnedByToolbar && toolbar ? static_cast<QWidget*>(toolbar.get()) : this);
+            break;
+        case Command::Exit:
+            if (!ended) ConfirmExit();
+            break;
+        case Command::First: return CommandResult::Acted(AsStep([this] { return StepShow(&CSlideShow::StepToFirst); }));
+        case Command::Last: return CommandResult::Acted(AsStep([this] { return StepShow(&CSlideShow::StepToLast); }));
+        // Rotation is kept as clockwise quarter turns: three of them turn the other way.
+        case Command::RotateBack: return TurnPicture(3);
+        case Command::RotateWithShowStopped: {
+            CommandResult result;
+            WithShowStopped([&] { result = TurnPicture(1); });
+            return result;
+        }
+        case Command::NaturalSize: pictureView.SetNaturalSize(!pictureView.NaturalSize()); return whole;
+        case Command::Wallpaper: WithShowStopped([this] { SetAsWallpaper(); }); break;
+        case Command::SaveAsBitmap: SaveAsBitmap(); break;
+        case Command::ClearShow: ClearSlideShow(); break;
+        case Command::Website: platform.desktop.OpenUrl(QUrl(QStringLiteral(VANTREL_PRODUCT_URL))); break;
+        case Command::Print: PrintPicture(); break;
+    }
+    return {};
+}
+
+CommandResult CVantrelDlg::TurnPicture(int quarterTurns) {
+    const int index = CommandPictureIndex();
+    if (index < 0) return CommandResult::Acted(false);
+    CPictureItem& item = slideShow.Pictures().At(index);
+    // A held picture turns with the record (mode 0 lets a held one go at its next paint).
+    for (int turn = 0; turn < quarterTurns; ++turn) item.Rotate();
+    return {1, Repaint::Whole()};
+}
+
+CommandResult CVantrelDlg::ZoomPicture(Command command) {
+    const int index = CommandPictureIndex();
+    if (index < 0) return CommandResult::Acted(false);
+    CPictureItem& item = slideShow.Pictures().At(index);
+    if (command == Command::ZoomIn) item.ZoomIn();
+    if (command == Command::ZoomOut) item.ZoomOut();
+    if (command == Command::ZoomReset) item.ZoomReset();
+    return {1, Repaint::Whole()};
+}
+
+void CVantrelDlg::SetPictureText() { dispatcher.Dispatch(Command::PictureText); }
+
+Repaint CVantrelDlg::CaptionPicture() {
+    Repaint repaint;
+    WithShowStopped([&] {
         const int index = CommandPictureIndex();
         if (index < 0) return;
-        EditCaption(slideShow.Pictures().At(index));
+        repaint = EditCaption(slideShow.Pictures().At(index));
     });
+    return repaint;
 }
 
 void CVantrelDlg::keyPressEvent(QKeyEvent* event) {
-    const int key = event->key();
-    const Qt::KeyboardModifiers modifiers = event->modifiers();
-    if (!LookupKey(key, modifiers)) {
+    const std::optional<CommandCall> call = LookupKey(event->key(), event->modifiers());
+    if (!call) {
         QWidget::keyPressEvent(event);
         return;
     }
     event->accept();
-    if (DeferDuringLoad([this, key, modifiers] { OnKey(key, modifiers); })) return;
+    // A key that waits for a running load leaves a fade alone.
+    if (loadDepth > 0) {
+        dispatcher.Dispatch(*call);
+        return;
+    }
     // A key never waits for a fade: it ends the fade at once, and a step it makes shows at once.
     const bool cut = crossFade.Running();
     crossFade.End();
     fadeCut = cut;
-    OnKey(key, modifiers);
+    dispatcher.Dispatch(*call);
     fadeCut = false;
 }
 
-void CVantrelDlg::OnKey(int key, Qt::KeyboardModifiers modifiers) {
-    const std::optional<KeyCommand> command = LookupKey(key, modifiers);
-    if (!command) return;
-    switch (command->action) {
-        case KeyAction::Code: OnAppBarCallback(command->code, 0); break;
-        case KeyAction::RunOrStop: OnAppBarCallback(slideShow.IsShowStopped() ? ABC_RUN : ABC_STOP, 0); break;
-        case KeyAction::ViewToggle: ToggleView(); break;
-        case KeyAction::SpaceStep: OnAppBarCallback(modifiers & Qt::ShiftModifier ? ABC_PREVIOUS : ABC_NEXT, 0); break;
-        case KeyAction::SpeedUp: OnAppBarCallback(ABC_SPEED, settings.SlideSecInterva + 1); break;
-        case KeyAction::SpeedDown: OnAppBarCallback(ABC_SPEED, settings.SlideSecInterva - 1); break;
-        case KeyAction::About: ShowAboutBox(); break;
-        case KeyAction::Exit: close(); break;
-        case KeyAction::First: AsStep([this] { return StepShow(&CSlideShow::StepToFirst); }); break;
-        case KeyAction::Last: AsStep([this] { return StepShow(&CSlideShow::StepToLast); }); break;
-        case KeyAction::NaturalSize:
-            pictureView.SetNaturalSize(!pictureView.NaturalSize());
-            update();
-            break;
-        case KeyAction::RotateBack:
-            // Rotation is kept as clockwise quarter turns: three of them turn the other way.
-            for (int turn = 0; turn < 3; ++turn) OnAppBarCallback(ABC_ROTATE, 0);
-            break;
-    }
-}
-
 void CVantrelDlg::wheelEvent(QWheelEvent* event) {
-    const QPoint delta = event->angleDelta();
-    // A sideways wheel is not the picture wheel; fine-grained wheels and touchpads step once per
-    // notch's worth of turning.
-    if (delta.y() == 0 && delta.x() != 0) return;
-    int steps = delta.y();
-    if (steps != 0 && std::abs(steps) < QWheelEvent::DefaultDeltasPerStep) {
-        wheelRemainder += steps;
-        if (std::abs(wheelRemainder) < QWheelEvent::DefaultDeltasPerStep) return;
-        steps = wheelRemainder;
-        wheelRemainder = 0;
-    }
-    OnAppBarCallback(steps <= 0 ? ABC_NEXT : ABC_PREVIOUS, 0);
+    const WheelStep step = wheel.Turn(event->angleDelta());
+    if (step == WheelStep::None) return;
+    dispatcher.Dispatch(step == WheelStep::Forward ? Command::Next : Command::Previous);
     event->accept();
 }
 
 void CVantrelDlg::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
         dragStart = event->position().toPoint();
-        if (ZoomMode()) OnAppBarCallback(ABC_ZOOM_IN, 0);
+        if (ZoomMode()) dispatcher.Dispatch(Command::ZoomIn);
     } else if (event->button() == Qt::RightButton) {
-        if (ZoomMode()) OnAppBarCallback(ABC_ZOOM_OUT, 0);
+        if (ZoomMode()) dispatcher.Dispatch(Command::ZoomOut);
     }
     QWidget::mousePressEvent(event);
 }
@@ -538,31 +539,7 @@ void CVantrelDlg::ShowContextMenu(const QPoint& globalPos) {
 }
 
 void CVantrelDlg::OnContextCommand(int id) {
-    if (DeferDuringLoad([this, id] { OnContextCommand(id); })) return;
-    switch (id) {
-        case menu::RunStop: OnAppBarCallback(slideShow.IsShowStopped() ? ABC_RUN : ABC_STOP, 0); break;
-        case menu::Previous: OnAppBarCallback(ABC_PREVIOUS, 0); break;
-        case menu::Next: OnAppBarCallback(ABC_NEXT, 0); break;
-        case menu::IncreaseSpeed: OnAppBarCallback(ABC_SPEED, settings.SlideSecInterva + 1); break;
-        case menu::DecreaseSpeed: OnAppBarCallback(ABC_SPEED, settings.SlideSecInterva - 1); break;
-        case menu::LoadPictures: OnAppBarCallback(ABC_LOAD, 0); break;
-        case menu::FindPictures: OnAppBarCallback(ABC_FIND, 0); break;
-        case menu::AutoHide: OnAppBarCallback(ABC_TOGGLE_AUTOHIDE, 0); break;
-        case menu::TurnOff: ToggleView(); break;
-        case menu::Wallpaper: WithShowStopped([this] { SetAsWallpaper(); }); break;
-        case menu::SaveAsBitmap: SaveAsBitmap(); break;
-        case menu::Rotate: WithShowStopped([this] { OnAppBarCallback(ABC_ROTATE, 0); }); break;
-        case menu::Options: ShowOptions(); break;
-        case menu::SaveSlideShow: OnAppBarCallback(ABC_SAVE_SHOW, 0); break;
-        case menu::LoadSlideShow: OnAppBarCallback(ABC_LOAD_SHOW, 0); break;
-        case menu::ClearSlideShow: ClearSlideShow(); break;
-        case menu::PictureText: SetPictureText(); break;
-        case menu::HelpAbout: ShowAboutBox(); break;
-        case menu::Website: platform.desktop.OpenUrl(QUrl(QStringLiteral(VANTREL_PRODUCT_URL))); break;
-        case menu::Exit: ConfirmExit(); break;
-        case menu::Print: PrintPicture(); break;
-        default: break;
-    }
+    if (const std::optional<CommandCall> call = ContextMenuCommand(id)) dispatcher.Dispatch(*call);
 }
 
 void CVantrelDlg::timerEvent(QTimerEvent* event) {
@@ -779,6 +756,8 @@ int CVantrelDlg::ToolbarHeight() { return toolbar ? toolbar->DockedHeight() : 0;
 void CVantrelDlg::InvalidateWindow() { update(); }
 
 // AppBarNotifyTarget.
+void CVantrelDlg::OnAboutKey() { dispatcher.Dispatch(Command::About, AboutOwnedByToolbar); }
+
 // With the picture view off this window is hidden; the bar holds the keyboard so that its keys
 // (Escape brings the view back) keep working.
 void CVantrelDlg::TakeFocus() {
@@ -867,21 +846,24 @@ void CVantrelDlg::WatchScreens() {
 void CVantrelDlg::UnhideToolbar() {
     if (toolbar) toolbar->Unhide();
 }
-void CVantrelDlg::ShowAboutBox() {
-    CAboutDlg about(platform.desktop, this);
+// The owner is the window the box must stand above: the main window, or the toolbar for its F1.
+void CVantrelDlg::ShowAboutBox(QWidget* owner) {
+    CAboutDlg about(platform.desktop, owner);
     platform.prompts.Exec(about);
 }
 
 // The options exchange: the settings go into the dialog and, after OK, back; then they are stored,
 // the background follows, the list is re-sorted when its order changed, and the show runs on.
-void CVantrelDlg::ShowOptions() {
+bool CVantrelDlg::ShowOptions() {
     ShowPointer();
     COptionsDlg dialog(platform, this);
     const std::int32_t sortType = settings.SortType;
     const std::int32_t sortDesc = settings.SortDesc;
+    bool confirmed = false;
     WithShowStopped([&] {
         dialog.CopyFrom(settings);
         if (platform.prompts.Exec(dialog) != QDialog::Accepted) return;
+        confirmed = true;
         dialog.CopyTo(settings);
         // Pictures decoded the other way stand wrong now: each is decoded again when next shown.
         if ((settings.ExifOrientation != 0) != StoredOrientationApplied()) {
@@ -896,26 +878,23 @@ void CVantrelDlg::ShowOptions() {
                                                        "written (read-only folder or disk full)."),
                                         QString(), MessageButtons::Ok, MessageIcon::Error);
         if (settings.SortType != sortType || settings.SortDesc != sortDesc) slideShow.SortPictures();
-        update();
     });
+    return confirmed;
 }
 
 // The caption dialog for one picture. After OK only the old and the new caption's bands are
 // repainted; where they cannot be known (the picture is not the one on screen) the whole window is.
-void CVantrelDlg::EditCaption(CPictureItem& item) {
+Repaint CVantrelDlg::EditCaption(CPictureItem& item) {
     CPictureTextDlg dialog(this);
     dialog.text = item.caption;
     dialog.placement = item.placement;
-    if (platform.prompts.Exec(dialog) != QDialog::Accepted) return;
+    if (platform.prompts.Exec(dialog) != QDialog::Accepted) return Repaint::Nothing();
     const std::optional<QRegion> before = pictureView.CaptionRegion(item, this);
     item.caption = dialog.text;
     item.placement = dialog.placement;
     const std::optional<QRegion> after = pictureView.CaptionRegion(item, this);
-    if (before && after) {
-        update((*before | *after).translated(PictureArea().topLeft()));
-    } else {
-        update();
-    }
+    if (!before || !after) return Repaint::Whole();
+    return Repaint::Only((*before | *after).translated(PictureArea().topLeft()));
 }
 
 // LoaderHost.

@@ -3,6 +3,7 @@
 #include "acquisition/event_pump.h"
 #include "acquisition/loader_host.h"
 #include "acquisition/picture_loader.h"
+#include "app/command_dispatcher.h"
 #include "display/animation_player.h"
 #include "display/cross_fade.h"
 #include "display/picture_output.h"
@@ -14,6 +15,7 @@
 #include "platform/platform.h"
 #include "toolbar/app_bar_dlg.h"
 #include "toolbar/app_bar_notify_target.h"
+#include "toolbar/wheel_notches.h"
 
 #include <QBasicTimer>
 #include <QColor>
@@ -32,13 +34,14 @@ namespace vantrel {
 
 // The main window: a borderless window over the whole screen that shows the slide show. It is the
 // composition root and the event router: it owns the settings, the slide show, the start picture
-// and the slide timer, and turns every key, click, menu entry and toolbar notification into one
-// call of OnAppBarCallback.
+// and the slide timer, and hands every key, wheel turn, click, menu entry and toolbar notification
+// to its command dispatcher as one command, whose action it runs (RunCommand).
 class CVantrelDlg : public QWidget,
                     public AppBarNotifyTarget,
                     private SlideShowHost,
                     private PicturePainterHost,
-                    private LoaderHost {
+                    private LoaderHost,
+                    private CommandTarget {
     Q_OBJECT
 
 public:
@@ -75,13 +78,14 @@ public:
     // Ends the window as a normal end of the program (a termination signal).
     void EndDialog(int result);
 
-    // The one handler of every command: code and value in, result out.
+    // A command of the toolbar (its code and value) through the dispatcher; the result is the
+    // command's (1 for a code that names none).
     int OnAppBarCallback(int code, int value) override;
 
     // The context menu at a screen point, and the command of one of its entries.
     void ShowContextMenu(const QPoint& globalPos);
     void OnContextCommand(int id);
-    // The caption of the current picture.
+    // The caption of the current picture (the command of E).
     void SetPictureText();
 
     // The timer handler, by its timer id.
@@ -149,6 +153,7 @@ private:
     void SetPainting(bool painting) override;
 
     // AppBarNotifyTarget (the rest of it is OnAppBarCallback and ShowPointer).
+    void OnAboutKey() override;
     void TakeFocus() override;
     void SetZoomCursor(const QCursor& cursor) override;
 
@@ -167,8 +172,12 @@ private:
     void OpenSlideShow();
     void LoadPictureList(const QStringList& paths);
     void SaveSlideShow();
-    void ShowOptions();
-    void EditCaption(CPictureItem& item);
+    // True when the options were confirmed.
+    bool ShowOptions();
+    // The caption dialog for one picture; what it leaves to repaint.
+    Repaint EditCaption(CPictureItem& item);
+    // The caption dialog for the picture on screen, with the show stopped meanwhile.
+    Repaint CaptionPicture();
     void FindAndLoadPictures();
     void ClearSlideShow();
     void SetAsWallpaper();
@@ -198,7 +207,11 @@ private:
     void WithShowStopped(Command command);
     // The toolbar's zoom mode.
     bool ZoomMode() const;
-    void ShowAboutBox();
+    void ShowAboutBox(QWidget* owner);
+    // Turns the picture on screen by quarter turns clockwise.
+    CommandResult TurnPicture(int quarterTurns);
+    // A zoom command on the picture on screen.
+    CommandResult ZoomPicture(Command command);
 
 public:
     // Where the picture is laid out (K), in window coordinates: the window covers the whole screen,
@@ -235,7 +248,7 @@ private:
     bool destroyed = false;
     int cursorDisplayCount = 0;  // below 0: the pointer is hidden over the window
     QCursor pictureCursor;       // the pointer over the picture while it shows (the zoom cursor in zoom mode)
-    int wheelRemainder = 0;      // fine wheel steps not yet adding up to one notch
+    WheelNotches wheel;
     // With cross-fades on, paints draw into this frame and the window shows it (with the leaving
     // frame over it while a fade runs), so the frame on screen is at hand when the picture changes.
     QImage frameBuffer;
@@ -256,13 +269,22 @@ private:
     // window is free, so no command starts inside the load.
     int loadDepth = 0;
     class LoadScope;
-    // True when `command` was kept for later because a load runs.
-    bool DeferDuringLoad(std::function<void()> command);
-    // A mapped key of the main window.
-    void OnKey(int key, Qt::KeyboardModifiers modifiers);
     void RunPendingWork();
     // The first launch's arguments, or a second launch's: a slide show, or pictures and folders.
     void LoadArguments(const QStringList& paths);
+
+    // CommandTarget: the dispatcher's share of the window.
+    // True when `command` was kept for later because a load runs.
+    bool DeferDuringLoad(std::function<void()> command) override;
+    bool StillApplies(Command command) override;
+    void EnterBusy() override;
+    void LeaveBusy() override;
+    // The action of every command, keys', menu's and toolbar's alike.
+    CommandResult RunCommand(Command command, int argument) override;
+    void ApplyRepaint(const Repaint& repaint) override;
+    void ReportUnexpectedError() override;
+    // Every command goes through it.
+    CCommandDispatcher dispatcher{*this};
 };
 
 }  // namespace vantrel

@@ -1,4 +1,5 @@
 #include "display/picture_cache.h"
+#include "display/early_picture.h"
 #include "platform/file_name_bytes.h"
 
 #include "engine/picture_item.h"
@@ -7,8 +8,10 @@
 #include "platform/memory_status.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSemaphore>
 #include <QThread>
+#include <QTimer>
 
 #include <sys/stat.h>
 
@@ -30,7 +33,8 @@ constexpr size_t RecentCount = 2;
 // Memory mode 2's budget of screen rasters: at most this many screens, and at most this share of
 // the available memory.
 constexpr int MaxScreens = 8;
-constexpr int MinScreens = 3;
+// Memory mode 1's window, and the least of mode 2's: the picture shown, two ahead, one behind.
+constexpr int PreloadScreens = 4;
 constexpr quint64 MemoryShare = 8;
 // Pool priorities: the picture a paint waits for before every neighbour.
 constexpr int PriorityShown = 1000;
@@ -55,8 +59,9 @@ enum Phase : int { Queued, Running, Cancelled, Done };
 // Shared by a job's entry and its worker.
 struct CPictureCache::JobState {
     std::atomic<int> phase{Queued};
-    QImage raster;        // written by the worker before Done
-    QSemaphore finished;  // released once when the worker is done (or skipped the job)
+    QImage raster;                          // written by the worker before Done
+    std::unique_ptr<CPictureImage> loaded;  // a load's picture, also written before Done
+    QSemaphore finished;                    // released once when the worker is done (or skipped the job)
 };
 
 int NextIndex(int current, int count) {
@@ -80,15 +85,31 @@ int PreloadIndex(int current, int previous, int count) {
 }
 
 CPictureCache::CPictureCache(CVantrelSettings& settings, CSlideShow& show, PictureCacheHost& host)
-    : settings(settings), show(show), host(host) {
+    : settings(settings), show(show), host(host), early(CEarlyPicture::Started()) {
     pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
 }
 
+void CPictureCache::EarlyDrawSize(const DrawSizeOf& drawSizeOf) {
+    if (!early || !drawSizeOf) return;
+    // As the first picture will be laid out: not zoomed, not panned.
+    const CPictureItem fresh;
+    early->DecodeAt(drawSizeOf(fresh));
+}
+
+std::unique_ptr<CPictureImage> CPictureCache::TakeEarly(const CPictureItem& item) {
+    CEarlyPicture* const picture = std::exchange(early, nullptr);
+    if (!picture) return nullptr;
+    const QString path = picture->Path();
+    const bool same =
+        item.rotation % 4 == 0 && !path.isEmpty() &&
+        (item.path == path || QFileInfo(item.path).absoluteFilePath() == QFileInfo(path).absoluteFilePath());
+    if (same) return picture->Take();
+    picture->Discard();
+    return nullptr;
+}
+
 CPictureCache::~CPictureCache() {
-    for (Job& job : jobs) {
-        int queued = Queued;
-        job.state->phase.compare_exchange_strong(queued, Cancelled);
-    }
+    for (Job& job : jobs) Cancel(job);
     pool.waitForDone();
 }
 
@@ -98,22 +119,6 @@ int CPictureCache::EntryAt(int position) const {
     if (settings.SortType == SortNone) return position;
     if (settings.SortType == SortRandom) return -1;
     return show.LookupPicture(position);
-}
-
-CPictureImage& CPictureCache::PictureFor(int index) {
-    CPictureItem& item = show.Pictures().At(index);
-    if (HoldsInList(settings.LoadPicsToMem)) {
-        NothingShown();
-        LoadIntoSlot(item);
-        return item.image;
-    }
-    // No pictures held in the list (mode 0): the file is read for the paint; only the pictures
-    // last shown stay with the cache.
-    if (item.inMemory) {
-        item.image.Free();
-        item.inMemory = 0;
-    }
-    return RecentPicture(item);
 }
 
 void CPictureCache::NothingShown() {
@@ -144,11 +149,15 @@ CPictureImage& CPictureCache::RecentPicture(const CPictureItem& item) {
     auto found = std::find_if(recents.begin(), recents.end(),
                               [&](const Recent& r) { return r.path == item.path && r.rotation == item.rotation; });
     if (found == recents.end()) {
+        std::unique_ptr<CPictureImage> image = TakeEarly(item);
+        const bool taken = image != nullptr;
+        if (!image) image = std::make_unique<CPictureImage>();
         if (recents.size() >= RecentCount) {
             evictedDecodes += recents.back().image->DecodeCount();
             recents.pop_back();
         }
-        recents.insert(recents.begin(), Recent{item.path, item.rotation, {}, std::make_unique<CPictureImage>()});
+        recents.insert(recents.begin(),
+                       Recent{item.path, item.rotation, taken ? stamp : FileStamp{}, std::move(image)});
         found = recents.begin();
     } else if (found != recents.begin()) {
         std::rotate(recents.begin(), found, found + 1);
@@ -164,22 +173,58 @@ CPictureImage& CPictureCache::RecentPicture(const CPictureItem& item) {
 
 CPictureCache::Job* CPictureCache::FindJob(const CPictureImage::RasterRequest& request) {
     for (Job& job : jobs)
-        if (SameRequest(job.request, request) && job.state->phase.load() != Cancelled) return &job;
+        if (!job.load && SameRequest(job.request, request) && job.state->phase.load() != Cancelled) return &job;
     return nullptr;
 }
 
-CPictureCache::Job& CPictureCache::Start(int index, const CPictureImage::RasterRequest& request, int priority) {
-    auto state = std::make_shared<JobState>();
-    const std::uint64_t id = nextJob++;
-    jobs.push_back(Job{id, index, request, state, false});
+CPictureCache::Job* CPictureCache::FindLoad(int index, const CPictureItem& item) {
+    for (Job& job : jobs)
+        if (job.load && job.index == index && job.path == item.path && job.rotation == item.rotation &&
+            job.state->phase.load() != Cancelled)
+            return &job;
+    return nullptr;
+}
+
+CPictureCache::Job& CPictureCache::Start(Job job) {
+    job.id = nextJob++;
+    job.state = std::make_shared<JobState>();
     ++jobsStarted;
+    jobs.push_back(std::move(job));
+    Job& added = jobs.back();
+    if (!added.ahead || aheadRunning < aheadAtOnce) Launch(added);
+    return added;
+}
+
+void CPictureCache::Launch(Job& job) {
+    job.started = true;
+    if (job.ahead) ++aheadRunning;
     pool.start(
-        [this, id, index, state, request, hook = decodeHook] {
+        [this, id = job.id, index = job.index, state = job.state, request = job.request, load = job.load,
+         path = job.path, rotation = job.rotation, rule = job.rule, hook = decodeHook] {
             int queued = Queued;
             if (state->phase.compare_exchange_strong(queued, Running)) {
                 if (hook) hook(index);
-                ++decodesRun;
-                state->raster = CPictureImage::RenderRaster(request);
+                try {
+                    if (load) {
+                        // The file is read, turned and decoded here: the window's thread only takes
+                        // the picture over.
+                        auto image = std::make_unique<CPictureImage>();
+                        if (CPictureItem::LoadTurned(path, rotation, *image) && rule) {
+                            if (const auto raster = image->RequestRaster(rule(image->GetSize()))) {
+                                ++decodesRun;
+                                image->AdoptRaster(*raster, CPictureImage::RenderRaster(*raster));
+                            }
+                        }
+                        state->loaded = std::move(image);
+                    } else {
+                        ++decodesRun;
+                        state->raster = CPictureImage::RenderRaster(request);
+                    }
+                } catch (...) {
+                    // Out of memory: nothing is delivered; the paint reads or decodes again itself.
+                    state->loaded.reset();
+                    state->raster = QImage();
+                }
                 state->phase.store(Done);
             }
             state->finished.release();
@@ -188,8 +233,14 @@ CPictureCache::Job& CPictureCache::Start(int index, const CPictureImage::RasterR
             QMetaObject::invokeMethod(
                 &context, [this, id] { Deliver(id); }, Qt::QueuedConnection);
         },
-        priority);
-    return jobs.back();
+        job.priority);
+}
+
+void CPictureCache::LaunchWaiting() {
+    for (Job& job : jobs) {
+        if (aheadRunning >= aheadAtOnce) return;
+        if (job.ahead && !job.started && job.state->phase.load() == Queued) Launch(job);
+    }
 }
 
 CPictureImage* CPictureCache::SlotOf(const Job& job) {
@@ -205,16 +256,34 @@ CPictureImage* CPictureCache::SlotOf(const Job& job) {
 
 bool CPictureCache::Take(Job& job) {
     if (job.state->phase.load() != Done) return false;
-    // A neighbour's raster is kept only while the neighbour is still in the window.
+    // A neighbour's picture is kept only while the neighbour is still in the window.
     if (job.index >= 0 && !job.awaited && std::find(window.begin(), window.end(), job.index) == window.end() &&
         job.index != EntryAt(show.Current()))
         return false;
+    if (job.load) {
+        if (!job.state->loaded || job.index < 0 || job.index >= show.Pictures().Count()) return false;
+        CPictureItem& item = show.Pictures().At(job.index);
+        // The entry may have turned or been held meanwhile.
+        if (item.inMemory || item.path != job.path || item.rotation != job.rotation) return false;
+        item.image.TakeFrom(*job.state->loaded);
+        item.inMemory = item.image.IsLoaded() ? 1 : 0;
+        return true;
+    }
     CPictureImage* slot = SlotOf(job);
     return slot && slot->AdoptRaster(job.request, std::move(job.state->raster));
 }
 
 void CPictureCache::Forget(std::uint64_t id) {
-    std::erase_if(jobs, [id](const Job& job) { return job.id == id; });
+    const auto found = std::find_if(jobs.begin(), jobs.end(), [id](const Job& job) { return job.id == id; });
+    if (found == jobs.end()) return;
+    if (found->ahead && found->started) --aheadRunning;
+    jobs.erase(found);
+    LaunchWaiting();
+}
+
+bool CPictureCache::Cancel(Job& job) {
+    int queued = Queued;
+    return job.state->phase.compare_exchange_strong(queued, Cancelled);
 }
 
 void CPictureCache::Deliver(std::uint64_t id) {
@@ -226,36 +295,108 @@ void CPictureCache::Deliver(std::uint64_t id) {
     if (taken && awaited && arrived) arrived();
 }
 
+void CPictureCache::NoteAsked(int index) {
+    if (index == lastAsked && askedAt.isValid()) return;  // a repaint
+    // Memory mode 0 prepares nothing ahead, so each of its paints waits as always.
+    bursting = HoldsInList(settings.LoadPicsToMem) && askedAt.isValid() && askedAt.elapsed() < burstMs;
+    lastAsked = index;
+    askedAt.start();
+    // Pictures asked for before and stepped over: what has not started never will, what runs is
+    // taken only if its picture is still near.
+    for (auto job = jobs.begin(); job != jobs.end();) {
+        if (!job->awaited) {
+            ++job;
+            continue;
+        }
+        job->awaited = false;
+        if (Cancel(*job)) {
+            if (job->ahead && job->started) --aheadRunning;
+            job = jobs.erase(job);
+        } else {
+            ++job;
+        }
+    }
+    LaunchWaiting();
+}
+
+bool CPictureCache::Await(Job& job, bool cheap, bool mayWait) {
+    // A cheap picture is waited for whatever it takes; a dear one only briefly, then the paint
+    // shows "Loading..." and the arrival brings the next paint.
+    if (cheap) {
+        job.state->finished.acquire();
+    } else if (!job.state->finished.tryAcquire(1, mayWait ? graceMs : 0)) {
+        job.awaited = true;
+        return false;
+    }
+    job.state->finished.release();
+    job.awaited = true;  // taken whatever the window
+    return true;
+}
+
+CPictureImage* CPictureCache::PictureFor(int index) {
+    CPictureItem& item = show.Pictures().At(index);
+    if (!HoldsInList(settings.LoadPicsToMem)) {
+        // No pictures held in the list (mode 0): the file is read for the paint; only the pictures
+        // last shown stay with the cache.
+        if (item.inMemory) {
+            item.image.Free();
+            item.inMemory = 0;
+        }
+        NoteAsked(index);
+        return &RecentPicture(item);
+    }
+    NothingShown();
+    NoteAsked(index);
+    if (early) {
+        // Mode 2's loader has read the file too: the early picture, decoded already, replaces it.
+        std::unique_ptr<CPictureImage> image = TakeEarly(item);
+        if (image && image->IsLoaded()) {
+            item.image.TakeFrom(*image);
+            item.inMemory = 1;
+        }
+    }
+    // Held, or its file known not to show (until it leaves the window).
+    if (item.inMemory || item.image.Failure() != PictureFailure::None) return &item.image;
+    Job* job = FindLoad(index, item);
+    if (job && Cancel(*job)) {
+        // Not started: read here instead, still once.
+        Forget(job->id);
+        job = nullptr;
+    }
+    if (!job) {
+        LoadIntoSlot(item);
+        return &item.image;
+    }
+    const std::uint64_t id = job->id;
+    if (!Await(*job, false, !bursting)) return nullptr;
+    Take(*job);
+    Forget(id);
+    if (!item.inMemory && item.image.Failure() == PictureFailure::None) LoadIntoSlot(item);  // nothing delivered
+    return &item.image;
+}
+
 bool CPictureCache::Prepare(int index, CPictureImage& image, QSize drawSize) {
     const std::optional<CPictureImage::RasterRequest> request = image.RequestRaster(drawSize);
     // Nothing to make, the raster is there, or the format decodes on this thread only.
     if (!request) return true;
     const bool cheap = qint64(request->natural.width()) * request->natural.height() <= inlinePixels;
     Job* job = FindJob(*request);
-    if (job && job->state->phase.load() == Queued) {
+    if (job && Cancel(*job)) {
         // Queued behind neighbours: it goes first instead (it has not started, so it is still
         // decoded once).
-        int queued = Queued;
-        if (job->state->phase.compare_exchange_strong(queued, Cancelled)) {
-            Forget(job->id);
-            job = nullptr;
-        }
+        Forget(job->id);
+        job = nullptr;
     }
     if (!job) {
         if (cheap) return true;  // decoded at the draw
-        job = &Start(HoldsInList(settings.LoadPicsToMem) ? index : -1, *request, PriorityShown);
+        Job shown;
+        shown.index = HoldsInList(settings.LoadPicsToMem) ? index : -1;
+        shown.request = *request;
+        shown.priority = PriorityShown;
+        job = &Start(std::move(shown));
     }
-    // A cheap picture is waited for whatever it takes; a dear one only briefly, then the paint
-    // shows "Loading..." and the raster's arrival brings the next paint.
-    if (cheap) {
-        job->state->finished.acquire();
-    } else if (!job->state->finished.tryAcquire(1, graceMs)) {
-        job->awaited = true;
-        return false;
-    }
-    job->state->finished.release();
+    if (!Await(*job, cheap, !bursting)) return false;
     const std::uint64_t id = job->id;
-    job->awaited = true;  // taken whatever the window
     Take(*job);
     Forget(id);
     return true;
@@ -284,10 +425,20 @@ void CPictureCache::RunScheduledPreparation() {
     // A step made since then brings its own paint, and with it its own preparation.
     if (!HoldsInList(settings.LoadPicsToMem) || show.Current() != plan.position) return;
     if (plan.shownIndex < 0 || plan.shownIndex >= show.Pictures().Count()) return;
+    // In a burst of steps nothing new is started for the pictures around (the keys go past them);
+    // once the keys pause, the preparation runs in full.
+    const bool burst = bursting && askedAt.isValid() && askedAt.elapsed() < burstMs;
     try {
-        PrepareAhead(plan.shownIndex);
+        PrepareAhead(plan.shownIndex, !burst);
     } catch (...) {
         if (reportError) reportError();
+    }
+    if (burst && !pauseAwaited) {
+        pauseAwaited = true;
+        QTimer::singleShot(burstMs, &context, [this] {
+            pauseAwaited = false;
+            RunScheduledPreparation();
+        });
     }
 }
 
@@ -295,11 +446,11 @@ std::vector<int> CPictureCache::WindowAround(int shownIndex, QSize screen) const
     const int count = show.Pictures().Count();
     const int current = show.Current();
     const int step = PreloadIndex(current, show.Previous(), count) == NextIndex(current, count) ? 1 : -1;
-    int screens = MinScreens;
+    int screens = PreloadScreens;
     if (settings.LoadPicsToMem == MemoryAll) {
         const quint64 screenBytes = std::max<quint64>(1, quint64(screen.width()) * quint64(screen.height()) * 4);
         const quint64 share = ProcMemoryStatus().Query().availPhys / MemoryShare;
-        screens = static_cast<int>(std::clamp<quint64>(share / screenBytes, MinScreens, MaxScreens));
+        screens = static_cast<int>(std::clamp<quint64>(share / screenBytes, PreloadScreens, MaxScreens));
     }
     // The picture on screen, the next one in the direction of travel and the one behind, then two
     // ahead for each one behind.
@@ -320,35 +471,58 @@ std::vector<int> CPictureCache::WindowAround(int shownIndex, QSize screen) const
 }
 
 void CPictureCache::CancelDistantJobs() {
-    std::erase_if(jobs, [this](const Job& job) {
-        if (job.awaited) return false;
-        if (job.index >= 0 && std::find(window.begin(), window.end(), job.index) != window.end()) return false;
-        int queued = Queued;
-        return job.state->phase.compare_exchange_strong(queued, Cancelled);
-    });
+    for (auto job = jobs.begin(); job != jobs.end();) {
+        const bool near =
+            job->awaited || (job->index >= 0 && std::find(window.begin(), window.end(), job->index) != window.end());
+        if (!near && Cancel(*job)) {
+            if (job->ahead && job->started) --aheadRunning;
+            job = jobs.erase(job);
+        } else {
+            ++job;
+        }
+    }
+    LaunchWaiting();
 }
 
-void CPictureCache::PrepareAhead(int shownIndex) {
+void CPictureCache::PrepareAhead(int shownIndex, bool startJobs) {
     const bool preloadNext = settings.LoadPicsToMem == MemoryPreloadNext;
     if (preloadNext) host.SetStatusText(PreloadStatusText, true);
     window = WindowAround(shownIndex, plan.screen);
     CancelDistantJobs();
     for (size_t rank = 0; rank < window.size(); ++rank) {
-        CPictureItem& item = show.Pictures().At(window[rank]);
-        LoadIntoSlot(item);
-        if (!item.inMemory || !plan.drawSizeOf) continue;
-        const std::optional<CPictureImage::RasterRequest> request = item.image.RequestRaster(plan.drawSizeOf(item));
-        if (request && !FindJob(*request)) Start(window[rank], *request, PriorityAhead - int(rank));
+        const int index = window[rank];
+        CPictureItem& item = show.Pictures().At(index);
+        if (!plan.drawSizeOf || !startJobs) break;
+        Job ahead;
+        ahead.index = index;
+        ahead.priority = PriorityAhead - int(rank);
+        ahead.ahead = true;
+        if (!item.inMemory) {
+            // Read on a worker, unless its file is known not to show or it is on its way.
+            if (item.image.Failure() != PictureFailure::None || FindLoad(index, item)) continue;
+            ahead.load = true;
+            ahead.path = item.path;
+            ahead.rotation = item.rotation;
+            ahead.rule = plan.drawSizeOf(item);
+            Start(std::move(ahead));
+            continue;
+        }
+        const std::optional<CPictureImage::RasterRequest> request =
+            item.image.RequestRaster(plan.drawSizeOf(item)(item.image.GetSize()));
+        if (!request || FindJob(*request)) continue;
+        ahead.request = *request;
+        Start(std::move(ahead));
     }
-    // Outside the window: mode 1 frees the pictures, mode 2 keeps their bytes only.
+    // Outside the window: mode 1 frees the pictures (and forgets files that did not show), mode 2
+    // keeps their bytes only.
     for (int i = 0; i < show.Pictures().Count(); ++i) {
         if (std::find(window.begin(), window.end(), i) != window.end()) continue;
         CPictureItem& item = show.Pictures().At(i);
-        if (!item.inMemory) continue;
         if (preloadNext) {
+            if (!item.inMemory && item.image.Failure() == PictureFailure::None) continue;
             item.image.Free();
             item.inMemory = 0;
-        } else {
+        } else if (item.inMemory) {
             item.image.DropRaster();
         }
     }
@@ -358,11 +532,9 @@ void CPictureCache::PrepareAhead(int shownIndex) {
 void CPictureCache::ForgetDecoded() {
     // Work under way was for the old decoding: what has not started is cancelled, what has is
     // dropped when it arrives (its slot is gone).
-    for (Job& job : jobs) {
-        int queued = Queued;
-        job.state->phase.compare_exchange_strong(queued, Cancelled);
-    }
+    for (Job& job : jobs) Cancel(job);
     jobs.clear();
+    aheadRunning = 0;
     window.clear();
     NothingShown();
     for (int i = 0; i < show.Pictures().Count(); ++i) {

@@ -2,6 +2,7 @@
 
 #include "image/picture_image.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QSize>
 #include <QString>
@@ -15,6 +16,7 @@
 
 namespace vantrel {
 
+class CEarlyPicture;
 struct CPictureItem;
 class CSlideShow;
 class CVantrelSettings;
@@ -34,23 +36,31 @@ public:
 //   mode 0: no picture of the list is held; the picture on screen is read for its paint into one
 //           of the cache's own two slots, which keep the last two pictures shown, so a repaint or
 //           a step back decodes nothing;
-//   mode 1: the picture on screen and both its neighbours are held in their slots, with their
-//           screen rasters; every other is freed;
+//   mode 1: the picture on screen, the two after it in the direction of travel and the one behind
+//           it are held in their slots, with their screen rasters; every other is freed (two
+//           ahead, so that a picture whose decode takes longer than the pause between two steps
+//           is still ready when it is reached);
 //   mode 2: every picture is held (the loader reads them all); the screen rasters are kept for a
 //           window of neighbours, more of them ahead in the direction of travel, within a budget
 //           of 8 screens or an eighth of the available memory, whichever is smaller.
 //
 // Rasters are made on a pool of worker threads (one fewer than the cores, so one is left for the
 // window): the picture on screen first, then the neighbours, the one in the direction of travel
-// first. The workers see only shared copies of encoded bytes; every change of a slot happens on
-// the thread that owns the cache. A picture is decoded once: a paint of a picture whose raster is
-// on its way waits for that job, never starts a second. Jobs not yet started for pictures no
-// longer near are cancelled; one already decoding runs out and its raster is taken only if its
-// picture is still wanted.
+// first, a few at a time so that the nearest is ready first. A neighbour not yet held is read from
+// its file on the worker too (its screen size follows from its header there), so the window's
+// thread reads nothing while it steps. The workers see only shared copies of encoded bytes or
+// pictures of their own; every change of a slot happens on the thread that owns the cache. A
+// picture is decoded once: a paint of a picture whose read or raster is on its way waits for that
+// job, never starts a second. Jobs not yet started for pictures no longer near are cancelled (in
+// a burst of steps, those of the pictures stepped over); one already decoding runs out and its
+// raster is taken only if its picture is still wanted.
 class CPictureCache {
 public:
+    // The device size a picture of `natural` pixels (with its turns) is drawn at; runs on a worker,
+    // so it holds copies of all it needs.
+    using SizeRule = std::function<QSize(QSize natural)>;
     // Where an entry's picture will be drawn on the window as it is now: the size of its raster.
-    using DrawSizeOf = std::function<QSize(const CPictureItem&)>;
+    using DrawSizeOf = std::function<SizeRule(const CPictureItem&)>;
 
     CPictureCache(CVantrelSettings& settings, CSlideShow& show, PictureCacheHost& host);
     // Cancels the jobs not started and waits for the ones decoding.
@@ -63,8 +73,9 @@ public:
     int EntryAt(int position) const;
 
     // The picture to draw for the entry at list index `index`, read and turned (not yet decoded to
-    // pixels) as the memory mode keeps it.
-    CPictureImage& PictureFor(int index);
+    // pixels) as the memory mode keeps it. Null while a worker still reads it (memory modes 1 and
+    // 2): then `arrived` is called once it is there.
+    CPictureImage* PictureFor(int index);
     // Before `image` (from PictureFor) is drawn at drawSize: true when it can be drawn now (its
     // raster is ready or cheap to make on this thread), false while its raster is made on a
     // worker; then `arrived` is called once it is ready.
@@ -76,6 +87,13 @@ public:
     void NothingShown();
     // The entry's picture is held with its size known, so its layout is known before its paint.
     bool HeldAhead(int index) const;
+
+    // The start-up's early picture (not owned; it outlives the cache): taken over by the first
+    // paint of a list picture when it is that file, else let go then.
+    void AdoptEarly(CEarlyPicture* picture) { early = picture; }
+    // The window's picture area is known (its first paint): the early picture is decoded at its
+    // size on its own thread.
+    void EarlyDrawSize(const DrawSizeOf& drawSizeOf);
 
     // Lets go of every decoded picture, the list's and the cache's own, so that each is decoded
     // again when it is next painted (after a change in how files are decoded).
@@ -104,39 +122,71 @@ public:
     // decoded at their draw on this thread when no job is making them.
     std::function<void(int index)> decodeHook;
     qint64 inlinePixels = 4'000'000;
-    // How long a paint waits for a raster on its way before it shows "Loading..." instead.
+    // How long a paint waits for a raster on its way before it shows "Loading..." instead. In
+    // memory modes 1 and 2, in a burst of steps (another picture asked for less than burstMs
+    // before), it does not wait, so that the keys are answered at once and no picture stepped over
+    // holds up the last one.
     int graceMs = 150;
+    int burstMs = 300;
+    // Neighbours' jobs running at once; the rest wait their turn in the order they are near.
+    int aheadAtOnce = 3;
 
 private:
     struct JobState;
     struct Job {
         std::uint64_t id = 0;
         int index = -1;  // list index; -1 for a slot of the cache's own
+        // A raster of a picture held, or (a load) the entry's file read, turned and its raster
+        // made at the size the rule gives.
         CPictureImage::RasterRequest request;
+        bool load = false;
+        QString path;
+        int rotation = 0;
+        SizeRule rule;
         std::shared_ptr<JobState> state;
+        int priority = 0;
         bool awaited = false;  // a paint showed "Loading..." for it
+        bool ahead = false;    // a neighbour's
+        bool started = false;  // handed to the pool (a neighbour's may wait its turn)
     };
     Job* FindJob(const CPictureImage::RasterRequest& request);
-    Job& Start(int index, const CPictureImage::RasterRequest& request, int priority);
+    Job* FindLoad(int index, const CPictureItem& item);
+    Job& Start(Job job);
+    void Launch(Job& job);
+    // Hands the waiting neighbours' jobs to the pool while fewer than aheadAtOnce run.
+    void LaunchWaiting();
     // Hands a finished job's raster to its slot if it is still wanted.
     void Deliver(std::uint64_t id);
     bool Take(Job& job);
     void Forget(std::uint64_t id);
+    // Cancels a job that has not started; false when it runs or ran.
+    static bool Cancel(Job& job);
+    // A paint asks for entry `index`: when it is another one than before, whether the step came in a
+    // burst, and the jobs of the pictures asked for before that have not started are cancelled
+    // (they were stepped over).
+    void NoteAsked(int index);
+    // Waits for the job as a paint may; true when it is done.
+    bool Await(Job& job, bool cheap, bool mayWait);
     // Cancels the queued jobs of entries outside the window (and those of no entry).
     void CancelDistantJobs();
     // The picture's slot of a job: the entry's own or one of the cache's.
     CPictureImage* SlotOf(const Job& job);
 
+    // The early picture when it is the item's file unturned; it is let go either way.
+    std::unique_ptr<CPictureImage> TakeEarly(const CPictureItem& item);
     // Memory mode 0: the picture shown, from an earlier paint when it is the same file unchanged.
     CPictureImage& RecentPicture(const CPictureItem& item);
     void RunScheduledPreparation();
     // Memory modes 1 and 2: the window of neighbours after a paint of shownIndex.
     std::vector<int> WindowAround(int shownIndex, QSize screen) const;
-    void PrepareAhead(int shownIndex);
+    // Sets the window and frees what lies outside it; with startJobs the window's reads and
+    // rasters are started.
+    void PrepareAhead(int shownIndex, bool startJobs);
 
     CVantrelSettings& settings;
     CSlideShow& show;
     PictureCacheHost& host;
+    CEarlyPicture* early = nullptr;
 
     // The preparation asked for by the last paint, run once that paint is over.
     struct Plan {
@@ -166,6 +216,12 @@ private:
     int evictedDecodes = 0;
 
     std::vector<Job> jobs;
+    int aheadRunning = 0;
+    // The picture a paint asked for last, and when.
+    int lastAsked = -1;
+    QElapsedTimer askedAt;
+    bool bursting = false;      // that ask came in a burst of steps
+    bool pauseAwaited = false;  // a preparation waits for the keys to pause
     std::uint64_t nextJob = 1;
     int jobsStarted = 0;
     std::atomic<int> decodesRun{0};

@@ -140,6 +140,8 @@ void CPictureView::Paint(QPainter& qp, const PaintFrame& frame) {
     if (index < 0 || index >= count) {
         if (erasePending) OnEraseBkgnd(qp, frame);
         cache.NothingShown();
+        // The picture area is known now: the start-up's early picture can be decoded at its size.
+        cache.EarlyDrawSize(DrawSizeFunction(k, frame));
         DrawStartPicture(qp, k, area);
         return;
     }
@@ -147,36 +149,45 @@ void CPictureView::Paint(QPainter& qp, const PaintFrame& frame) {
     painter.DrawLoadingText(qp, k, LoadingText, area);
     if (!frame.repeat) host.PlaySlideSound();
     CPictureItem& item = show.Pictures().At(index);
-    CPictureImage& image = cache.PictureFor(index);
-    // After the read: the facts form names the picture's size and when it was taken.
-    host.SetStatusText(StatusLineText(settings.ShowFileState, show.Current() + 1, count, item, &image), false);
-    const Rect r = LayOut(item, image, k, frame);
+    // Null while a worker still reads it: nothing to lay out yet.
+    CPictureImage* const held = cache.PictureFor(index);
+    CPictureImage& image = held ? *held : pendingImage;
+    // Once per paint, after the read (the facts form names the picture's size and when it was
+    // taken) and the draw (a picture that cannot be shown says why instead).
+    const auto setStatus = [&] {
+        host.SetStatusText(image.Failure() != PictureFailure::None
+                               ? CannotShowText(show.Current() + 1, count, item, image.Failure())
+                               : StatusLineText(settings.ShowFileState, show.Current() + 1, count, item, &image),
+                           false);
+    };
+    const Rect r = held ? LayOut(item, image, k, frame) : Rect{};
     CPicturePainter::Drawn drawn;
-    if (frame.animationFrame && frame.animationIndex == index && !frame.animationFrame->isNull()) {
+    if (held && frame.animationFrame && frame.animationIndex == index && !frame.animationFrame->isNull()) {
         DrawAnimationFrame(qp, *frame.animationFrame, item.rotation, r, k);
         drawn.opaque = false;
-    } else if (cache.Prepare(index, image,
-                             CPictureImage::DeviceSize(QSize(r.Width(), r.Height()), frame.devicePixelRatio))) {
+    } else if (held && cache.Prepare(index, image,
+                                     CPictureImage::DeviceSize(QSize(r.Width(), r.Height()), frame.devicePixelRatio))) {
         drawn = painter.DrawPicture(qp, {&image, r}, k, client, area, erasePending);
         if (drawn.needsFullPaint) host.InvalidateWindow();
     } else if (!settings.ShowLoadingText && settings.UseOptBkgndPaint && start.before.index >= 0) {
-        // The raster is made on a worker, a picture is on screen and nothing asks for a text
+        // The picture is read or its raster made on a worker, a picture is on screen and nothing asks for a text
         // meanwhile: nothing is drawn, so the window keeps the last picture until the raster's arrival
         // repaints it in full. What is on screen is then not known to the planner.
+        setStatus();
         cache.Shown(index, CPictureImage::DeviceSize(QSize(k.Width(), k.Height()), frame.devicePixelRatio),
                     DrawSizeFunction(k, frame));
         return;
     } else {
-        // The raster is made on a worker: the background and "Loading..." until it arrives.
+        // The picture is read or its raster made on a worker: the background and "Loading..." until it
+        // arrives.
         painter.FillPictureArea(qp, k);
         painter.DrawLoadingText(qp, k, LoadingText, area);
         drawn.opaque = false;
     }
     // A picture that cannot be shown leaves the background and says why on the status line.
-    if (image.Failure() != PictureFailure::None)
-        host.SetStatusText(CannotShowText(show.Current() + 1, count, item, image.Failure()), false);
+    setStatus();
     // Memory mode 0 keeps where the picture was drawn (the natural-size view keeps its own).
-    if (!naturalSize && settings.LoadPicsToMem != 1 && settings.LoadPicsToMem != 2) item.panRect = r;
+    if (held && !naturalSize && settings.LoadPicsToMem != 1 && settings.LoadPicsToMem != 2) item.panRect = r;
     const auto box = painter.DrawCaption(qp, k, area, item);
 
     PaintedPicture now;
@@ -220,24 +231,47 @@ Rect CPictureView::LayOut(CPictureItem& item, const CPictureImage& image, const 
 }
 
 CPictureCache::DrawSizeOf CPictureView::DrawSizeFunction(const Rect& k, const PaintFrame& frame) const {
-    return [this, k, frame](const CPictureItem& next) {
-        const Rect planned = PlannedRect(next, k, frame);
-        return CPictureImage::DeviceSize(QSize(planned.Width(), planned.Height()), frame.devicePixelRatio);
+    return [this, k, frame](const CPictureItem& next) -> CPictureCache::SizeRule {
+        // Copies only: the rule runs on a worker.
+        const PlannedLayout plan = PlanFor(next, k, frame);
+        const qreal ratio = frame.devicePixelRatio;
+        return [plan, ratio](QSize natural) {
+            const Rect r = PlannedRect(plan, natural);
+            return CPictureImage::DeviceSize(QSize(r.Width(), r.Height()), ratio);
+        };
     };
 }
 
+CPictureView::PlannedLayout CPictureView::PlanFor(const CPictureItem& item, const Rect& k,
+                                                  const PaintFrame& frame) const {
+    PlannedLayout plan;
+    plan.k = k;
+    plan.devicePixelRatio = frame.devicePixelRatio;
+    plan.dpiX = frame.dpiX;
+    plan.dpiY = frame.dpiY;
+    plan.stretch = settings.StretchPics != 0;
+    plan.naturalSize = naturalSize;
+    if (naturalSize && naturalPan.item == &item && naturalPan.k == k) plan.naturalAt = naturalPan.at;
+    plan.zoom = item.zoom;
+    plan.panValid = item.panValid != 0;
+    plan.panRect = item.panRect;
+    return plan;
+}
+
 Rect CPictureView::PlannedRect(const CPictureItem& item, const Rect& k, const PaintFrame& frame) const {
-    const QSize size = LogicalSize(item.image, frame);
+    return PlannedRect(PlanFor(item, k, frame), item.image.GetSize());
+}
+
+Rect CPictureView::PlannedRect(const PlannedLayout& plan, QSize natural) {
+    const qreal ratio = plan.devicePixelRatio > 0 ? plan.devicePixelRatio : 1;
+    const QSize size = ratio == 1 ? natural : QSize(qRound(natural.width() / ratio), qRound(natural.height() / ratio));
     const int w = size.width();
     const int h = size.height();
-    if (naturalSize) {
-        const bool panned = naturalPan.item == &item && naturalPan.k == k;
-        return panned ? naturalPan.at : NaturalLayout(w, h, k);
-    }
-    const PictureLayout layout = LayoutPicture(w, h, k, settings.StretchPics != 0);
-    const Rect r = ApplyZoom(layout.rect, w, h, item.zoom, frame.dpiX, frame.dpiY);
+    if (plan.naturalSize) return plan.naturalAt ? *plan.naturalAt : NaturalLayout(w, h, plan.k);
+    const PictureLayout layout = LayoutPicture(w, h, plan.k, plan.stretch);
+    const Rect r = ApplyZoom(layout.rect, w, h, plan.zoom, plan.dpiX, plan.dpiY);
     if (layout.natural) return r;
-    return ApplyPan(r, k, {false, {}, {}, item.zoom, item.panValid != 0, item.panRect}).rect;
+    return ApplyPan(r, plan.k, {false, {}, {}, plan.zoom, plan.panValid, plan.panRect}).rect;
 }
 
 void CPictureView::DrawAnimationFrame(QPainter& qp, const QImage& animationFrame, int quarterTurns, const Rect& r,

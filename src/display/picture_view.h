@@ -133,8 +133,24 @@ private:
     // Where the entry's picture goes in K: laid out, zoomed and panned by the frame's drag (kept in
     // the item).
     Rect LayOut(CPictureItem& item, const CPictureImage& image, const Rect& k, const PaintFrame& frame);
+    // What lays out a picture before it is drawn, copied so that a worker can use it.
+    struct PlannedLayout {
+        Rect k;
+        qreal devicePixelRatio = 1;
+        int dpiX = 96;
+        int dpiY = 96;
+        bool stretch = false;
+        bool naturalSize = false;
+        std::optional<Rect> naturalAt;  // where the natural-size view has the picture
+        int zoom = 0;
+        bool panValid = false;
+        Rect panRect;
+    };
+    PlannedLayout PlanFor(const CPictureItem& item, const Rect& k, const PaintFrame& frame) const;
     // Where the entry's picture will be drawn in K without a drag.
     Rect PlannedRect(const CPictureItem& item, const Rect& k, const PaintFrame& frame) const;
+    // The same for a picture of `natural` pixels (with its turns).
+    static Rect PlannedRect(const PlannedLayout& plan, QSize natural);
     // The device size of each entry's raster in this frame's picture area K.
     CPictureCache::DrawSizeOf DrawSizeFunction(const Rect& k, const PaintFrame& frame) const;
     // The picture's size in the logical pixels of the frame: one picture pixel per device pixel.
@@ -153,6 +169,8 @@ private:
     Prompts& prompts;
     QWidget* messageOwner;
     CPictureCache cache;
+    // Stands for a picture a worker still reads: nothing held.
+    CPictureImage pendingImage;
     CRepaintPlanner planner;
     CPicturePainter painter;
     bool errorPending = false;

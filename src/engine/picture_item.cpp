@@ -7,7 +7,7 @@ void CPictureItem::Rotate() {
     if (inMemory) image.RotateFlip(Rotate90FlipNone);
 }
 
-bool CPictureItem::LoadTurned(CPictureImage& into) const {
+bool CPictureItem::LoadTurned(const QString& path, int rotation, CPictureImage& into) {
     if (!into.LoadFromFile(path)) return false;
     // Four turns are none, so a stored rotation counts modulo 4 (a damaged file may hold any number).
     const int turns = rotation > 0 ? rotation % 4 : 0;

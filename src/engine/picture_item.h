@@ -34,7 +34,9 @@ struct CPictureItem {
     void Rotate();
     // Reads the picture's file into `into` and turns it by `rotation`: the one way a picture is
     // decoded for showing. False when the file does not decode (nothing is held then).
-    bool LoadTurned(CPictureImage& into) const;
+    bool LoadTurned(CPictureImage& into) const { return LoadTurned(path, rotation, into); }
+    // The same for a file and a rotation (safe on any thread, with `into` its own).
+    static bool LoadTurned(const QString& path, int rotation, CPictureImage& into);
     // The same into the item's own slot; inMemory follows the result.
     bool LoadImage();
     void ZoomIn();

@@ -40,6 +40,21 @@ void CPictureImage::Free() {
     rasters.Clear();
 }
 
+void CPictureImage::TakeFrom(CPictureImage& other) {
+    if (&other == this) return;
+    Free();
+    decoded = std::move(other.decoded);
+    rasters = std::move(other.rasters);
+    decodes += std::exchange(other.decodes, 0);
+    failure = std::exchange(other.failure, PictureFailure::None);
+    width = std::exchange(other.width, 0);
+    height = std::exchange(other.height, 0);
+    metadataSize = std::exchange(other.metadataSize, 0);
+    sourcePath = std::move(other.sourcePath);
+    dateTaken = std::move(other.dateTaken);
+    other.Free();
+}
+
 void CPictureImage::Release() {
     if (decoded) rasters.Recycle(std::move(decoded->raster));
     decoded.reset();
@@ -53,9 +68,12 @@ qsizetype CPictureImage::HeldBytes() const { return decoded ? decoded->bytes.siz
 bool CPictureImage::Hold(QByteArray bytes) {
     const PictureFormat format =
         DetectPictureFormat(QByteArrayView(bytes).first(qMin(bytes.size(), kFormatSniffBytes)));
+    // One reading of the Exif block serves the orientation, the property size and the date.
+    ExifFacts exif = ReadExifFacts(bytes, format);
     // Upright by the picture's stored orientation (when that is applied): every size and raster
     // above this one sees the picture standing as it was taken.
-    const PictureDecoder* decoder = UprightDecoder(bytes, format);
+    const PictureDecoder* decoder =
+        UprightDecoder(format, format == PictureFormat::Tiff ? StoredOrientation(bytes, format) : exif.orientation);
     if (!decoder) {
         // A known format without its reader (a library left out of this build) is unsupported.
         failure = bytes.isEmpty()                 ? PictureFailure::Truncated
@@ -68,7 +86,6 @@ bool CPictureImage::Hold(QByteArray bytes) {
         failure = decoder->ExplainFailure(bytes, {});
         return false;
     }
-    ExifFacts exif = ReadExifFacts(bytes, format);
     metadataSize = exif.propertySize;
     dateTaken = std::move(exif.dateTaken);
     decoded = std::make_unique<Decoded>();

@@ -50,6 +50,9 @@ public:
     bool LoadFromResource(int id, const QString& type);
     // Releases the picture and every raster; the sizes become 0, sourcePath stays.
     void Free();
+    // Takes over everything `other` holds (its picture, raster, facts and failure), freeing what
+    // this one held; `other` is left free. Its decodes count as this one's.
+    void TakeFrom(CPictureImage& other);
     // Turns the held picture and its stored size with it (nothing when none is held).
     void RotateFlip(RotateFlipType type);
     // The held picture's size with its turns; (0, 0) when none is held.

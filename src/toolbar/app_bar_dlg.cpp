@@ -4,7 +4,6 @@
 #include "platform/resource_ids.h"
 #include "toolbar/app_bar_codes.h"
 #include "toolbar/app_bar_notify_target.h"
-#include "widgets/about_dlg.h"
 #include "widgets/hover_color.h"
 #include "widgets/icon_button.h"
 #include "widgets/num_edit.h"
@@ -466,12 +465,9 @@ bool CAppBarDlg::PreTranslateKey(const QKeyEvent& event) {
         case KeyAction::Load: Notify(ABC_LOAD, 0); break;
         case KeyAction::Options: Notify(ABC_OPTIONS, 0); break;
         case KeyAction::ToggleAutoHide: Notify(ABC_TOGGLE_AUTOHIDE, 0); break;
-        case KeyAction::About: {
-            // Owned by the bar, so the window manager keeps the box above the bar and the main window.
-            CAboutDlg about(platform.desktop, this);
-            platform.prompts.Exec(about);
+        case KeyAction::About:
+            if (notifyTarget) notifyTarget->OnAboutKey();
             break;
-        }
     }
     return true;
 }
@@ -492,18 +488,10 @@ void CAppBarDlg::keyPressEvent(QKeyEvent* event) {
 }
 
 void CAppBarDlg::wheelEvent(QWheelEvent* event) {
-    const QPoint delta = event->angleDelta();
-    // A sideways wheel does not step; fine-grained wheels step once per notch's worth of turning.
-    if (delta.y() == 0 && delta.x() != 0) return QWidget::wheelEvent(event);
-    int steps = delta.y();
-    if (steps != 0 && std::abs(steps) < QWheelEvent::DefaultDeltasPerStep) {
-        wheelRemainder += steps;
-        if (std::abs(wheelRemainder) < QWheelEvent::DefaultDeltasPerStep) return QWidget::wheelEvent(event);
-        steps = wheelRemainder;
-        wheelRemainder = 0;
-    }
+    const WheelStep step = wheel.Turn(event->angleDelta());
+    if (step == WheelStep::None) return QWidget::wheelEvent(event);
     const QPointer<CAppBarDlg> alive(this);
-    Notify(steps <= 0 ? ABC_NEXT : ABC_PREVIOUS, 0);
+    Notify(step == WheelStep::Forward ? ABC_NEXT : ABC_PREVIOUS, 0);
     if (alive) QWidget::wheelEvent(event);
 }
 

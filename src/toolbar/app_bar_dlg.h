@@ -3,6 +3,7 @@
 #include "platform/app_bar_shell.h"
 #include "platform/platform.h"
 #include "toolbar/app_bar.h"
+#include "toolbar/wheel_notches.h"
 
 #include <QCursor>
 #include <QHash>
@@ -165,7 +166,7 @@ private:
     QProgressBar* progress = nullptr;
     int progressMax = 0;
     int progressPos = 0;
-    int wheelRemainder = 0;  // fine wheel steps not yet adding up to one notch
+    WheelNotches wheel;
     std::optional<QCursor> zoomCursor;
 };
 

@@ -9,6 +9,8 @@ class AppBarNotifyTarget {
 public:
     // A command of the toolbar: its code (AppBarCode) and value; called synchronously.
     virtual int OnAppBarCallback(int code, int value) = 0;
+    // F1 on the toolbar: the about box, owned by the toolbar so that it stands above it.
+    virtual void OnAboutKey() = 0;
     // The pointer moved over the toolbar: show it again if it was hidden for inactivity.
     virtual void ShowPointer() = 0;
     // The keyboard focus goes back to the target window.

@@ -169,7 +169,10 @@ TEST(Repaint, StepsLeaveTheScreenAsAFullPaint) {
             item->placement = p.placement;
             w.slideShow.Pictures().Append(std::move(item));
         }
-        const auto settle = [] {
+        // The events, and the neighbours' reads and decodes on the cache's workers.
+        const auto settle = [&w] {
+            for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+            EXPECT_TRUE(test::WaitUntil([&w] { return !w.pictureView.Cache().IsBusy(); }));
             for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
         };
         w.OnAppBarCallback(ABC_NEXT, 0);

@@ -61,44 +61,49 @@ TEST(KeyMap, MapsTheKeysOfTheMainWindow) {
     struct Row {
         int key;
         Qt::KeyboardModifiers modifiers;
-        std::optional<KeyCommand> expected;
+        std::optional<CommandCall> expected;
     };
-    const auto code = [](int c) { return std::optional<KeyCommand>(KeyCommand{KeyAction::Code, c}); };
-    const auto action = [](KeyAction a) { return std::optional<KeyCommand>(KeyCommand{a, 0}); };
+    const auto call = [](Command c, int argument = 0) { return std::optional<CommandCall>(CommandCall{c, argument}); };
+    using C = Command;
     const Row rows[] = {
-        {Qt::Key_Backspace, Qt::NoModifier, code(ABC_PREVIOUS)},
-        {Qt::Key_4, Qt::KeypadModifier, code(ABC_PREVIOUS)},
+        {Qt::Key_Backspace, Qt::NoModifier, call(C::Previous)},
+        {Qt::Key_4, Qt::KeypadModifier, call(C::Previous)},
         {Qt::Key_4, Qt::NoModifier, std::nullopt},  // the main keyboard's digits are not mapped
-        {Qt::Key_Return, Qt::NoModifier, action(KeyAction::RunOrStop)},
-        {Qt::Key_Enter, Qt::KeypadModifier, action(KeyAction::RunOrStop)},
-        {Qt::Key_Escape, Qt::NoModifier, action(KeyAction::ViewToggle)},
-        {Qt::Key_PageDown, Qt::NoModifier, code(ABC_ROTATE)},
-        {Qt::Key_Slash, Qt::KeypadModifier, code(ABC_ROTATE)},
-        {Qt::Key_8, Qt::KeypadModifier, action(KeyAction::SpeedUp)},
-        {Qt::Key_3, Qt::KeypadModifier, action(KeyAction::SpeedDown)},
-        {Qt::Key_Plus, Qt::KeypadModifier, code(ABC_ZOOM_IN)},
-        {Qt::Key_Minus, Qt::KeypadModifier, code(ABC_ZOOM_OUT)},
-        {Qt::Key_L, Qt::ControlModifier, code(ABC_LOAD)},
-        {Qt::Key_F3, Qt::ControlModifier, code(ABC_FIND)},
-        {Qt::Key_F4, Qt::NoModifier, code(ABC_TOGGLE_AUTOHIDE)},
-        {Qt::Key_F4, Qt::AltModifier, action(KeyAction::Exit)},
+        {Qt::Key_Return, Qt::NoModifier, call(C::RunOrStop)},
+        {Qt::Key_Enter, Qt::KeypadModifier, call(C::RunOrStop)},
+        {Qt::Key_Escape, Qt::NoModifier, call(C::ViewToggle)},
+        {Qt::Key_Space, Qt::NoModifier, call(C::Next)},
+        {Qt::Key_Space, Qt::ShiftModifier | Qt::ControlModifier, call(C::Previous)},
+        {Qt::Key_PageDown, Qt::NoModifier, call(C::Rotate)},
+        {Qt::Key_Slash, Qt::KeypadModifier, call(C::Rotate)},
+        {Qt::Key_8, Qt::KeypadModifier, call(C::SpeedStep, 1)},
+        {Qt::Key_3, Qt::KeypadModifier, call(C::SpeedStep, -1)},
+        {Qt::Key_Plus, Qt::KeypadModifier, call(C::ZoomIn)},
+        {Qt::Key_Minus, Qt::KeypadModifier, call(C::ZoomOut)},
+        {Qt::Key_L, Qt::ControlModifier, call(C::Load)},
+        {Qt::Key_F3, Qt::ControlModifier, call(C::Find)},
+        {Qt::Key_F4, Qt::NoModifier, call(C::ToggleAutoHide)},
+        {Qt::Key_F4, Qt::AltModifier, call(C::Exit)},
+        {Qt::Key_F4, Qt::AltModifier | Qt::ShiftModifier, call(C::Exit)},
         {Qt::Key_R, Qt::AltModifier, std::nullopt},
-        {Qt::Key_F1, Qt::NoModifier, action(KeyAction::About)},
-        {Qt::Key_Q, Qt::NoModifier, code(ABC_EXIT)},
-        {Qt::Key_Home, Qt::NoModifier, action(KeyAction::First)},
-        {Qt::Key_End, Qt::NoModifier, action(KeyAction::Last)},
-        {Qt::Key_R, Qt::NoModifier, code(ABC_ROTATE)},
-        {Qt::Key_R, Qt::ShiftModifier, action(KeyAction::RotateBack)},
-        {Qt::Key_R, Qt::ShiftModifier | Qt::ControlModifier, action(KeyAction::RotateBack)},
-        {Qt::Key_1, Qt::NoModifier, action(KeyAction::NaturalSize)},
+        {Qt::Key_Space, Qt::AltModifier, std::nullopt},
+        {Qt::Key_F1, Qt::NoModifier, call(C::About)},
+        {Qt::Key_Q, Qt::NoModifier, call(C::Quit)},
+        {Qt::Key_Home, Qt::NoModifier, call(C::First)},
+        {Qt::Key_End, Qt::NoModifier, call(C::Last)},
+        {Qt::Key_R, Qt::NoModifier, call(C::Rotate)},
+        {Qt::Key_R, Qt::ShiftModifier, call(C::RotateBack)},
+        {Qt::Key_R, Qt::ShiftModifier | Qt::ControlModifier, call(C::RotateBack)},
+        {Qt::Key_R, Qt::ShiftModifier | Qt::KeypadModifier, std::nullopt},
+        {Qt::Key_1, Qt::NoModifier, call(C::NaturalSize)},
         {Qt::Key_1, Qt::KeypadModifier, std::nullopt},
     };
     for (const Row& row : rows) {
         const auto found = LookupKey(row.key, row.modifiers);
         ASSERT_EQ(found.has_value(), row.expected.has_value()) << row.key;
         if (found) {
-            EXPECT_EQ(found->action, row.expected->action) << row.key;
-            EXPECT_EQ(found->code, row.expected->code) << row.key;
+            EXPECT_EQ(static_cast<int>(found->command), static_cast<int>(row.expected->command)) << row.key;
+            EXPECT_EQ(found->argument, row.expected->argument) << row.key;
         }
     }
 }

@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -90,6 +91,20 @@ TEST(StartUp, ShowsTheStartPictureCentredOnBlackBelowTheToolbarAndRunsTheTimer) 
     // With an empty list the running show stops at the first advance: the timer is live.
     EXPECT_FALSE(window.slideShow.IsShowStopped());
     EXPECT_TRUE(test::WaitUntil([&] { return window.slideShow.IsShowStopped(); }, 5000));
+}
+
+// The show a folder on the command line starts moves to its first picture as soon as the window
+// is up: the first tick is not a timer period away.
+TEST(StartUp, AFolderOnTheCommandLineShowsItsFirstPictureAtOnce) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(test::WritePicture(dir.filePath("a.png"), 8, 8));
+    ASSERT_TRUE(test::WritePicture(dir.filePath("b.png"), 8, 8));
+    StartedWindow started({{"ShowLoadOnStart", 0}, {"SlideSecInterva", 60}}, {dir.path()});
+    CVantrelDlg& window = *started.window;
+    ASSERT_EQ(window.slideShow.Pictures().Count(), 2);
+    EXPECT_FALSE(window.slideShow.IsShowStopped());
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(window.slideShow.Current(), 0);
 }
 
 TEST(StartUp, TheToolbarIsTheWindowsTransientAndAStoredAutoHideStartsAsAStripThePointerOpens) {

@@ -1,4 +1,5 @@
 #include "display/decoders/orientation.h"
+#include "display/decoders/exif_metadata.h"
 #include "display/ole_picture.h"
 #include "image/picture_image.h"
 
@@ -79,7 +80,7 @@ TEST_F(OrientationTest, SwitchedOffThePicturesShowAsStored) {
 
 TEST(StoredOrientation, BrokenBlocksReadAsUpright) {
     const QByteArray good = test::ExifOrientationBlock(6, false);
-    ASSERT_EQ(TiffOrientation(good), 6);
+    ASSERT_EQ(ExifBlockOrientation(good), 6);
     QByteArray farDirectory = good;
     farDirectory[4] = char(0x7f);  // the directory lies past the end
     QByteArray manyEntries = good;
@@ -89,7 +90,7 @@ TEST(StoredOrientation, BrokenBlocksReadAsUpright) {
     notShort[12] = char(4);  // LONG
     QByteArray outOfRange = test::ExifOrientationBlock(9, true);
     for (const QByteArray& block : {good.left(20), farDirectory, manyEntries, notShort, outOfRange, QByteArray()})
-        EXPECT_EQ(TiffOrientation(block), 1) << block.toHex().toStdString();
+        EXPECT_EQ(ExifBlockOrientation(block), 1) << block.toHex().toStdString();
     // A segment length past the end of a JPEG stops the walk.
     EXPECT_EQ(StoredOrientation(QByteArray("\xff\xd8\xff\xe1\xff\xff", 6), PictureFormat::Jpeg), 1);
 }

@@ -1,3 +1,4 @@
+#include "display/early_picture.h"
 #include "display/picture_cache.h"
 #include "display/picture_view.h"
 
@@ -12,6 +13,7 @@
 #include "support/test_platform.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
@@ -23,7 +25,9 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <stdexcept>
+#include <vector>
 
 namespace vantrel {
 
@@ -45,7 +49,10 @@ public:
     void SetStatusText(const QString& text, bool append) override {
         if (failStatus) throw std::runtime_error("status line");
         status = append ? status + text : text;
-        if (!append) saved = text;
+        if (!append) {
+            saved = text;
+            ++replacements;
+        }
         statusLog.push_back(status);
     }
     void RestoreStatusText() override { status = saved; }
@@ -60,6 +67,7 @@ public:
     int toolbarHeight = 0;
     bool failStatus = false;
     QString status, saved;
+    int replacements = 0;  // status texts set (not appended)
     std::vector<QString> statusLog;
     int sounds = 0;
     bool paintingDuringSound = false;
@@ -77,6 +85,8 @@ protected:
         settings.StretchPics = 0;
         settings.LoadPicsToMem = 0;
         host.painter = &painter;
+        // Paints come back to back here; only the burst's own test counts them as a burst.
+        painter.Cache().burstMs = 0;
     }
     // A test that failed with decodes held lets them go before the cache waits for them.
     ~PicturePainterTest() override { gate.release(1000); }
@@ -122,15 +132,21 @@ protected:
         return path;
     }
 
-    // Paints over what the window showed before; in memory mode 1 the preload the paint left for
-    // after it then runs, as the window's event loop runs it.
+    // Paints over what the window showed before; in memory modes 1 and 2 the preparation the paint
+    // left for after it then runs, as the window's event loop runs it, and (unless `settle` is off)
+    // its reads and decodes are waited for.
     QImage Paint(const PaintFrame& frame, const QColor& before = Stale) {
         canvas.fill(before);
         {
             QPainter p(&canvas);
             painter.OnPaint(p, frame);
         }
-        if (settings.LoadPicsToMem == 1) QCoreApplication::sendPostedEvents();
+        if (settings.LoadPicsToMem == 1 || settings.LoadPicsToMem == 2) {
+            QCoreApplication::sendPostedEvents();
+            if (settle) {
+                EXPECT_TRUE(test::WaitUntil([&] { return !painter.Cache().IsBusy(); }));
+            }
+        }
         return canvas;
     }
     QImage Paint() { return Paint(Frame()); }
@@ -140,6 +156,7 @@ protected:
     // Every raster is made on a worker, each decode waiting at `gate` (counted in `entered`),
     // and a paint does not wait for one.
     void GateDecodes(CPictureCache& cache) {
+        settle = false;
         cache.inlinePixels = 0;
         cache.graceMs = 0;
         cache.decodeHook = [this](int) {
@@ -149,6 +166,7 @@ protected:
     }
     QSemaphore gate;
     std::atomic<int> entered{0};
+    bool settle = true;
 
     int InMemoryCount() const {
         int held = 0;
@@ -396,8 +414,8 @@ TEST_F(PicturePainterTest, StretchedPictureFillsTheWidth) {
 }
 
 // A picture that cannot be shown leaves the background, also where the window showed something
-// before (a header that reads but pixels that do not), and the status line says why, in every
-// memory mode.
+// before (a header that reads but pixels that do not), and the status line says why (set once), in
+// every memory mode.
 TEST_F(PicturePainterTest, UndecodablePictureLeavesTheBackgroundAndSaysWhy) {
     QImage noise(64, 64, QImage::Format_RGB32);
     for (int y = 0; y < 64; ++y)
@@ -420,7 +438,9 @@ TEST_F(PicturePainterTest, UndecodablePictureLeavesTheBackgroundAndSaysWhy) {
                 settings.LoadPicsToMem = mode;
                 settings.StretchPics = stretch;
                 settings.ShowFileState = 1;
+                const int replacements = host.replacements;
                 Paint();
+                EXPECT_EQ(host.replacements - replacements, 1) << "the status line is set once a paint";
                 EXPECT_EQ(At(100, 50), Background);
                 EXPECT_EQ(At(0, 0), Background);
                 EXPECT_EQ(host.status, QStringLiteral("1 of 1      Cannot show %1: %2").arg(c.name, c.why));
@@ -566,7 +586,7 @@ TEST_F(PicturePainterTest, CaptionInTheBottomRowOrNowhere) {
 // Walks a list of five in display order, forward and over the end, in preload mode.
 class PreloadWalkTest : public PicturePainterTest, public ::testing::WithParamInterface<bool> {};
 
-TEST_P(PreloadWalkTest, NextPictureHeldAndAtMostThree) {
+TEST_P(PreloadWalkTest, NextTwoPicturesHeldAndAtMostFour) {
     const bool reversed = GetParam();
     settings.LoadPicsToMem = 1;
     settings.SortType = reversed ? 1 : 0;
@@ -583,9 +603,11 @@ TEST_P(PreloadWalkTest, NextPictureHeldAndAtMostThree) {
         show.SetCurrent(show.Current() + 1 == count ? 0 : show.Current() + 1);
         Paint();
         const int next = show.Current() + 1 == count ? 0 : show.Current() + 1;
+        const int afterNext = next + 1 == count ? 0 : next + 1;
         EXPECT_TRUE(show.Pictures().At(indexAt(show.Current())).inMemory) << "position " << show.Current();
         EXPECT_TRUE(show.Pictures().At(indexAt(next)).inMemory) << "position " << show.Current();
-        EXPECT_LE(InMemoryCount(), 3) << "position " << show.Current();
+        EXPECT_TRUE(show.Pictures().At(indexAt(afterNext)).inMemory) << "position " << show.Current();
+        EXPECT_LE(InMemoryCount(), 4) << "position " << show.Current();
         ASSERT_GE(host.statusLog.size(), 2u);
         EXPECT_EQ(host.statusLog.back(), host.saved + QStringLiteral("    Loading next to mem... "));
         EXPECT_EQ(host.status, host.saved);
@@ -594,7 +616,7 @@ TEST_P(PreloadWalkTest, NextPictureHeldAndAtMostThree) {
 
 INSTANTIATE_TEST_SUITE_P(ListOrderAndSorted, PreloadWalkTest, ::testing::Bool());
 
-TEST_F(PicturePainterTest, LastToFirstPreloadsTheSecond) {
+TEST_F(PicturePainterTest, LastToFirstPreloadsTheSecondAndThird) {
     settings.LoadPicsToMem = 1;
     // All held beforehand, as added pictures are.
     for (int i = 0; i < 5; ++i) {
@@ -607,7 +629,7 @@ TEST_F(PicturePainterTest, LastToFirstPreloadsTheSecond) {
     show.SetPrevious(4);
     show.SetCurrent(0);
     Paint();
-    const bool expected[] = {true, true, false, false, true};
+    const bool expected[] = {true, true, true, false, true};
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(show.Pictures().At(i).inMemory != 0, expected[i]) << i;
         EXPECT_EQ(show.Pictures().At(i).image.IsLoaded(), expected[i]) << i;
@@ -645,14 +667,15 @@ TEST_F(PicturePainterTest, PreloadMakesTheNextRasterAtItsDrawnSize) {
     }
 }
 
-// A step made while the worker may still decode the picture shows it all the same; a slot that
-// changed meanwhile does not take the stale raster.
+// A step made while the worker may still read or decode the picture shows it all the same; an
+// entry that turned meanwhile does not take the stale picture.
 TEST_F(PicturePainterTest, StepDuringThePreloadAndAStaleRaster) {
     settings.LoadPicsToMem = 1;
+    settle = false;
     AddPicture("first.png", 400, 200, Qt::red);
     CPictureItem& next = AddPicture("next.png", 400, 200, Qt::green);
     AddPicture("third.png", 400, 200, Qt::blue);
-    // The third picture's raster is held back until the picture has turned.
+    // The third picture's read is held back until the picture has turned.
     QSemaphore gate;
     painter.Cache().decodeHook = [&](int index) {
         if (index == 2) gate.tryAcquire(1, 10000);
@@ -665,13 +688,14 @@ TEST_F(PicturePainterTest, StepDuringThePreloadAndAStaleRaster) {
     EXPECT_EQ(next.image.DecodeCount(), 1);
     EXPECT_EQ(At(100, 50), QColor(Qt::green));
 
-    // The third picture's raster is on its way; the picture is turned before it arrives.
+    // The third picture is read on a worker; the entry is turned before it arrives.
     CPictureItem& third = show.Pictures().At(2);
-    ASSERT_TRUE(third.inMemory);
+    ASSERT_FALSE(third.inMemory);
     third.Rotate();
     gate.release();
     ASSERT_TRUE(test::WaitUntil([&] { return !painter.Cache().IsBusy(); }));
-    EXPECT_EQ(third.image.DecodeCount(), 0) << "the raster made before the turn is not taken";
+    EXPECT_FALSE(third.inMemory) << "the picture read before the turn is not taken";
+    EXPECT_EQ(third.image.DecodeCount(), 0);
 }
 
 // Memory mode 0 keeps the picture on screen: a repaint decodes nothing, the file changed on disk
@@ -691,14 +715,15 @@ TEST_F(PicturePainterTest, ModeZeroRepaintDecodesOnlyAChangedFile) {
     EXPECT_EQ(At(85, 50), Background) << "the new, narrower picture";
 }
 
-// After a paint both neighbours are prepared, the one in the direction of travel first; mode 1
-// keeps those three rasters and frees the rest, mode 2 keeps every picture's bytes and the
-// rasters of a window that reaches further ahead than behind.
+// After a paint both neighbours are prepared, two ahead in the direction of travel (either way) and
+// one behind; mode 1 keeps those four rasters and frees the rest, mode 2 keeps every picture's
+// bytes and the rasters of a window that reaches further ahead than behind.
 TEST_F(PicturePainterTest, NeighboursPreparedWithinTheModesMemoryBound) {
     const struct {
         int mode;
         std::vector<int> withRaster;  // offsets from the position shown
-    } cases[] = {{1, {0, 1, -1}}, {2, {0, 1, -1, 2, 3, -2, 4, 5}}};
+        int step;                     // the direction of travel
+    } cases[] = {{1, {0, 1, -1, 2}, 1}, {1, {0, -1, 1, -2}, -1}, {2, {0, 1, -1, 2, 3, -2, 4, 5}, 1}};
     const int count = 12;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mode);
@@ -710,13 +735,11 @@ TEST_F(PicturePainterTest, NeighboursPreparedWithinTheModesMemoryBound) {
                 ASSERT_TRUE(item.LoadImage());  // as the loader reads them
             }
         }
-        show.SetCurrent(2);
+        show.SetCurrent(5 - 3 * c.step);
         for (int step = 0; step < 3; ++step) {
             show.SetPrevious(show.Current());
-            show.SetCurrent(show.Current() + 1);
+            show.SetCurrent(show.Current() + c.step);
             Paint();
-            if (c.mode == 2) QCoreApplication::sendPostedEvents();
-            ASSERT_TRUE(test::WaitUntil([&] { return !painter.Cache().IsBusy(); }));
         }
         // Shown: position 5.
         for (int i = 0; i < count; ++i) {
@@ -737,8 +760,8 @@ TEST_F(PicturePainterTest, EachPictureDecodedOnceAndLoadingShownMeanwhile) {
     settings.ShowLoadingText = 1;
     settings.OutTextPlacement = placement::Centre;
     settings.TextColor = 0xFFFFFF;
-    const QColor colors[] = {Qt::red, Qt::green, Qt::yellow, Qt::cyan};
-    for (int i = 0; i < 4; ++i) AddPicture(QStringLiteral("p%1.png").arg(i), 400, 200, colors[i]);
+    const QColor colors[] = {Qt::red, Qt::green, Qt::yellow, Qt::cyan, Qt::darkGreen};
+    for (int i = 0; i < 5; ++i) AddPicture(QStringLiteral("p%1.png").arg(i), 400, 200, colors[i]);
     CPictureCache& cache = painter.Cache();
     GateDecodes(cache);
     const auto loadingShown = [&] {
@@ -751,23 +774,25 @@ TEST_F(PicturePainterTest, EachPictureDecodedOnceAndLoadingShownMeanwhile) {
     show.SetCurrent(0);
     Paint();
     EXPECT_TRUE(loadingShown());
-    EXPECT_EQ(cache.JobsStarted(), 3) << "the picture shown and both neighbours";
-    ASSERT_TRUE(test::WaitUntil([&] { return entered == 3; }));
+    EXPECT_EQ(cache.JobsStarted(), 4) << "the picture shown, two ahead and one behind";
+    ASSERT_TRUE(test::WaitUntil([&] { return entered == 4; }));
     show.SetPrevious(0);
     show.SetCurrent(1);
     const int invalidations = host.invalidations;
     Paint();
-    EXPECT_TRUE(loadingShown()) << "the step waits for the decode under way";
-    EXPECT_EQ(cache.JobsStarted(), 4) << "only the new neighbour is added";
+    EXPECT_TRUE(loadingShown()) << "the step waits for the read and decode under way";
+    EXPECT_FALSE(show.Pictures().At(1).inMemory) << "not read a second time here";
+    EXPECT_EQ(cache.JobsStarted(), 5) << "only the new neighbour is added";
 
     gate.release(100);
     ASSERT_TRUE(test::WaitUntil([&] { return !cache.IsBusy(); }));
     EXPECT_GT(host.invalidations, invalidations) << "the arrival asks for a repaint";
     Paint();
     EXPECT_EQ(At(100, 50), colors[1]);
-    EXPECT_EQ(cache.DecodesRun(), 4) << "positions 0..3, each once";
-    EXPECT_EQ(cache.JobsStarted(), 4);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(show.Pictures().At(i).image.DecodeCount(), 1) << i;
+    EXPECT_EQ(cache.DecodesRun(), 5) << "positions 0..4, each once";
+    EXPECT_EQ(cache.JobsStarted(), 5);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(show.Pictures().At(i).image.DecodeCount(), 1) << i;
+    EXPECT_FALSE(show.Pictures().At(4).inMemory) << "no longer near when its picture arrived";
 }
 
 // Without the "Loading..." text a paint while the raster is on its way draws nothing, so the
@@ -803,17 +828,141 @@ TEST_F(PicturePainterTest, JobsForPicturesNoLongerNearAreCancelled) {
     cache.SetWorkers(1);
     GateDecodes(cache);
     show.SetCurrent(0);
-    Paint();  // 0 decodes on the one worker; 1 and 9 are queued
-    ASSERT_EQ(cache.JobsStarted(), 3);
+    Paint();  // 0 decodes on the one worker; 1, 9 and 2 are queued
+    ASSERT_EQ(cache.JobsStarted(), 4);
     ASSERT_TRUE(test::WaitUntil([&] { return entered == 1; }));
     show.SetPrevious(4);
     show.SetCurrent(5);
-    Paint();  // 5 first, then 6 and 4; 1 and 9 are cancelled
-    EXPECT_EQ(cache.JobsStarted(), 6);
+    Paint();  // 5 first, then 6, 4 and 7; 1, 9 and 2 are cancelled
+    EXPECT_EQ(cache.JobsStarted(), 8);
     gate.release(100);
     ASSERT_TRUE(test::WaitUntil([&] { return !cache.IsBusy(); }));
-    EXPECT_EQ(cache.DecodesRun(), 4) << "0, 5, 6 and 4";
-    for (const int i : {4, 5, 6}) EXPECT_EQ(show.Pictures().At(i).image.DecodeCount(), 1) << i;
+    EXPECT_EQ(cache.DecodesRun(), 5) << "0, 5, 6, 4 and 7";
+    for (const int i : {4, 5, 6, 7}) EXPECT_EQ(show.Pictures().At(i).image.DecodeCount(), 1) << i;
+    for (const int i : {1, 2, 9}) EXPECT_FALSE(show.Pictures().At(i).inMemory) << i;
+}
+
+// In a burst of steps no paint waits, the pictures stepped over are not decoded (their jobs not yet
+// started are cancelled), nothing new is started for the pictures around until the keys pause,
+// and the last picture's raster is the first made once the worker is free.
+TEST_F(PicturePainterTest, ABurstDecodesTheLastPictureFirstAndSkipsTheRest) {
+    settings.LoadPicsToMem = 1;
+    settle = false;
+    for (int i = 0; i < 10; ++i) AddPicture(QStringLiteral("p%1.png").arg(i), 400, 200, i == 5 ? Qt::green : Qt::red);
+    CPictureCache& cache = painter.Cache();
+    cache.SetWorkers(1);
+    cache.inlinePixels = 0;
+    cache.graceMs = 60'000;  // were a paint to wait, the test would hang here
+    std::mutex orderMutex;
+    std::vector<int> order;
+    cache.decodeHook = [&](int index) {
+        {
+            std::lock_guard lock(orderMutex);
+            order.push_back(index);
+        }
+        gate.tryAcquire(1, 10000);
+    };
+    show.SetCurrent(0);
+    cache.graceMs = 0;
+    Paint();  // 0 decodes on the one worker; its neighbours are queued
+    ASSERT_TRUE(test::WaitUntil([&] { return !order.empty(); }));
+    cache.graceMs = 60'000;
+    cache.burstMs = 60'000;  // every step below comes in the burst
+    for (int position = 1; position <= 5; ++position) {
+        show.SetPrevious(position - 1);
+        show.SetCurrent(position);
+        Paint();
+    }
+    gate.release(1);  // 0 ends; the worker is free for the next job
+    ASSERT_TRUE(test::WaitUntil([&] {
+        std::lock_guard lock(orderMutex);
+        return order.size() == 2;
+    }));
+    gate.release(1);
+    ASSERT_TRUE(test::WaitUntil([&] { return !cache.IsBusy(); }));
+    {
+        std::lock_guard lock(orderMutex);
+        EXPECT_EQ(order, (std::vector<int>{0, 5})) << "the last picture straight after the one decoding";
+    }
+    EXPECT_EQ(cache.DecodesRun(), 2) << "0 and the last one";
+    for (const int i : {1, 2, 3, 4}) EXPECT_EQ(show.Pictures().At(i).image.DecodeCount(), 0) << i;
+    Paint();
+    EXPECT_EQ(At(100, 50), QColor(Qt::green));
+
+    // The keys pause: the pictures around the last one are prepared, and those stepped over freed.
+    cache.burstMs = 0;
+    gate.release(100);
+    settle = true;
+    Paint();
+    EXPECT_EQ(cache.DecodesRun(), 5) << "and then 6, 4 and 7";
+    for (const int i : {4, 5, 6, 7}) EXPECT_TRUE(show.Pictures().At(i).image.HasRasterFor({200, 100})) << i;
+    for (const int i : {0, 1, 2, 3}) EXPECT_FALSE(show.Pictures().At(i).inMemory) << i;
+}
+
+// The start-up's early picture, read and decoded on its own thread at the size the first paint
+// (of the start picture) gives, is taken over by the paint of that file and not decoded again (in
+// mode 2 also when the loader has read the file); when the first picture painted is another file,
+// it is let go and that one is decoded as ever.
+TEST_F(PicturePainterTest, TheEarlyPictureIsUsedOnceOrLetGo) {
+    const struct {
+        int mode;
+        bool same;
+    } cases[] = {{0, true}, {1, true}, {2, true}, {0, false}, {1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << (c.same ? ", the same file" : ", another file"));
+        show.Pictures().Clear();
+        settings.LoadPicsToMem = c.mode;
+        CPictureItem& first = AddPicture("first.png", 400, 200, Qt::green);
+        if (c.mode == 2) {
+            ASSERT_TRUE(first.LoadImage());  // as the loader reads them
+        }
+        CEarlyPicture early({c.same ? show.Pictures().At(0).path : WriteFile("other.png", 400, 200, Qt::red)});
+        CPictureView view{settings, show, startImage, host, services.prompts};
+        CPictureCache& cache = view.Cache();
+        cache.AdoptEarly(&early);
+        cache.inlinePixels = 0;  // whatever is decoded again is decoded on a worker, and counted
+        const auto paint = [&] {
+            canvas.fill(Stale);
+            QPainter p(&canvas);
+            view.OnPaint(p, Frame());
+        };
+        show.SetCurrent(-1);
+        paint();  // the start picture: the picture area is known
+        show.SetCurrent(0);
+        paint();
+        EXPECT_EQ(At(100, 50), QColor(Qt::green));
+        EXPECT_EQ(cache.DecodesRun(), c.same ? 0 : 1);
+        if (c.mode == 0) {
+            EXPECT_EQ(view.DecodeCount(), 1);
+        } else {
+            EXPECT_EQ(show.Pictures().At(0).image.DecodeCount(), 1);
+        }
+        EXPECT_EQ(early.Take(), nullptr) << "taken over or let go";
+        ASSERT_TRUE(test::WaitUntil([&] { return !cache.IsBusy(); }));
+    }
+}
+
+// The first picture of a start-up, as far as the command line tells it.
+TEST(EarlyPictureTest, FirstPictureOfTheCommandLine) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(test::WritePicture(dir.filePath("b.png"), 4, 4));
+    ASSERT_TRUE(test::WritePicture(dir.filePath("C.png"), 4, 4));
+    ASSERT_TRUE(test::WriteBytes(dir.filePath("a.txt"), "words"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir("empty"));
+    const struct {
+        QStringList arguments;
+        QString first;
+    } cases[] = {
+        {{dir.path()}, dir.filePath("b.png")},  // by name, case folded; only pictures
+        {{dir.path() + "/"}, dir.filePath("b.png")},
+        {{dir.filePath("C.png"), dir.filePath("b.png")}, dir.filePath("C.png")},
+        {{dir.filePath("a.txt")}, {}},
+        {{dir.filePath("empty")}, {}},
+        {{dir.filePath("missing.png")}, {}},
+        {{}, {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CEarlyPicture::FirstPictureOf(c.arguments), c.first) << c.arguments.join(' ').toStdString();
 }
 
 // At a device pixel ratio of 2 pictures are laid out in logical pixels and drawn in device ones: a

@@ -8,12 +8,15 @@
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
+#include <QtEndian>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <zlib.h>
 
 namespace vantrel {
 namespace {
@@ -23,7 +26,9 @@ struct Case {
     int colourType;
     int bitDepth;
     bool interlaced;
-    bool trns;  // a tRNS chunk: palette alphas, or one transparent grey/colour value
+    bool trns;                      // a tRNS chunk: palette alphas, or one transparent grey/colour value
+    int filters = PNG_ALL_FILTERS;  // the row filters the writer may choose from
+    size_t idatBytes = 8192;        // the most pixel data one IDAT chunk holds
 };
 
 void Append(png_structp png, png_bytep data, size_t length) {
@@ -41,6 +46,8 @@ QByteArray Png(const Case& c, int width, int height) {
         return {};
     }
     png_set_write_fn(png, &bytes, Append, nullptr);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, c.filters);
+    png_set_compression_buffer_size(png, c.idatBytes);
     png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), c.bitDepth, c.colourType,
                  c.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
@@ -174,6 +181,53 @@ TEST(PngDecoder, ReducedDrawIsTheAreaAverageOfTheFullPicture) {
             .Reduce(full.constBits(), full.bytesPerLine(), expected.bits(), expected.bytesPerLine(), 0,
                     d.target.height(), scratch);
         EXPECT_EQ(LargestDifference(image, expected), 0);
+    }
+}
+
+// 8-bit RGB and RGBA rows are read without libpng: each filter on its own (the ones that take the
+// pixel to the left and the one above), an odd width, and the pixel data in one chunk or split over
+// chunks of six bytes.
+TEST(PngDecoder, OwnRowsUndoEveryFilterAsQtsReader) {
+    const PngDecoder decoder;
+    const struct {
+        const char* name;
+        int filters;
+    } filters[] = {{"none", PNG_FILTER_NONE},   {"sub", PNG_FILTER_SUB},     {"up", PNG_FILTER_UP},
+                   {"average", PNG_FILTER_AVG}, {"Paeth", PNG_FILTER_PAETH}, {"mixed", PNG_ALL_FILTERS}};
+    for (const int type : {PNG_COLOR_TYPE_RGB, PNG_COLOR_TYPE_RGB_ALPHA})
+        for (const auto& f : filters)
+            for (const size_t idat : {size_t(6), size_t(8192)}) {
+                SCOPED_TRACE(std::string(type == PNG_COLOR_TYPE_RGB ? "RGB " : "RGBA ") + f.name + " " +
+                             std::to_string(idat));
+                const QByteArray bytes = Png({"", type, 8, false, false, f.filters, idat}, 41, 23);
+                ASSERT_FALSE(bytes.isEmpty());
+                const QImage image = decoder.Render(bytes, QSize(41, 23), QSize(41, 23));
+                ASSERT_EQ(image.size(), QSize(41, 23));
+                EXPECT_EQ(
+                    LargestDifference(image.convertToFormat(QImage::Format_ARGB32_Premultiplied), Reference(bytes)), 0);
+            }
+}
+
+// A cut file shows what Qt's reader makes of it (the rows there are), a damaged stream likewise.
+TEST(PngDecoder, CutOrDamagedPixelDataShowsAsQtsReaderShowsIt) {
+    const PngDecoder decoder;
+    const QByteArray good = Png({"RGB", PNG_COLOR_TYPE_RGB, 8, false, false}, 64, 48);
+    const qsizetype idat = good.indexOf("IDAT");
+    ASSERT_GT(idat, 0);
+    QByteArray cut = good.left(idat + 4 + 200);
+    QByteArray damaged = good;
+    // Inside the zlib stream, with the chunk's checksum made right again: only inflating finds it.
+    damaged[idat + 4 + 2] = char(0xFF);
+    const quint32 length = qFromBigEndian<quint32>(good.constData() + idat - 4);
+    const quint32 crc = quint32(crc32(0, reinterpret_cast<const Bytef*>(damaged.constData() + idat), length + 4));
+    qToBigEndian(crc, damaged.data() + idat + 4 + length);
+    for (const QByteArray& bytes : {cut, damaged}) {
+        const QImage viaQt = Reference(bytes);
+        const QImage image = decoder.Render(bytes, QSize(64, 48), QSize(64, 48));
+        EXPECT_EQ(image.isNull(), viaQt.isNull());
+        if (!image.isNull()) {
+            EXPECT_EQ(LargestDifference(image.convertToFormat(viaQt.format()), viaQt), 0);
+        }
     }
 }
 

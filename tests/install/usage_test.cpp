@@ -12,17 +12,15 @@
 namespace vantrel {
 namespace {
 
-bool SameCommand(const KeyCommand& a, const KeyCommand& b) { return a.action == b.action && a.code == b.code; }
-
 // The key list must tell the truth about the key map: each listed key does what its line says.
 TEST(Usage, EveryListedKeyDoesWhatItsLineSays) {
     for (const KeyHelp& row : KeyHelpRows()) {
-        ASSERT_FALSE(row.combinations.empty()) << row.keys.toStdString();
-        for (const QKeyCombination& combination : row.combinations) {
-            const std::optional<KeyCommand> command = LookupKey(combination.key(), combination.keyboardModifiers());
-            ASSERT_TRUE(command.has_value()) << row.keys.toStdString();
-            EXPECT_TRUE(SameCommand(*command, row.command))
-                << row.keys.toStdString() << ": " << row.action.toStdString();
+        ASSERT_FALSE(row.presses.empty()) << row.keys.toStdString();
+        for (const KeyPress& press : row.presses) {
+            const std::optional<CommandCall> call =
+                LookupKey(press.combination.key(), press.combination.keyboardModifiers());
+            ASSERT_TRUE(call.has_value()) << row.keys.toStdString();
+            EXPECT_TRUE(*call == press.call) << row.keys.toStdString() << ": " << row.action.toStdString();
         }
     }
 }
@@ -31,12 +29,11 @@ TEST(Usage, EveryListedKeyDoesWhatItsLineSays) {
 // pad (Enter, arrows and page keys with Num Lock off) counts as listed with the twin.
 TEST(Usage, EveryKeyOfTheKeyMapIsListed) {
     const std::vector<KeyHelp> rows = KeyHelpRows();
-    auto listed = [&](QKeyCombination combination, const KeyCommand& command) {
+    auto listed = [&](QKeyCombination combination, const CommandCall& call) {
         const QKeyCombination twin(combination.keyboardModifiers() & ~Qt::KeypadModifier, combination.key());
         for (const KeyHelp& row : rows) {
-            if (!SameCommand(row.command, command)) continue;
-            for (const QKeyCombination& c : row.combinations) {
-                if (c == combination || c == twin) return true;
+            for (const KeyPress& press : row.presses) {
+                if (press.call == call && (press.combination == combination || press.combination == twin)) return true;
             }
         }
         return false;
@@ -48,11 +45,11 @@ TEST(Usage, EveryKeyOfTheKeyMapIsListed) {
     for (int key : keys) {
         for (Qt::KeyboardModifiers modifiers : {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::KeypadModifier),
                                                 Qt::KeyboardModifiers(Qt::AltModifier)}) {
-            const std::optional<KeyCommand> command = LookupKey(key, modifiers);
-            if (!command) continue;
+            const std::optional<CommandCall> call = LookupKey(key, modifiers);
+            if (!call) continue;
             ++mapped;
             const QKeyCombination combination(modifiers, Qt::Key(key));
-            EXPECT_TRUE(listed(combination, *command))
+            EXPECT_TRUE(listed(combination, *call))
                 << "not in --help: " << QKeySequence(combination).toString().toStdString() << " keypad "
                 << bool(modifiers & Qt::KeypadModifier);
         }

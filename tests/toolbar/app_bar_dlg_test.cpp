@@ -5,7 +5,6 @@
 #include "support/test_platform.h"
 #include "toolbar/app_bar_codes.h"
 #include "toolbar/recording_target.h"
-#include "widgets/about_dlg.h"
 #include "widgets/icon_button.h"
 #include "widgets/num_edit.h"
 
@@ -291,7 +290,7 @@ TEST_F(AppBarDlgTest, EscapeTwiceStopsAndHidesTheViewThenBringsItBack) {
     EXPECT_TRUE(bar->viewOff);
 }
 
-TEST_F(AppBarDlgTest, WheelStepsAndF1ShowsTheAboutBox) {
+TEST_F(AppBarDlgTest, WheelStepsAndF1AsksForTheAboutBox) {
     const QPoint centre(50, 5);
     QWheelEvent down(centre, bar->mapToGlobal(centre), {}, QPoint(0, -120), Qt::NoButton, {}, Qt::NoScrollPhase, false);
     QWheelEvent up(centre, bar->mapToGlobal(centre), {}, QPoint(0, 120), Qt::NoButton, {}, Qt::NoScrollPhase, false);
@@ -299,14 +298,10 @@ TEST_F(AppBarDlgTest, WheelStepsAndF1ShowsTheAboutBox) {
     QCoreApplication::sendEvent(bar.get(), &up);
     EXPECT_EQ(target.sent, (Sends{{ABC_NEXT, 0}, {ABC_PREVIOUS, 0}}));
 
-    bool about = false;
-    tp.prompts.dialogHandlers.push_back([&](QDialog& dialog) {
-        // Owned by the bar, so that a window manager stacks it above the bar.
-        about = qobject_cast<CAboutDlg*>(&dialog) != nullptr && dialog.parentWidget() == bar.get();
-        return int(QDialog::Accepted);
-    });
+    // F1 asks the window for the about box (its dispatcher runs it).
     QTest::keyClick(Button(CAppBarDlg::IDC_ROTATE), Qt::Key_F1);
-    EXPECT_TRUE(about);
+    EXPECT_EQ(target.aboutKeys, 1);
+    EXPECT_EQ(target.sent.size(), 2u);
 }
 
 TEST_F(AppBarDlgTest, StatusTextAppendAndRestore) {

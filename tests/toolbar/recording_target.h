@@ -21,12 +21,14 @@ public:
         if (onCommand) onCommand(code, value);
         return 0;
     }
+    void OnAboutKey() override { ++aboutKeys; }
     void ShowPointer() override { ++pointerShown; }
     void TakeFocus() override { ++focusTaken; }
     void SetZoomCursor(const QCursor& c) override { cursor = c; }
 
     std::vector<Sent> sent;
     std::function<void(int, int)> onCommand;
+    int aboutKeys = 0;
     int pointerShown = 0;
     int focusTaken = 0;
     std::optional<QCursor> cursor;

@@ -76,6 +76,11 @@ AreaReducer::Axis AreaReducer::Weights(int from, int to) {
         for (int k = 0; k < axis.count[o]; ++k)
             axis.padded[size_t(o) * axis.taps + shift + k] = axis.weights[axis.offset[o] + k];
     }
+    axis.groupTaps.assign(size_t(to + 3) / 4, 0);
+    for (int o = 0; o < to; ++o) {
+        uchar& used = axis.groupTaps[size_t(o) / 4];
+        used = uchar(std::max(int(used), axis.first[o] - axis.start[o] + axis.count[o]));
+    }
     return axis;
 }
 
@@ -93,6 +98,13 @@ int AreaReducer::SourceRowsFor(int endRow) const {
     if (endRow <= 0) return 0;
     const int last = endRow - 1;
     return rows.first[last] + rows.count[last];
+}
+
+size_t AreaReducer::StreamWindowBytes(int firstRow, int endRow) const {
+    int most = 0;  // the most source rows one band of target rows reads
+    for (int first = firstRow; first < endRow; first += kStreamBandRows)
+        most = std::max(most, SourceRowsFor(std::min(endRow, first + kStreamBandRows)) - FirstSourceRow(first));
+    return size_t(most) * size_t(sourceSize.width()) * 4;
 }
 
 void AreaReducer::Reduce(const uchar* sourceBits, qsizetype sourceBytesPerLine, uchar* targetBits,
@@ -136,21 +148,26 @@ void AreaReducer::SumColumns(const Lanes* column, const Axis& columns, int width
     const float* weight = columns.padded.data();
     // One target pixel's four lanes, rounded to the nearest (each lane is at most 255 plus a
     // rounding error; the packing below holds it to 255).
-    const auto pixel = [&](int x) {
+    const auto pixel = [&](int x, int used = 0) {
         const Lanes* in = column + columns.start[x];
         const float* w = weight + size_t(x) * taps;
         Lanes lane = in[0] * w[0];
-        for (int k = 1; k < taps; ++k) lane += in[k] * w[k];
+        for (int k = 1; k < (used ? used : taps); ++k) lane += in[k] * w[k];
         return lane * kScale + 0.5f;
     };
     int x = 0;
 #ifdef __SSE2__
     // Four pixels to one store: the same arithmetic per lane, the conversions and packings batched.
     const auto whole = [](Lanes lane) { return _mm_cvttps_epi32(reinterpret_cast<__m128>(lane)); };
+    const auto four = [&](int x, int used) {
+        const __m128i low = _mm_packs_epi32(whole(pixel(x, used)), whole(pixel(x + 1, used)));
+        const __m128i high = _mm_packs_epi32(whole(pixel(x + 2, used)), whole(pixel(x + 3, used)));
+        return _mm_packus_epi16(low, high);
+    };
     for (; x + 4 <= width; x += 4, out += 16) {
-        const __m128i low = _mm_packs_epi32(whole(pixel(x)), whole(pixel(x + 1)));
-        const __m128i high = _mm_packs_epi32(whole(pixel(x + 2)), whole(pixel(x + 3)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(low, high));
+        // Groups that need a tap less than the widest take the loop one shorter.
+        const __m128i packed = Taps > 2 && columns.groupTaps[size_t(x) / 4] < Taps ? four(x, Taps - 1) : four(x, Taps);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), packed);
     }
     for (; x < width; ++x, out += 4) {
         __m128i value = whole(pixel(x));

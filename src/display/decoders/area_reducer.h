@@ -3,6 +3,8 @@
 #include <QSize>
 #include <QtGlobal>
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace vantrel {
@@ -28,6 +30,19 @@ public:
     void Reduce(const uchar* source, qsizetype sourceBytesPerLine, uchar* target, qsizetype targetBytesPerLine,
                 int firstRow, int endRow, std::vector<float>& scratch, int sourceTop = 0) const;
 
+    // Makes target rows [firstRow, endRow) from source rows handed over in order by `next(uchar*
+    // row)`, which writes one source row there (4 bytes a pixel) and is false when it has none;
+    // the first row asked for is FirstSourceRow(firstRow). The rows pass through `window`, which
+    // holds the source rows of kStreamBandRows target rows (see StreamWindowBytes); the rows one
+    // band shares with the next move to its top. False when `next` was.
+    template <typename NextRow>
+    bool ReduceStream(NextRow&& next, uchar* target, qsizetype targetBytesPerLine, int firstRow, int endRow,
+                      std::vector<uchar>& window, std::vector<float>& scratch) const;
+    // The bytes `window` must have for ReduceStream over target rows [firstRow, endRow).
+    size_t StreamWindowBytes(int firstRow, int endRow) const;
+
+    static constexpr int kStreamBandRows = 16;
+
 private:
     // For each target index: the first source index it covers, how many, and where their weights
     // start in `weights`. The weights of one target index are whole numbers that add up to exactly
@@ -42,6 +57,10 @@ private:
         int taps = 0;
         std::vector<int> start;
         std::vector<float> padded;
+        // Per group of four target indices, the taps of `padded` that hold a weight in any of
+        // them; the ones after are zero, so a sum without them is exactly the same. A reduction by
+        // a little (1920 to 1877) has 3 taps in all but 2 in most groups.
+        std::vector<uchar> groupTaps;
     };
     static Axis Weights(int from, int to);
 
@@ -57,5 +76,25 @@ private:
     Axis columns;
     Axis rows;
 };
+
+template <typename NextRow>
+bool AreaReducer::ReduceStream(NextRow&& next, uchar* target, qsizetype targetBytesPerLine, int firstRow, int endRow,
+                               std::vector<uchar>& window, std::vector<float>& scratch) const {
+    const size_t stride = size_t(sourceSize.width()) * 4;
+    int windowFirst = FirstSourceRow(firstRow), windowEnd = windowFirst;
+    for (int first = firstRow; first < endRow; first += kStreamBandRows) {
+        const int end = std::min(endRow, first + kStreamBandRows);
+        const int from = FirstSourceRow(first), to = SourceRowsFor(end);
+        const int kept = std::max(0, windowEnd - from);
+        if (kept > 0 && from > windowFirst)
+            std::memmove(window.data(), window.data() + size_t(from - windowFirst) * stride, size_t(kept) * stride);
+        windowFirst = from;
+        for (int y = from + kept; y < to; ++y)
+            if (!next(window.data() + size_t(y - from) * stride)) return false;
+        windowEnd = to;
+        Reduce(window.data(), qsizetype(stride), target, targetBytesPerLine, first, end, scratch, from);
+    }
+    return true;
+}
 
 }  // namespace vantrel

@@ -53,19 +53,95 @@ QString DateText(const ExifEntry* entry) {
         .arg(match.captured(1), match.captured(2), match.captured(3), match.captured(4), match.captured(5));
 }
 
-}  // namespace
+using ExifPointer = std::unique_ptr<ExifData, ExifDataRelease>;
 
-ExifFacts ReadExifFacts(const QByteArray& bytes, PictureFormat format) {
-    if (format != PictureFormat::Jpeg) return {};
-    std::unique_ptr<ExifData, ExifDataRelease> data(exif_data_new());
-    if (!data) return {};
-    // Count what the file holds: no mandatory tags made up, no unknown tags dropped.
+// libexif's reading of `bytes`: a JPEG file (it walks the markers to the APP1 block itself and
+// reads nothing else) or an Exif block with its header. Everything the block holds is kept: no
+// mandatory tags made up, no unknown tags dropped.
+ExifPointer Load(QByteArrayView bytes) {
+    ExifPointer data(exif_data_new());
+    if (!data) return data;
     exif_data_unset_option(data.get(), EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
     exif_data_unset_option(data.get(), EXIF_DATA_OPTION_IGNORE_UNKNOWN_TAGS);
-    // libexif walks the markers to the APP1 block itself and reads nothing else.
-    exif_data_load_data(data.get(), reinterpret_cast<const unsigned char*>(bytes.constData()),
+    exif_data_load_data(data.get(), reinterpret_cast<const unsigned char*>(bytes.data()),
                         static_cast<unsigned int>(std::min<qsizetype>(bytes.size(), UINT_MAX)));
+    return data;
+}
+
+// The Orientation tag of the first image directory: one SHORT of 1..8, else upright.
+int Orientation(ExifData* data) {
+    const ExifEntry* entry = exif_content_get_entry(data->ifd[EXIF_IFD_0], EXIF_TAG_ORIENTATION);
+    if (!entry || entry->format != EXIF_FORMAT_SHORT || entry->components < 1 || entry->size < 2) return 1;
+    const int value = exif_get_short(entry->data, exif_data_get_byte_order(data));
+    return value >= 1 && value <= 8 ? value : 1;
+}
+
+std::uint32_t Be32(QByteArrayView b, qsizetype at) {
+    return std::uint32_t(std::uint8_t(b[at])) << 24 | std::uint32_t(std::uint8_t(b[at + 1])) << 16 |
+           std::uint32_t(std::uint8_t(b[at + 2])) << 8 | std::uint8_t(b[at + 3]);
+}
+std::uint32_t Le32(QByteArrayView b, qsizetype at) {
+    return std::uint32_t(std::uint8_t(b[at])) | std::uint32_t(std::uint8_t(b[at + 1])) << 8 |
+           std::uint32_t(std::uint8_t(b[at + 2])) << 16 | std::uint32_t(std::uint8_t(b[at + 3])) << 24;
+}
+
+// The eXIf chunk (placed before the pixels by the rules, after them by some writers).
+QByteArrayView PngExifBlock(QByteArrayView bytes) {
+    qsizetype at = 8;
+    while (at + 12 <= bytes.size()) {
+        const qsizetype length = Be32(bytes, at);
+        if (length < 0 || length > bytes.size() - at - 12) return {};
+        const QByteArrayView type = bytes.sliced(at + 4, 4);
+        if (type == QByteArrayView("eXIf")) return bytes.sliced(at + 8, length);
+        if (type == QByteArrayView("IEND")) return {};
+        at += 12 + length;
+    }
+    return {};
+}
+
+// The EXIF chunk of an extended WebP file.
+QByteArrayView WebPExifBlock(QByteArrayView bytes) {
+    qsizetype at = 12;
+    while (at + 8 <= bytes.size()) {
+        const qsizetype length = Le32(bytes, at + 4);
+        if (length < 0 || length > bytes.size() - at - 8) return {};
+        if (bytes.sliced(at, 4) == QByteArrayView("EXIF")) return bytes.sliced(at + 8, length);
+        at += 8 + length + (length & 1);
+    }
+    return {};
+}
+
+constexpr char kExifHeader[] = "Exif\0\0";
+
+}  // namespace
+
+int ExifBlockOrientation(QByteArrayView block) {
+    if (block.isEmpty()) return 1;
+    const QByteArrayView header(kExifHeader, 6);
+    if (block.startsWith(header)) {
+        const ExifPointer data = Load(block);
+        return data ? Orientation(data.get()) : 1;
+    }
+    // libexif takes a bare block only behind its header.
+    QByteArray headed;
+    headed.reserve(block.size() + 6);
+    headed.append(header).append(block);
+    const ExifPointer data = Load(headed);
+    return data ? Orientation(data.get()) : 1;
+}
+
+ExifFacts ReadExifFacts(const QByteArray& bytes, PictureFormat format) {
+    if (format == PictureFormat::Png || format == PictureFormat::WebP) {
+        ExifFacts facts;
+        facts.orientation =
+            ExifBlockOrientation(format == PictureFormat::Png ? PngExifBlock(bytes) : WebPExifBlock(bytes));
+        return facts;
+    }
+    if (format != PictureFormat::Jpeg) return {};
+    const ExifPointer data = Load(bytes);
+    if (!data) return {};
     ExifFacts facts;
+    facts.orientation = Orientation(data.get());
     facts.propertySize = PropertySize(data.get());
     facts.dateTaken = DateText(exif_content_get_entry(data->ifd[EXIF_IFD_EXIF], EXIF_TAG_DATE_TIME_ORIGINAL));
     if (facts.dateTaken.isEmpty())

@@ -2,6 +2,7 @@
 
 #include "display/decoders/area_reducer.h"
 #include "display/decoders/jpeg_reader.h"
+#include "display/decoders/kept_threads.h"
 #include "display/decoders/raster_pool.h"
 #include "display/decoders/render_limits.h"
 
@@ -9,16 +10,10 @@
 #include <array>
 #include <atomic>
 #include <cmath>
-#include <condition_variable>
 #include <cstring>
-#include <deque>
-#include <functional>
 #include <latch>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 namespace vantrel {
@@ -39,53 +34,6 @@ constexpr double kBandRatio = 0.5;
 // Threads that reduce beside a decode from the top, for targets of at least kHelpedPixels.
 constexpr int kReducingHelpers = 2;
 constexpr qint64 kHelpedPixels = 256 * 1024;
-
-// Threads kept for the band decodes and reductions: a decode hands its tasks to waiting threads and
-// starts new ones only when none waits, so a show that steps picture after picture (or with pauses
-// between) starts no thread per picture. A task always gets a thread of its own at once, as the
-// tasks of one decode wait for one another. The threads are kept for the life of the process.
-class KeptThreads {
-public:
-    static KeptThreads& Instance() {
-        static KeptThreads* const instance = new KeptThreads;  // never destroyed: its threads wait on
-        return *instance;
-    }
-
-    // Runs `task` on a waiting thread or a new one; false when no thread could be started.
-    bool Run(std::function<void()> task) {
-        std::unique_lock lock(mutex);
-        if (waiting > static_cast<int>(tasks.size())) {
-            tasks.push_back(std::move(task));
-            wake.notify_one();
-            return true;
-        }
-        try {
-            std::thread([this, first = std::move(task)]() mutable { Work(std::move(first)); }).detach();
-        } catch (const std::system_error&) {
-            return false;
-        }
-        return true;
-    }
-
-private:
-    void Work(std::function<void()> task) {
-        for (;;) {
-            task();
-            task = nullptr;
-            std::unique_lock lock(mutex);
-            ++waiting;
-            wake.wait(lock, [this] { return !tasks.empty(); });
-            --waiting;
-            task = std::move(tasks.front());
-            tasks.pop_front();
-        }
-    }
-
-    std::mutex mutex;
-    std::condition_variable wake;
-    std::deque<std::function<void()>> tasks;
-    int waiting = 0;  // threads waiting for a task
-};
 
 // The size libjpeg makes at 1/denominator: each side rounded up.
 QSize ScaledSize(QSize natural, int denominator) {
@@ -282,8 +230,7 @@ QImage JpegDecoder::RenderPooled(const QByteArray& bytes, QSize natural, QSize t
     if (!reader.ReadHeader()) return {};
     natural = reader.NaturalSize();  // the header is the authority on its own frame
     if (natural.isEmpty()) return {};
-    QSize wanted = ClampRenderSize(
-        QSize(std::clamp(target.width(), 1, natural.width()), std::clamp(target.height(), 1, natural.height())));
+    QSize wanted = RasterTarget(target, natural);
     if (wanted.isEmpty()) return {};
     const int denominator = ChooseDenominator(natural, wanted);
     if (denominator == 0) return {};

@@ -1,9 +1,13 @@
 #include "display/decoders/orientation.h"
 
+#include "display/decoders/exif_metadata.h"
+
+#include <QBuffer>
+#include <QImageIOHandler>
+#include <QImageReader>
 #include <QTransform>
 
 #include <atomic>
-#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -14,69 +18,24 @@ namespace {
 
 std::atomic<bool> orientationApplied{true};
 
-std::uint16_t Be16(QByteArrayView b, qsizetype at) {
-    return static_cast<std::uint16_t>(static_cast<std::uint8_t>(b[at]) << 8 | static_cast<std::uint8_t>(b[at + 1]));
-}
-std::uint32_t Be32(QByteArrayView b, qsizetype at) {
-    return static_cast<std::uint32_t>(Be16(b, at)) << 16 | Be16(b, at + 2);
-}
-std::uint32_t Le32(QByteArrayView b, qsizetype at) {
-    return static_cast<std::uint32_t>(static_cast<std::uint8_t>(b[at])) |
-           static_cast<std::uint32_t>(static_cast<std::uint8_t>(b[at + 1])) << 8 |
-           static_cast<std::uint32_t>(static_cast<std::uint8_t>(b[at + 2])) << 16 |
-           static_cast<std::uint32_t>(static_cast<std::uint8_t>(b[at + 3])) << 24;
-}
-
-// An Exif block may start with its "Exif\0\0" header or right with the TIFF structure.
-int ExifBlockOrientation(QByteArrayView block) {
-    if (block.startsWith(QByteArrayView("Exif\0\0", 6))) block = block.sliced(6);
-    return TiffOrientation(block);
-}
-
-// The APP1 Exif segment, before the first scan.
-int JpegOrientation(QByteArrayView bytes) {
-    qsizetype at = 2;
-    while (at + 4 <= bytes.size()) {
-        if (static_cast<std::uint8_t>(bytes[at]) != 0xFF) return kUpright;
-        const auto marker = static_cast<std::uint8_t>(bytes[at + 1]);
-        if (marker == 0xFF) {  // fill byte
-            ++at;
-            continue;
-        }
-        if (marker == 0xDA || marker == 0xD9) return kUpright;  // start of scan, end of picture
-        const qsizetype length = Be16(bytes, at + 2);
-        if (length < 2 || at + 2 + length > bytes.size()) return kUpright;
-        const QByteArrayView payload = bytes.sliced(at + 4, length - 2);
-        if (marker == 0xE1 && payload.startsWith(QByteArrayView("Exif\0\0", 6))) return ExifBlockOrientation(payload);
-        at += 2 + length;
+// A TIFF file's own Orientation tag, as Qt's reader reports it.
+int TiffFileOrientation(const QByteArray& bytes) {
+    QBuffer buffer;
+    buffer.setData(bytes);  // shared, not copied
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "tiff");
+    reader.setAutoTransform(false);
+    using T = QImageIOHandler::Transformation;
+    switch (int(reader.transformation())) {
+        case T::TransformationMirror: return 2;
+        case T::TransformationRotate180: return 3;
+        case T::TransformationFlip: return 4;
+        case T::TransformationFlipAndRotate90: return 5;
+        case T::TransformationRotate90: return 6;
+        case T::TransformationMirrorAndRotate90: return 7;
+        case T::TransformationRotate270: return 8;
+        default: return kUpright;
     }
-    return kUpright;
-}
-
-// The eXIf chunk (placed before the pixels by the rules, after them by some writers).
-int PngOrientation(QByteArrayView bytes) {
-    qsizetype at = 8;
-    while (at + 12 <= bytes.size()) {
-        const qsizetype length = Be32(bytes, at);
-        if (length < 0 || length > bytes.size() - at - 12) return kUpright;
-        const QByteArrayView type = bytes.sliced(at + 4, 4);
-        if (type == QByteArrayView("eXIf")) return ExifBlockOrientation(bytes.sliced(at + 8, length));
-        if (type == QByteArrayView("IEND")) return kUpright;
-        at += 12 + length;
-    }
-    return kUpright;
-}
-
-// The EXIF chunk of an extended WebP file.
-int WebPOrientation(QByteArrayView bytes) {
-    qsizetype at = 12;
-    while (at + 8 <= bytes.size()) {
-        const qsizetype length = Le32(bytes, at + 4);
-        if (length < 0 || length > bytes.size() - at - 8) return kUpright;
-        if (bytes.sliced(at, 4) == QByteArrayView("EXIF")) return ExifBlockOrientation(bytes.sliced(at + 8, length));
-        at += 8 + length + (length & 1);
-    }
-    return kUpright;
 }
 
 // Reads the stored pixels with the format's decoder and hands them on upright.
@@ -120,42 +79,8 @@ const PictureDecoder* Oriented(const PictureDecoder& stored, int orientation) {
 
 }  // namespace
 
-int TiffOrientation(QByteArrayView tiff) {
-    if (tiff.size() < 8) return kUpright;
-    const bool big = tiff.startsWith("MM");
-    if (!big && !tiff.startsWith("II")) return kUpright;
-    const auto u16 = [&](qsizetype at) {
-        const auto a = static_cast<std::uint8_t>(tiff[at]), b = static_cast<std::uint8_t>(tiff[at + 1]);
-        return static_cast<std::uint16_t>(big ? a << 8 | b : b << 8 | a);
-    };
-    const auto u32 = [&](qsizetype at) {
-        return big ? static_cast<std::uint32_t>(u16(at)) << 16 | u16(at + 2)
-                   : static_cast<std::uint32_t>(u16(at + 2)) << 16 | u16(at);
-    };
-    if (u16(2) != 42) return kUpright;
-    const qint64 directory = u32(4);
-    if (directory < 8 || directory + 2 > tiff.size()) return kUpright;
-    const int entries = u16(directory);
-    for (int i = 0; i < entries; ++i) {
-        const qint64 entry = directory + 2 + 12 * qint64(i);
-        if (entry + 12 > tiff.size()) break;
-        if (u16(entry) != 0x0112) continue;
-        // One SHORT, held in the entry itself.
-        if (u16(entry + 2) != 3 || u32(entry + 4) < 1) return kUpright;
-        const int value = u16(entry + 8);
-        return value >= 1 && value <= 8 ? value : kUpright;
-    }
-    return kUpright;
-}
-
-int StoredOrientation(QByteArrayView bytes, PictureFormat format) {
-    switch (format) {
-        case PictureFormat::Jpeg: return JpegOrientation(bytes);
-        case PictureFormat::Tiff: return TiffOrientation(bytes);
-        case PictureFormat::Png: return PngOrientation(bytes);
-        case PictureFormat::WebP: return WebPOrientation(bytes);
-        default: return kUpright;
-    }
+int StoredOrientation(const QByteArray& bytes, PictureFormat format) {
+    return format == PictureFormat::Tiff ? TiffFileOrientation(bytes) : ReadExifFacts(bytes, format).orientation;
 }
 
 void SetStoredOrientationApplied(bool applied) { orientationApplied.store(applied); }
@@ -179,10 +104,14 @@ QImage Upright(const QImage& stored, int orientation) {
 }
 
 const PictureDecoder* UprightDecoder(const QByteArray& bytes, PictureFormat format) {
+    if (!StoredOrientationApplied()) return PictureDecoder::ForFormat(format);
+    return UprightDecoder(format, StoredOrientation(bytes, format));
+}
+
+const PictureDecoder* UprightDecoder(PictureFormat format, int orientation) {
     const PictureDecoder* decoder = PictureDecoder::ForFormat(format);
-    if (!decoder || !StoredOrientationApplied()) return decoder;
-    const int orientation = StoredOrientation(bytes, format);
-    return orientation == kUpright ? decoder : Oriented(*decoder, orientation);
+    if (!decoder || !StoredOrientationApplied() || orientation == kUpright) return decoder;
+    return Oriented(*decoder, orientation);
 }
 
 }  // namespace vantrel

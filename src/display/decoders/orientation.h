@@ -15,11 +15,9 @@ namespace vantrel {
 inline constexpr int kUpright = 1;
 
 // The orientation stored with the picture: the Orientation tag of the first image directory of the
-// Exif block of a JPEG (APP1), PNG (eXIf), WebP (EXIF chunk) or of a TIFF file itself. 1 when there
-// is none, it is not 1..8, or the block cannot be read.
-int StoredOrientation(QByteArrayView bytes, PictureFormat format);
-// The orientation tag of a TIFF structure (an Exif block is one); 1 without a valid one.
-int TiffOrientation(QByteArrayView tiff);
+// Exif block of a JPEG (APP1), PNG (eXIf), WebP (EXIF chunk), read by ReadExifFacts, or of a TIFF
+// file itself. 1 when there is none, it is not 1..8, or the block cannot be read.
+int StoredOrientation(const QByteArray& bytes, PictureFormat format);
 
 // Whether pictures are shown upright by their stored orientation (the setting ExifOrientation); on
 // until told otherwise. Read by every load, on any thread.
@@ -35,5 +33,8 @@ QImage Upright(const QImage& stored, int orientation);
 // stored orientation that is applied, one that reads the upright size and renders upright pixels.
 // Null when the format has no decoder.
 const PictureDecoder* UprightDecoder(const QByteArray& bytes, PictureFormat format);
+// The same for a picture whose stored orientation has been read already (a load reads its Exif
+// block once, see ReadExifFacts).
+const PictureDecoder* UprightDecoder(PictureFormat format, int orientation);
 
 }  // namespace vantrel

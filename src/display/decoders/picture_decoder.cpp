@@ -15,6 +15,9 @@
 #ifdef VANTREL_HAVE_JXL
 #include "display/decoders/jpeg_xl_decoder.h"
 #endif
+#ifdef VANTREL_HAVE_TIFF
+#include "display/decoders/tiff_decoder.h"
+#endif
 
 #include <QCoreApplication>
 #include <QImageReader>
@@ -60,6 +63,9 @@ const PictureDecoder* PictureDecoder::ForFormat(PictureFormat format) {
 #ifdef VANTREL_HAVE_PNG
     static const PngDecoder libpng;
 #endif
+#ifdef VANTREL_HAVE_TIFF
+    static const TiffDecoder libtiff;
+#endif
     static const WmfDecoder wmf;
     static const EmfDecoder emf;
     static const RasterDecoder webp("webp");
@@ -80,7 +86,11 @@ const PictureDecoder* PictureDecoder::ForFormat(PictureFormat format) {
         case PictureFormat::Png: return &png;
 #endif
         case PictureFormat::Ico: return &ico;
+#ifdef VANTREL_HAVE_TIFF
+        case PictureFormat::Tiff: return &libtiff;
+#else
         case PictureFormat::Tiff: return &tiff;
+#endif
         case PictureFormat::Wmf: return &wmf;
         case PictureFormat::Emf: return &emf;
         case PictureFormat::WebP: return HaveQtWebP() ? &webp : nullptr;

@@ -3,6 +3,7 @@
 #ifdef VANTREL_HAVE_PNG
 
 #include "display/decoders/area_reducer.h"
+#include "display/decoders/png_rows.h"
 #include "display/decoders/raster_decoder.h"
 #include "display/decoders/raster_pool.h"
 #include "display/decoders/render_limits.h"
@@ -19,9 +20,6 @@ namespace vantrel {
 
 namespace {
 
-// Target rows made per pass over the window of source rows.
-constexpr int kBandRows = 16;
-
 // libpng over bytes in memory; errors jump back to the setjmp of the caller.
 class PngReader {
 public:
@@ -35,6 +33,8 @@ public:
     PngReader& operator=(const PngReader&) = delete;
 
     bool Valid() const { return info != nullptr; }
+    // The offset of the next byte libpng reads.
+    qsizetype Offset() const { return qsizetype(at); }
 
     png_structp png = nullptr;
     png_infop info = nullptr;
@@ -53,17 +53,20 @@ private:
     size_t at = 0;
 };
 
-// Sets the transforms that turn any PNG into 8-bit BGRA (little-endian RGB32/ARGB32 bytes) and
-// returns whether the pixels can be other than opaque. Called after png_read_info.
-bool SetBgra(png_structp png, png_infop info) {
+// Whether the pixels can be other than opaque. Called after png_read_info.
+bool CanBeTransparent(png_structp png, png_infop info) {
+    return (png_get_color_type(png, info) & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS);
+}
+
+// Sets the transforms that turn any PNG into 8-bit BGRA (little-endian RGB32/ARGB32 bytes).
+// Called after png_read_info.
+void SetBgra(png_structp png, png_infop info) {
     const int type = png_get_color_type(png, info);
-    const bool alpha = (type & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS);
     png_set_expand(png);  // palettes to RGB, grey below 8 bits to 8, tRNS to an alpha channel
     if (png_get_bit_depth(png, info) == 16) png_set_scale_16(png);
     if (!(type & PNG_COLOR_MASK_COLOR)) png_set_gray_to_rgb(png);
     png_set_bgr(png);
-    if (!alpha) png_set_filler(png, 0xff, PNG_FILLER_AFTER);
-    return alpha;
+    if (!CanBeTransparent(png, info)) png_set_filler(png, 0xff, PNG_FILLER_AFTER);
 }
 
 void Premultiply(uchar* row, int width) {
@@ -75,12 +78,24 @@ void Premultiply(uchar* row, int width) {
     }
 }
 
+// The rows of a non-interlaced picture from `next` (which writes one row of BGRA bytes), into
+// `out` or, with a reducer, through `window` reduced into `out`. False when `next` fails.
+template <typename NextRow>
+bool FillRows(NextRow&& next, QSize size, QImage& out, std::vector<uchar>& window, std::vector<float>& scratch,
+              const AreaReducer* reducer) {
+    if (reducer) return reducer->ReduceStream(next, out.bits(), out.bytesPerLine(), 0, out.height(), window, scratch);
+    for (int y = 0; y < size.height(); ++y)
+        if (!next(out.scanLine(y))) return false;
+    return true;
+}
+
 // The decode itself: false when libpng gave up. Every object it uses lives outside the setjmp
 // frame's reach (in `out`, `full` and `window`, made by the caller), so a jump skips no destructor.
 bool Decode(PngReader& reader, QSize size, bool alpha, bool interlaced, QImage& out, QImage& full,
             std::vector<uchar>& window, std::vector<float>& scratch, const AreaReducer* reducer) {
     png_structp png = reader.png;
     if (setjmp(png_jmpbuf(png))) return false;
+    SetBgra(png, reader.info);
     if (interlaced) {
         // Whole, then reduced: Adam7 passes fill every row more than once.
         QImage& raster = reducer ? full : out;
@@ -96,33 +111,12 @@ bool Decode(PngReader& reader, QSize size, bool alpha, bool interlaced, QImage& 
         return true;
     }
     png_read_update_info(png, reader.info);
-    if (!reducer) {
-        for (int y = 0; y < size.height(); ++y) {
-            png_read_row(png, out.scanLine(y), nullptr);
-            if (alpha) Premultiply(out.scanLine(y), size.width());
-        }
+    const auto next = [&](uchar* row) {
+        png_read_row(png, row, nullptr);
+        if (alpha) Premultiply(row, size.width());
         return true;
-    }
-    // A window holds the source rows of one band of target rows; the rows a band shares with the
-    // next move to the window's top.
-    const size_t stride = size_t(size.width()) * 4;
-    int windowFirst = 0, windowEnd = 0;
-    for (int first = 0; first < out.height(); first += kBandRows) {
-        const int end = std::min(out.height(), first + kBandRows);
-        const int from = reducer->FirstSourceRow(first), to = reducer->SourceRowsFor(end);
-        const int kept = std::max(0, windowEnd - from);
-        if (kept > 0 && from > windowFirst)
-            std::memmove(window.data(), window.data() + size_t(from - windowFirst) * stride, size_t(kept) * stride);
-        windowFirst = from;
-        for (int y = from + kept; y < to; ++y) {
-            uchar* row = window.data() + size_t(y - from) * stride;
-            png_read_row(png, row, nullptr);
-            if (alpha) Premultiply(row, size.width());
-        }
-        windowEnd = to;
-        reducer->Reduce(window.data(), qsizetype(stride), out.bits(), out.bytesPerLine(), first, end, scratch, from);
-    }
-    return true;
+    };
+    return FillRows(next, size, out, window, scratch, reducer);
 }
 
 // Qt's reader, for the files libpng gives up on and the ones too large for this path.
@@ -166,8 +160,7 @@ QImage PngDecoder::RenderPooled(const QByteArray& bytes, QSize natural, QSize ta
     PngReader reader(bytes);
     QSize size;
     if (!ReadInfo(reader, size)) return viaQt();
-    const QSize wanted = ClampRenderSize(
-        QSize(std::clamp(target.width(), 1, size.width()), std::clamp(target.height(), 1, size.height())));
+    const QSize wanted = RasterTarget(target, size);
     const bool reduce = wanted != size;
     const bool interlaced = png_get_interlace_type(reader.png, reader.info) != PNG_INTERLACE_NONE;
     // A picture whose rows, or whole raster where one is made, would pass the bounds is left to the
@@ -176,9 +169,7 @@ QImage PngDecoder::RenderPooled(const QByteArray& bytes, QSize natural, QSize ta
         ((interlaced || !reduce) && !IsRenderableSize(size)))
         return viaQt();
 
-    bool alpha = false;
-    if (setjmp(png_jmpbuf(reader.png))) return viaQt();
-    alpha = SetBgra(reader.png, reader.info);
+    const bool alpha = CanBeTransparent(reader.png, reader.info);
     const QImage::Format format = alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
     QImage out = pool.Take(wanted, format);
     if (out.isNull()) return {};
@@ -193,16 +184,28 @@ QImage PngDecoder::RenderPooled(const QByteArray& bytes, QSize natural, QSize ta
             full = QImage(size, format);
             if (full.isNull()) return {};
         } else {
-            // The most source rows one band of target rows reads.
-            int most = 0;
-            for (int first = 0; first < wanted.height(); first += kBandRows)
-                most = std::max(most, reducer->SourceRowsFor(std::min(wanted.height(), first + kBandRows)) -
-                                          reducer->FirstSourceRow(first));
-            window.resize(size_t(most) * size_t(size.width()) * 4);
+            window.resize(reducer->StreamWindowBytes(0, wanted.height()));
         }
     }
-    if (!Decode(reader, size, alpha, interlaced, out, full, window, scratch, reducer ? &*reducer : nullptr))
-        return viaQt();
+    const AreaReducer* const reducing = reducer ? &*reducer : nullptr;
+    // 8-bit RGB and RGBA, the large pictures' usual kinds, are read by our own rows; a file they
+    // find a fault in is read again by libpng from the start.
+    const int type = png_get_color_type(reader.png, reader.info);
+    if (!interlaced && png_get_bit_depth(reader.png, reader.info) == 8 &&
+        (type == PNG_COLOR_TYPE_RGB_ALPHA || (type == PNG_COLOR_TYPE_RGB && !alpha))) {
+        PngRows rows(bytes, reader.Offset(), size.width(), size.height(), alpha ? 4 : 3);
+        const auto next = [&](uchar* row) {
+            if (!rows.Next(row)) return false;
+            if (alpha) Premultiply(row, size.width());
+            return true;
+        };
+        if (FillRows(next, size, out, window, scratch, reducing)) return out;
+        PngReader again(bytes);
+        if (!ReadInfo(again, size) || !Decode(again, size, alpha, interlaced, out, full, window, scratch, reducing))
+            return viaQt();
+        return out;
+    }
+    if (!Decode(reader, size, alpha, interlaced, out, full, window, scratch, reducing)) return viaQt();
     return out;
 }
 

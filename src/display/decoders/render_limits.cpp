@@ -26,6 +26,12 @@ QSize ClampRenderSize(QSize wanted) {
     return {std::max(1, static_cast<int>(std::floor(w * scale))), std::max(1, static_cast<int>(std::floor(h * scale)))};
 }
 
+QSize RasterTarget(QSize target, QSize natural) {
+    if (natural.isEmpty()) return {};
+    return ClampRenderSize(
+        QSize(std::clamp(target.width(), 1, natural.width()), std::clamp(target.height(), 1, natural.height())));
+}
+
 namespace {
 std::atomic<MemoryStatus*> decodeMemoryStatus{nullptr};
 }  // namespace

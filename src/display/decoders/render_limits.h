@@ -18,6 +18,10 @@ bool IsRenderableSize(QSize size);
 // already is, an empty size when it is empty.
 QSize ClampRenderSize(QSize wanted);
 
+// The raster a raster format draws for `target`: clamped to `natural` per side (enlarging is the
+// painter's) and to the render limits.
+QSize RasterTarget(QSize target, QSize natural);
+
 // What one picture may take to decode (its full raster, conversions and the raster drawn): three
 // quarters of the physical memory available now, and no more than half of the address space left.
 // Asked anew for every decode, so a picture refused on a busy machine shows once memory is free.

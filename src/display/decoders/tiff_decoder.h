@@ -1,0 +1,33 @@
+#pragma once
+
+#include "display/decoders/picture_decoder.h"
+
+namespace vantrel {
+
+// TIFF through libtiff, a band of strips (or tiles) at a time: each band is turned into 8-bit
+// colour by libtiff's own conversions (1 to 16 bits a sample, palettes, grey, CMYK, YCbCr,
+// associated or unassociated alpha, premultiplied on the way) and reduced by area averaging as
+// its rows come, so the full-size raster is never made. A large picture of several strips is read
+// in bands on several threads, each with its own libtiff handle. The first image of the file, its
+// pixels as stored (the orientation tag is the caller's). What libtiff cannot convert, and a file
+// it finds a fault in, goes through Qt's reader.
+class TiffDecoder final : public PictureDecoder {
+public:
+    static constexpr int kDecodingThreads = 3;
+
+    explicit TiffDecoder(int decodingThreads = kDecodingThreads) : decodingThreads(decodingThreads) {}
+
+    QSize ReadSize(const QByteArray& bytes) const override;
+    QImage Render(const QByteArray& bytes, QSize natural, QSize target) const override;
+    // The raster drawn comes from `pool`.
+    QImage RenderPooled(const QByteArray& bytes, QSize natural, QSize target, RasterPool& pool) const override;
+    // As Qt's reader explains it: a file that fails here has been through that reader too.
+    PictureFailure ExplainFailure(const QByteArray& bytes, QSize natural) const override;
+    // Each call and each band has its own libtiff handle.
+    bool IsReentrant() const override { return true; }
+
+private:
+    int decodingThreads;
+};
+
+}  // namespace vantrel
