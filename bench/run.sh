@@ -26,6 +26,8 @@ while [ $# -gt 0 ]; do
 done
 
 data=${BENCH_DATA:-/tmp/vantrel-bench}
+# The machine may be shared: its load (1, 5, 15 minutes) at the start and the end goes with the table.
+load_start=$(cut -d' ' -f1-3 /proc/loadavg)
 if [ "$quick" -eq 1 ]; then
   set_dir="$data/quick"; make_args=(--count24 6 --count12 6 --count2 20 --folders 50 --files 100)
   records=20000; interval=400; hold_seconds=2
@@ -97,6 +99,36 @@ for set in p24 p12 p2; do
   row "1 mode 0, $set ms/picture" "$(fmt "$vm")" "djpeg -scale 1/4 $(fmt "$dm")" "$(ratio "$vm" "$dm")" "<= 1.25"
   row "1 mode 0, $set ms/picture" "$(fmt "$vm")" "feh $(fmt "$fm")" "$(ratio "$vm" "$fm")" "<= 0.55"
 done
+
+# --- J. The 2 MP anchor at the scale the screen needs: a 1920 x 1080 picture on the 1920 x 1080
+# screen (toolbar auto-hidden) is decoded at full scale, so against djpeg at full scale.
+echo "J and T: p2 at full scale, docked against auto-hidden..." >&2
+files=("$set_dir/p2"/*.jpg)
+n=${#files[@]}
+v=(); d=()
+for _ in $(seq "$runs"); do
+  v+=("$(viewer step "$set_dir/p2" --mode 0 --interval-ms 0 --repaints 3 --auto-hide | value step_mean_ms)")
+  start=$(now_ms)
+  for file in "${files[@]}"; do djpeg "$file" >/dev/null; done
+  d+=("$(awk -v t=$(($(now_ms) - start)) -v n="$n" 'BEGIN { print t / n }')")
+done
+vm=$(printf '%s\n' "${v[@]}" | median)
+djpeg_full=$(printf '%s\n' "${d[@]}" | median)
+dm=$djpeg_full
+row "J mode 0, p2 on the whole screen (toolbar auto-hidden), ms/picture" "$(fmt "$vm")" "djpeg (full scale) $(fmt "$dm")" \
+  "$(ratio "$vm" "$dm")" "<= 1.10"
+# --- T. The docked toolbar's reduction: the same pictures decoded for a 1920 x 1056 picture area
+# (fitted 1877 x 1056) and for the whole screen (1920 x 1080, no reduction), without a display; 40
+# of them, one picture object reloaded as memory mode 0 does.
+p2_some="$set_dir/p2-40"
+if [ ! -d "$p2_some" ]; then
+  mkdir -p "$p2_some"
+  for file in "${files[@]:0:40}"; do ln -sf "$file" "$p2_some/"; done
+fi
+docked=$("$bin/bench_decode" "$p2_some" --runs "$runs" --width 1920 --height 1056 2>/dev/null | value reused_draw_median_ms)
+hidden=$("$bin/bench_decode" "$p2_some" --runs "$runs" --width 1920 --height 1080 2>/dev/null | value reused_draw_median_ms)
+row "T p2 decode for the docked toolbar's 1877 x 1056, ms/picture (bench_decode)" "$(fmt "$docked")" \
+  "auto-hidden, 1920 x 1080 $(fmt "$hidden")" "$(ratio "$docked" "$hidden")" "<= 1.10"
 
 # --- 2 and 3. Memory mode 1: Right key to the new picture on screen, one key a second; repaints.
 echo "Goals 2 and 3: stepping once every $interval ms..." >&2
@@ -200,27 +232,38 @@ openbox_pid=$!
 trap 'kill "$openbox_pid" "$xvfb_pid" 2>/dev/null || true' EXIT
 sleep 1
 probe_home=$(mktemp -d)
-mkdir -p "$probe_home/qimgv/.config/qimgv"
-printf '[General]\nfirstRun=false\nlastVer=1.0.2\nopenInFullscreen=true\n' >"$probe_home/qimgv/.config/qimgv/qimgv.conf"
-for m in 0 1 2; do
-  mkdir -p "$probe_home/m$m/.config/Vantrel"
-  printf '[Config]\nLoadPicsToMem=%s\nSlideSecInterva=3600\nExitQuestion=0\nShowLoadOnStart=0\n' "$m" \
-    >"$probe_home/m$m/.config/Vantrel/vantrel.conf"
+# qimgv as it comes (it prepares the next picture ahead) and with its preloading off: memory mode 0
+# prepares nothing ahead, so the like-for-like figure is qimgv's without it.
+for preload in true false; do
+  mkdir -p "$probe_home/qimgv-$preload/.config/qimgv"
+  printf '[General]\nfirstRun=false\nlastVer=1.0.2\nopenInFullscreen=true\nusePreloader=%s\n' "$preload" \
+    >"$probe_home/qimgv-$preload/.config/qimgv/qimgv.conf"
 done
+# vantrel_home NAME MODE AUTOHIDE: a fresh settings file before every start (the program writes its
+# settings back when it ends). The show does not run by itself; the toolbar docked or auto-hidden.
+vantrel_home() {
+  mkdir -p "$probe_home/$1/.config/Vantrel"
+  printf '[Config]\nLoadPicsToMem=%s\nAutoHide=%s\nAutoRunOnLoad=0\nSlideSecInterva=3600\nExitQuestion=0\nShowLoadOnStart=0\nShowOpenOnStart=0\n' \
+    "$2" "$3" >"$probe_home/$1/.config/Vantrel/vantrel.conf"
+  echo "$probe_home/$1"
+}
 have() { command -v "$1" >/dev/null; }
-# probe PROGRAM FOLDER OPTIONS...: the probe's output for PROGRAM (m0, m1, m2, feh, nsxiv, qimgv).
+# probe PROGRAM FOLDER OPTIONS...: the probe's output for PROGRAM (m0, m1, m2, m0h: mode 0 with the
+# toolbar auto-hidden; feh, nsxiv, qimgv, qimgv0: qimgv without its preloading).
 probe() {
   local program=$1 folder=$2
   shift 2
   local files=("$folder"/*)
   case "$program" in
-    m[012]) HOME="$probe_home/$program" "$bin/bench_key_probe" "$@" -- "$build/vantrel" "$folder" ;;
+    m[012]) HOME=$(vantrel_home "$program" "${program#m}" 0) "$bin/bench_key_probe" "$@" -- "$build/vantrel" "$folder" ;;
+    m0h) HOME=$(vantrel_home "$program" 0 1) "$bin/bench_key_probe" "$@" -- "$build/vantrel" "$folder" ;;
     feh) have feh && "$bin/bench_key_probe" "$@" -- feh -F -S filename "$folder" ;;
     nsxiv) have nsxiv && "$bin/bench_key_probe" --key n "$@" -- nsxiv -f -s f -q "${files[@]}" ;;
-    qimgv) have qimgv && HOME="$probe_home/qimgv" "$bin/bench_key_probe" "$@" -- qimgv "${files[0]}" ;;
+    qimgv) have qimgv && HOME="$probe_home/qimgv-true" "$bin/bench_key_probe" "$@" -- qimgv "${files[0]}" ;;
+    qimgv0) have qimgv && HOME="$probe_home/qimgv-false" "$bin/bench_key_probe" "$@" -- qimgv "${files[0]}" ;;
   esac 2>/dev/null || true
 }
-peers=(feh nsxiv qimgv)
+peers=(feh nsxiv qimgv qimgv0)
 cell() { # cell OUT: "median (p90 p)" or n/a
   local med
   med=$(value step_median_ms <<<"$1")
@@ -228,9 +271,12 @@ cell() { # cell OUT: "median (p90 p)" or n/a
   echo "$(fmt "$med") (p90 $(fmt "$(value step_p90_ms <<<"$1")"))"
 }
 med_of() { local v; v=$(value step_median_ms <<<"$1"); awk -v v="$v" 'BEGIN { if (v == "" || v < 0) print "n/a"; else print v }'; }
+p90_of() { local v; v=$(value step_p90_ms <<<"$1"); awk -v v="$v" 'BEGIN { if (v == "" || v < 0) print "n/a"; else print v }'; }
 classes=(prog444 prog422 base24 pngphoto pngflat tiff16 webp)
 steps=$((real_count - 1))
-declare -A out_start
+# The classes stepped at every pace (1.5 s, 0.5 s, back to back) by every program.
+paced=(base24 p2)
+declare -A out_start out_paced
 for class in "${classes[@]}" p2; do
   folder="$real_dir/$class"
   [ "$class" = p2 ] && folder="$set_dir/p2"
@@ -243,43 +289,79 @@ for class in "${classes[@]}" p2; do
   for program in m0 m1 m2 "${peers[@]}"; do
     o[$program]=$(probe "$program" "$folder" --steps "$s" --pause-ms 500)
     out_start[$class,$program]=$(value startup_ms <<<"${o[$program]}")
+    out_paced[$class,$program,500]=${o[$program]}
     # The burst from the first picture, so that viewers that stop at the last one have somewhere
     # to go.
-    b[$program]=$(probe "$program" "$folder" --steps 0 --burst "$s" --burst-ms 100)
+    [ "$program" = qimgv0 ] || b[$program]=$(probe "$program" "$folder" --steps 0 --burst "$s" --burst-ms 100)
   done
   peer_cells="feh $(cell "${o[feh]}"), nsxiv $(cell "${o[nsxiv]}"), qimgv $(cell "${o[qimgv]}")"
   for m in 1 2; do
-    p90=$(value step_p90_ms <<<"${o[m$m]}")
     row "K $class, keys 0.5 s apart, mode $m: key to screen ms, median (p90)" "$(cell "${o[m$m]}")" "$peer_cells" \
-      "$(ratio "${p90:-n/a}" 10) (p90 / 10)" "<= 1.00"
+      "$(ratio "$(p90_of "${o[m$m]}")" 10) (p90 / 10)" "<= 1.00"
   done
   m0=$(med_of "${o[m0]}")
   row "K $class, keys 0.5 s apart, mode 0: key to screen ms, median (p90)" "$(cell "${o[m0]}")" "feh $(cell "${o[feh]}")" \
     "$(ratio "$m0" "$(med_of "${o[feh]}")")" "<= 0.50"
-  row "K $class, keys 0.5 s apart, mode 0 against qimgv" "$(fmt "$m0")" "qimgv $(fmt "$(med_of "${o[qimgv]}")")" \
-    "$(ratio "$m0" "$(med_of "${o[qimgv]}")")" "<= 0.80"
+  row "K $class, keys 0.5 s apart, mode 0 against qimgv without its preloading (preloading, for information)" "$(fmt "$m0")" \
+    "qimgv $(fmt "$(med_of "${o[qimgv0]}")") ($(fmt "$(med_of "${o[qimgv]}")"))" \
+    "$(ratio "$m0" "$(med_of "${o[qimgv0]}")") ($(ratio "$m0" "$(med_of "${o[qimgv]}")"))" "<= 0.80"
   burst_cells=""
-  for program in "${peers[@]}"; do burst_cells+="$program $(fmt "$(value burst_lag_ms <<<"${b[$program]}")"), "; done
+  for program in feh nsxiv qimgv; do burst_cells+="$program $(fmt "$(value burst_lag_ms <<<"${b[$program]}")"), "; done
   row "K $class, burst of $s at 10 keys/s: last key to its picture, ms (mode 0 / 1 / 2)" \
     "$(fmt "$(value burst_lag_ms <<<"${b[m0]}")") / $(fmt "$(value burst_lag_ms <<<"${b[m1]}")") / $(fmt "$(value burst_lag_ms <<<"${b[m2]}")")" \
     "${burst_cells%, }" "-" "within 1 decode"
 done
 
-# A person's pace: mode 0 with 1.5 s and 0.5 s between keys and back to back.
-for class in base24 p2; do
+# A person's pace: every program with 1.5 s between keys and back to back beside the 0.5 s above;
+# mode 0 with the toolbar auto-hidden too (the picture has the whole screen).
+echo "  paces..." >&2
+for class in "${paced[@]}"; do
   folder="$real_dir/$class"
   [ "$class" = p2 ] && folder="$set_dir/p2"
   [ -d "$folder" ] || continue
-  s=$steps
-  [ "$class" = p2 ] && s=10
-  for pause in 1500 500 0; do
-    v=$(probe m0 "$folder" --steps "$s" --pause-ms "$pause")
-    f=$(probe feh "$folder" --steps "$s" --pause-ms "$pause")
-    label="$pause ms apart"
-    [ "$pause" -eq 0 ] && label="back to back"
-    row "P $class mode 0, keys $label: key to screen ms, median (p90)" "$(cell "$v")" "feh $(cell "$f")" \
-      "$(ratio "$(med_of "$v")" "$(med_of "$f")")" "same at every pace"
+  # Fewer keys at 1.5 s, to keep the run short.
+  s=$steps s_slow=5
+  [ "$class" = p2 ] && s=10 s_slow=8
+  # The peers that matter at each pace: feh (goal of mode 0) and qimgv without its preloading (like
+  # for like); the others are in the K rows at 0.5 s.
+  for pause in 1500 0; do
+    for program in m0 m1 m2 feh qimgv0; do
+      out_paced[$class,$program,$pause]=$(probe "$program" "$folder" --steps "$([ "$pause" -eq 1500 ] && echo "$s_slow" || echo "$s")" --pause-ms "$pause")
+    done
   done
+  for pause in 1500 500 0; do
+    out_paced[$class,m0h,$pause]=$(probe m0h "$folder" --steps "$([ "$pause" -eq 1500 ] && echo "$s_slow" || echo "$s")" --pause-ms "$pause")
+  done
+  for pause in 1500 500 0; do
+    label="keys $pause ms apart"
+    [ "$pause" -eq 0 ] && label="keys back to back"
+    v="${out_paced[$class,m0,$pause]}"
+    row "P $class, $label: key to screen ms, median (p90): mode 0 / 1 / 2" \
+      "$(cell "$v") / $(cell "${out_paced[$class,m1,$pause]}") / $(cell "${out_paced[$class,m2,$pause]}")" \
+      "feh $(cell "${out_paced[$class,feh,$pause]}"), qimgv without preloading $(cell "${out_paced[$class,qimgv0,$pause]}")" \
+      "$(ratio "$(med_of "$v")" "$(med_of "${out_paced[$class,feh,$pause]}")") (mode 0 / feh)" "<= 0.50"
+  done
+  for m in m0 m0h; do
+    what="mode 0"
+    [ "$m" = m0h ] && what="mode 0, toolbar auto-hidden"
+    slow=$(med_of "${out_paced[$class,$m,1500]}")
+    row "P $class, $what: keys 1.5 s apart against back to back, median ms" "$(fmt "$slow")" \
+      "back to back $(fmt "$(med_of "${out_paced[$class,$m,0]}")"); 0.5 s apart $(fmt "$(med_of "${out_paced[$class,$m,500]}")"); feh 1.5 s / back to back $(ratio "$(med_of "${out_paced[$class,feh,1500]}")" "$(med_of "${out_paced[$class,feh,0]}")")" \
+      "$(ratio "$slow" "$(med_of "${out_paced[$class,$m,0]}")")" "<= 1.10, the same at every pace"
+  done
+done
+
+# T from outside: the docked toolbar (the picture reduced to 1877 x 1056) against it
+# auto-hidden (1920 x 1080, no reduction), mode 0 on the 2 MP set at each pace.
+for pause in 1500 500 0; do
+  label="keys $pause ms apart"
+  [ "$pause" -eq 0 ] && label="keys back to back"
+  docked=$(med_of "${out_paced[p2,m0,$pause]}")
+  hidden=$(med_of "${out_paced[p2,m0h,$pause]}")
+  row "T p2 mode 0, $label: docked toolbar (1877 x 1056) key to screen ms, median" "$(fmt "$docked")" \
+    "auto-hidden (1920 x 1080) $(fmt "$hidden")" "$(ratio "$docked" "$hidden")" "<= 1.10"
+  row "J p2 mode 0, toolbar auto-hidden, $label: key to screen ms, median (from outside)" "$(fmt "$hidden")" \
+    "djpeg (full scale) $(fmt "$djpeg_full")" "$(ratio "$hidden" "$djpeg_full")" "<= 1.10"
 done
 
 # Start-up to the first picture on screen, from process start (the probe forks the program).
@@ -304,7 +386,7 @@ done
 
 cpu=$(awk -F': ' '/model name/ { print $2; exit }' /proc/cpuinfo)
 echo
-echo "Vantrel benchmarks, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, $cpu, $([ "$quick" -eq 1 ] && echo quick || echo full) data, $runs run(s)"
+echo "Vantrel benchmarks, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, $cpu, $([ "$quick" -eq 1 ] && echo quick || echo full) data, $runs run(s); load $load_start at the start, $(cut -d' ' -f1-3 /proc/loadavg) at the end"
 echo
 echo "| goal | Vantrel | anchor | ratio | wanted |"
 echo "|---|---|---|---|---|"

@@ -1,7 +1,8 @@
 // Times the main window on a real display (run it under Xvfb with a 1920 x 1080 screen):
 //
-//   bench_viewer step <folder> --mode M [--interval-ms I] [--repaints N]
-//       loads the folder's pictures, shows the first, then presses Right once per interval and
+//   bench_viewer step <folder> --mode M [--interval-ms I] [--repaints N] [--auto-hide]
+//       loads the folder's pictures (the toolbar docked, or auto-hidden with --auto-hide, when the
+//       picture has the whole screen), shows the first, then presses Right once per interval and
 //       times each key to the new picture painted (and flushed to the X server), counting the
 //       paint events the steps caused; then times N each of the repaints without change: another
 //       client's window over the viewer unmapped, the context menu closed over it, a caption edited
@@ -77,8 +78,9 @@ using namespace vantrel::bench;
 namespace {
 
 // The settings a bench runs with: the show never advances by itself, nothing asks questions.
-void StoreSettings(ProfileStore& profile, int mode, bool subFolders, int sortType) {
+void StoreSettings(ProfileStore& profile, int mode, bool subFolders, int sortType, bool autoHide = false) {
     CVantrelSettings settings;
+    settings.AutoHide = autoHide ? 1 : 0;
     settings.LoadPicsToMem = mode;
     settings.AutoRunOnLoad = 0;
     settings.SlideSecInterva = 100000;
@@ -372,7 +374,7 @@ int Step(const QStringList& args) {
     const int interval = IntOption(args, QStringLiteral("--interval-ms"), 0);
     const int repaints = IntOption(args, QStringLiteral("--repaints"), 20);
     Services services;
-    StoreSettings(services.profile, mode, false, 0);
+    StoreSettings(services.profile, mode, false, 0, args.contains(QStringLiteral("--auto-hide")));
     Watcher watcher;
     const auto dlg = OpenViewer(services, watcher, {folder});
     const int count = dlg->slideShow.Pictures().Count();

@@ -151,11 +151,16 @@ CPictureImage& CPictureCache::RecentPicture(const CPictureItem& item) {
     if (found == recents.end()) {
         std::unique_ptr<CPictureImage> image = TakeEarly(item);
         const bool taken = image != nullptr;
-        if (!image) image = std::make_unique<CPictureImage>();
         if (recents.size() >= RecentCount) {
-            evictedDecodes += recents.back().image->DecodeCount();
+            // The oldest object takes the new picture: the rasters it keeps are pages already
+            // mapped for the next decode (its decode count goes on with it).
+            if (image)
+                evictedDecodes += recents.back().image->DecodeCount();
+            else
+                image = std::move(recents.back().image);
             recents.pop_back();
         }
+        if (!image) image = std::make_unique<CPictureImage>();
         recents.insert(recents.begin(),
                        Recent{item.path, item.rotation, taken ? stamp : FileStamp{}, std::move(image)});
         found = recents.begin();

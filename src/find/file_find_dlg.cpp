@@ -379,7 +379,11 @@ void CFileFindDlg::UpdateCounts() {
 
 void CFileFindDlg::KeepNonTopmost() { vantrel::KeepNonTopmost(*this); }
 
-void CFileFindDlg::NormalisePattern() { pattern = NormalisedPattern(std::move(pattern)); }
+void CFileFindDlg::NormalisePattern() {
+    if (!normalisedPattern.isNull() && pattern == normalisedPattern) return;
+    pattern = NormalisedPattern(std::move(pattern));
+    normalisedPattern = pattern;
+}
 
 void CFileFindDlg::Inform(const QString& text) {
     platform.prompts.MessageBox(this, text, QString(), MessageButtons::Ok, MessageIcon::Information);

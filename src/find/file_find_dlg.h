@@ -126,6 +126,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The last pattern NormalisePattern made: rewriting it again changes nothing, so a search that
+    // asks for every file skips the rewrite while the pattern stays the same.
+    QString normalisedPattern;
     struct SearchRun;
     bool SearchFolder(const QString& folder, SearchRun& run);
     bool IsCountedExtension(const QString& extension) const;

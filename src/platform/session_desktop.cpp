@@ -1,6 +1,7 @@
 #include "platform/session_desktop.h"
 
 #include "platform/root_window_wallpaper.h"
+#include "platform/session_bus.h"
 #include "platform/wallpaper_commands.h"
 
 #include <QDBusConnection>
@@ -48,7 +49,7 @@ bool SetPlasmaWallpaper(const QString& bitmapPath) {
         QDBusMessage::createMethodCall(QStringLiteral("org.kde.plasmashell"), QStringLiteral("/PlasmaShell"),
                                        QStringLiteral("org.kde.PlasmaShell"), QStringLiteral("evaluateScript"));
     call << PlasmaWallpaperScript(bitmapPath);
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, kToolFinishMs);
+    const QDBusMessage reply = SessionBus().call(call, QDBus::Block, kToolFinishMs);
     return reply.type() == QDBusMessage::ReplyMessage;
 }
 

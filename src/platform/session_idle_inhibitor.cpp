@@ -1,5 +1,7 @@
 #include "platform/session_idle_inhibitor.h"
 
+#include "platform/session_bus.h"
+
 #include <QtGui/qguiapplication_platform.h>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -34,8 +36,7 @@ void ResetX11ScreenSaver() {
     xcb_flush(x11->connection());
 }
 
-SessionIdleInhibitor::SessionIdleInhibitor()
-    : SessionIdleInhibitor(QDBusConnection::sessionBus(), ResetX11ScreenSaver) {}
+SessionIdleInhibitor::SessionIdleInhibitor() : SessionIdleInhibitor(SessionBus(), ResetX11ScreenSaver) {}
 
 SessionIdleInhibitor::SessionIdleInhibitor(const QDBusConnection& bus, ScreenSaverReset reset)
     : bus(bus), reset(std::move(reset)) {}

@@ -1,6 +1,7 @@
 #include "platform/dialog_units.h"
 #include "platform/local_instance_channel.h"
 #include "platform/memory_status.h"
+#include "platform/session_bus.h"
 #include "platform/settings_profile_store.h"
 #include "platform/show_screen.h"
 
@@ -23,6 +24,37 @@
 
 namespace vantrel {
 namespace {
+
+// The session bus is used only where the session announces it; elsewhere the D-Bus library would
+// fork a child to start one.
+TEST(SessionBus, UsedOnlyWhereTheSessionAnnouncesIt) {
+    QTemporaryDir withSocket, withFile, empty;
+    const QByteArray socketPath = QFile::encodeName(withSocket.filePath("bus"));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(size_t(socketPath.size()), sizeof(address.sun_path));
+    std::memcpy(address.sun_path, socketPath.constData(), size_t(socketPath.size()));
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_TRUE(test::WriteBytes(withFile.filePath("bus"), "not a socket"));
+    const struct {
+        const char* address;
+        QString runtimeDir;
+        bool announced;
+    } cases[] = {
+        {"unix:path=/run/user/1000/bus", QString(), true},
+        {"", withSocket.path(), true},
+        {"", withFile.path(), false},
+        {"", empty.path(), false},
+        {"", QString(), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.address) + " " + c.runtimeDir.toStdString());
+        EXPECT_EQ(SessionBusIsAnnounced(QString::fromLatin1(c.address), c.runtimeDir), c.announced);
+    }
+    ::close(listener);
+}
 
 // Two screens side by side, the second the primary one; then one screen; then none.
 TEST(ShowScreen, TheSettingsScreenElseThePointersElseThePrimary) {
