@@ -240,11 +240,6 @@ QSize JpegDecoder::ReadSize(const QByteArray& bytes) const {
     return size.width() > 0 && size.height() > 0 ? size : QSize();
 }
 
-QImage JpegDecoder::Render(const QByteArray& bytes, QSize natural, QSize target) const {
-    RasterPool pool;
-    return RenderPooled(bytes, natural, target, pool);
-}
-
 QImage JpegDecoder::RenderPooled(const QByteArray& bytes, QSize natural, QSize target, RasterPool& pool) const {
     JpegReader reader(bytes);
     if (!reader.ReadHeader()) return {};

@@ -15,7 +15,7 @@ namespace vantrel {
 // own decompressor and passes over the rows above its band by entropy decoding alone (about half
 // the cost of decoding them), so the bands come out exactly as one decode from the top would make
 // them. The upper bands are taller, as the lower ones have more to pass over.
-class JpegDecoder final : public PictureDecoder {
+class JpegDecoder final : public PooledPictureDecoder {
 public:
     static constexpr int kDecodingThreads = 3;
 
@@ -25,7 +25,6 @@ public:
     QSize ReadSize(const QByteArray& bytes) const override;
     // At `target` clamped to `natural` per side (and to the render limits); a null image when
     // libjpeg fails anywhere, as Qt's reader did. A cut file shows what it holds, the rest grey.
-    QImage Render(const QByteArray& bytes, QSize natural, QSize target) const override;
     // The raster drawn and the full-scale one a reduction reads come from `pool`; the full-scale one
     // goes back to it after the reduction.
     QImage RenderPooled(const QByteArray& bytes, QSize natural, QSize target, RasterPool& pool) const override;

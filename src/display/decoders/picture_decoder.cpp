@@ -42,6 +42,11 @@ QImage PictureDecoder::RenderPooled(const QByteArray& bytes, QSize natural, QSiz
     return Render(bytes, natural, target);
 }
 
+QImage PooledPictureDecoder::Render(const QByteArray& bytes, QSize natural, QSize target) const {
+    RasterPool pool;
+    return RenderPooled(bytes, natural, target, pool);
+}
+
 bool LooksCut(const QByteArray& bytes) {
     if (bytes.isEmpty()) return true;
     switch (DetectPictureFormat(QByteArrayView(bytes).first(qMin(bytes.size(), kFormatSniffBytes)))) {

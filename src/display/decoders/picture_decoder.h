@@ -43,6 +43,13 @@ public:
     static const PictureDecoder* ForFormat(PictureFormat format);
 };
 
+// A decoder that writes into rasters of a pool: Render is RenderPooled with a pool of its own.
+class PooledPictureDecoder : public PictureDecoder {
+public:
+    QImage Render(const QByteArray& bytes, QSize natural, QSize target) const final;
+    QImage RenderPooled(const QByteArray& bytes, QSize natural, QSize target, RasterPool& pool) const override = 0;
+};
+
 // True when the bytes end before their format's end marker (PNG, GIF, JPEG; the others have
 // none to check): the file was cut off.
 bool LooksCut(const QByteArray& bytes);

@@ -10,10 +10,9 @@ namespace vantrel {
 // is reduced by area averaging as its rows come, through a window of a few rows, so the full-size
 // raster is never made (an interlaced file is decoded whole first). A file libpng gives up on (a
 // bad checksum, a cut stream) goes through Qt's reader, which shows what it can.
-class PngDecoder final : public PictureDecoder {
+class PngDecoder final : public PooledPictureDecoder {
 public:
     QSize ReadSize(const QByteArray& bytes) const override;
-    QImage Render(const QByteArray& bytes, QSize natural, QSize target) const override;
     // The raster drawn comes from `pool`.
     QImage RenderPooled(const QByteArray& bytes, QSize natural, QSize target, RasterPool& pool) const override;
     // As Qt's reader explains it: a file that fails here has been through that reader too.

@@ -223,11 +223,6 @@ PictureFailure TiffDecoder::ExplainFailure(const QByteArray& bytes, QSize natura
     return QtReader().ExplainFailure(bytes, natural);
 }
 
-QImage TiffDecoder::Render(const QByteArray& bytes, QSize natural, QSize target) const {
-    RasterPool pool;
-    return RenderPooled(bytes, natural, target, pool);
-}
-
 QImage TiffDecoder::RenderPooled(const QByteArray& bytes, QSize natural, QSize target, RasterPool& pool) const {
     const auto viaQt = [&] { return QtReader().RenderPooled(bytes, natural, target, pool); };
     if (Q_BYTE_ORDER != Q_LITTLE_ENDIAN) return viaQt();  // the BGRA bytes are RGB32 only there

@@ -11,14 +11,13 @@ namespace vantrel {
 // in bands on several threads, each with its own libtiff handle. The first image of the file, its
 // pixels as stored (the orientation tag is the caller's). What libtiff cannot convert, and a file
 // it finds a fault in, goes through Qt's reader.
-class TiffDecoder final : public PictureDecoder {
+class TiffDecoder final : public PooledPictureDecoder {
 public:
     static constexpr int kDecodingThreads = 3;
 
     explicit TiffDecoder(int decodingThreads = kDecodingThreads) : decodingThreads(decodingThreads) {}
 
     QSize ReadSize(const QByteArray& bytes) const override;
-    QImage Render(const QByteArray& bytes, QSize natural, QSize target) const override;
     // The raster drawn comes from `pool`.
     QImage RenderPooled(const QByteArray& bytes, QSize natural, QSize target, RasterPool& pool) const override;
     // As Qt's reader explains it: a file that fails here has been through that reader too.
