@@ -200,9 +200,13 @@ const QImage& CPictureImage::RasterFor(QSize drawSize) {
     d.raster = QImage();
     d.raster = RenderRaster({d.bytes, d.decoder, d.natural, d.turns, drawSize}, rasters);
     failure = d.raster.isNull() ? d.decoder->ExplainFailure(d.bytes, d.natural) : PictureFailure::None;
-    // Nothing larger than the raster on screen stays beside it (a reduction's full-scale raster), so
-    // that between pictures no more is held than the picture shown.
-    rasters.DropLargerThan(d.raster.sizeInBytes());
+    // Beside the raster on screen stays what the next decode of a like picture writes into: a
+    // reduction's full-scale raster when it is at most a quarter larger than the raster drawn (a
+    // picture of the screen's size drawn under the docked bar), so that such a show decodes into
+    // pages mapped already instead of faulting in a fresh raster each time. One reduced by more
+    // (a large photo) is let go of, so that between pictures not much more is held than the
+    // picture shown.
+    rasters.DropLargerThan(d.raster.sizeInBytes() + d.raster.sizeInBytes() / 4);
     ++decodes;
     d.rasterValid = true;
     d.rasterSize = drawSize;

@@ -132,7 +132,8 @@ private:
     std::unique_ptr<Decoded> decoded;
     // Rasters let go of by this picture, for its next decode: a reload (memory mode 0 loads every
     // picture shown into one object) or a redraw at a new size then writes into memory already
-    // mapped. Kept only while a picture is held, and none larger than the raster on screen.
+    // mapped. Kept only while a picture is held, and none more than a quarter larger than the
+    // raster on screen (a slight reduction's full-scale raster is kept, a large photo's is not).
     RasterPool rasters;
     int decodes = 0;
     PictureFailure failure = PictureFailure::None;

@@ -355,33 +355,35 @@ QImage Photo(int width, int height, int seed) {
     return image;
 }
 
-// Memory mode 0 loads every picture shown into one object: each decode writes into the raster the
+// Memory mode 0 loads every picture shown into one object: each decode writes into the rasters the
 // one before let go of, and must draw exactly what a picture object of its own draws. Between
-// pictures nothing is held beside the raster shown.
-TEST_F(PictureImageTest, OneObjectReloadedDrawsExactlyAsANewOneAndHoldsOnlyTheRasterShown) {
+// pictures only the raster shown is held, and beside it the full-scale raster of a slight
+// reduction (the next like picture decodes into it), never that of a reduction by much.
+TEST_F(PictureImageTest, OneObjectReloadedDrawsExactlyAsANewOneAndHoldsOnlyWhatTheNextDecodeUses) {
     const QSize canvas(700, 500);
     const QRect slight(5, 5, 637, 478);  // 640 x 480 reduced a little, from a full-scale raster
-    const QRect much(5, 5, 300, 225);    // 1200 x 900 at a quarter of the area
+    const QRect much(5, 5, 500, 375);    // 1200 x 900 decoded at half scale, then reduced by much
+    // kept: the rasters held beside the one drawn (the full-scale raster of a slight reduction).
     const struct {
         const char* name;
         QString path;
         QRect rect;
         int turns;
+        int kept;
     } steps[] = {
-        {"first", Write("a.jpg", Encoded(Photo(640, 480, 0), "jpeg")), slight, 0},
-        {"same size, other pixels", Write("b.jpg", Encoded(Photo(640, 480, 90), "jpeg")), slight, 0},
-        {"turned", Write("c.jpg", Encoded(Photo(480, 640, 40), "jpeg")), slight, 1},
-        {"large, reduced much", Write("d.jpg", Encoded(Photo(1200, 900, 170), "jpeg")), much, 0},
-        {"same size again", Write("e.jpg", Encoded(Photo(640, 480, 200), "jpeg")), slight, 0},
-        {"png, through Qt's reader", Write("f.png", Encoded(Photo(640, 480, 30), "png")), slight, 0},
+        {"first", Write("a.jpg", Encoded(Photo(640, 480, 0), "jpeg")), slight, 0, 1},
+        {"same size, other pixels", Write("b.jpg", Encoded(Photo(640, 480, 90), "jpeg")), slight, 0, 1},
+        {"turned", Write("c.jpg", Encoded(Photo(480, 640, 40), "jpeg")), slight, 1, 1},
+        {"large, reduced much", Write("d.jpg", Encoded(Photo(1200, 900, 170), "jpeg")), much, 0, 0},
+        {"same size again", Write("e.jpg", Encoded(Photo(640, 480, 200), "jpeg")), slight, 0, 1},
+        {"png, through Qt's reader", Write("f.png", Encoded(Photo(640, 480, 30), "png")), slight, 0, 0},
     };
     CPictureImage reused;
-    bool first = true;
+    int keptBefore = -1;  // none before the first load
     for (const auto& step : steps) {
         SCOPED_TRACE(step.name);
         ASSERT_TRUE(reused.LoadFromFile(step.path));
-        EXPECT_EQ(reused.KeptRasters().Count(), first ? 0 : 1) << "the raster shown before, for this decode";
-        first = false;
+        EXPECT_EQ(reused.KeptRasters().Count(), keptBefore + 1) << "the raster shown before and what it kept";
         CPictureImage fresh;
         ASSERT_TRUE(fresh.LoadFromFile(step.path));
         for (int k = 0; k < step.turns; ++k) {
@@ -391,7 +393,8 @@ TEST_F(PictureImageTest, OneObjectReloadedDrawsExactlyAsANewOneAndHoldsOnlyTheRa
         const QRect& r = step.rect;
         const QImage drawn = DrawnOn(reused, canvas, r.left(), r.top(), r.right() + 1, r.bottom() + 1);
         EXPECT_EQ(drawn, DrawnOn(fresh, canvas, r.left(), r.top(), r.right() + 1, r.bottom() + 1));
-        EXPECT_EQ(reused.KeptRasters().Count(), 0);
+        EXPECT_EQ(reused.KeptRasters().Count(), step.kept);
+        keptBefore = step.kept;
     }
 
     // Nothing is kept once nothing is held, or the raster is let go of.
