@@ -225,10 +225,12 @@ bool CPictureImage::Draw(QPainter& painter, int left, int top, int right, int bo
     if (target.width() <= 0 || target.height() <= 0) return true;
     const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     const QSize device = DeviceSize(target.size(), ratio);
-    QImage raster = RasterFor(device);
+    const QImage& raster = RasterFor(device);
     if (raster.isNull()) return true;
     if (raster.size() == device) {
-        raster.setDevicePixelRatio(ratio);
+        // The ratio is set on the raster kept, once: set on a copy sharing its pixels, it would copy
+        // all of them at every paint.
+        if (raster.devicePixelRatio() != ratio) decoded->raster.setDevicePixelRatio(ratio);
         painter.drawImage(target.topLeft(), raster);
     } else {
         // Enlarged rasters and capped metafiles are stretched over the rest of the way.

@@ -9,11 +9,14 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+
+#include <vector>
 
 namespace vantrel {
 namespace {
@@ -198,6 +201,68 @@ TEST_F(PictureImageTest, RepaintWithoutChangeDecodesNothing) {
     picture.RotateFlip(Rotate90FlipNone);
     DrawnOn(picture, {400, 300}, 0, 0, 160, 120);
     EXPECT_EQ(picture.DecodeCount(), 3);
+}
+
+namespace {
+// A device of 2 device pixels per logical pixel that records each image drawn on it.
+class RecordingDevice : public QPaintDevice {
+public:
+    struct Engine : QPaintEngine {
+        Engine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState&) override {}
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+        void drawImage(const QRectF& r, const QImage& image, const QRectF&, Qt::ImageConversionFlags) override {
+            drawn.push_back({image.cacheKey(), image.size(), r.size()});
+        }
+        Type type() const override { return QPaintEngine::User; }
+        struct Draw {
+            qint64 key;
+            QSize pixels;
+            QSizeF logical;
+        };
+        std::vector<Draw> drawn;
+    };
+    QPaintEngine* paintEngine() const override { return &engine; }
+    mutable Engine engine;
+
+protected:
+    int metric(PaintDeviceMetric m) const override {
+        switch (m) {
+            case PdmWidth: return 200;
+            case PdmHeight: return 150;
+            case PdmDpiX:
+            case PdmDpiY:
+            case PdmPhysicalDpiX:
+            case PdmPhysicalDpiY: return 96;
+            case PdmDevicePixelRatio: return 2;
+            case PdmDevicePixelRatioScaled: return int(2 * devicePixelRatioFScale());
+            case PdmDepth: return 32;
+            default: return 0;
+        }
+    }
+};
+}  // namespace
+
+// At a device pixel ratio of 2 the raster is drawn at one raster pixel per device pixel, and each
+// paint draws the raster kept: not a copy of all its pixels made for the paint.
+TEST_F(PictureImageTest, DrawAtRatioTwoDrawsTheKeptRasterItself) {
+    QImage photo(640, 480, QImage::Format_RGB32);
+    photo.fill(Qt::darkCyan);
+    CPictureImage picture;
+    ASSERT_TRUE(picture.LoadFromFile(Write("photo.jpg", Encoded(photo, "jpeg"))));
+    RecordingDevice device;
+    for (int paint = 0; paint < 3; ++paint) {
+        QPainter painter(&device);
+        picture.Draw(painter, 10, 10, 170, 130);
+    }
+    const auto& drawn = device.engine.drawn;
+    ASSERT_EQ(drawn.size(), 3u);
+    EXPECT_EQ(drawn[0].pixels, QSize(320, 240));
+    EXPECT_EQ(drawn[0].logical, QSizeF(160, 120));
+    EXPECT_EQ(picture.DecodeCount(), 1);
+    for (const auto& draw : drawn) EXPECT_EQ(draw.key, drawn[0].key) << "the same pixels at every paint";
 }
 
 // A raster made away from the picture (as a worker thread makes it) is taken only while it still
