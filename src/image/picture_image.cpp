@@ -159,9 +159,31 @@ QImage CPictureImage::RenderRaster(const RasterRequest& request) {
     return RenderRaster(request, pool);
 }
 
+namespace {
+// Whether every pixel of a 32-bit raster with alpha is fully opaque.
+bool EveryPixelOpaque(const QImage& image) {
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(row[x]) != 255) return false;
+    }
+    return true;
+}
+
+// A raster with an alpha channel that lets nothing through (many PNG files carry one they do not
+// use) becomes the same pixels as plain RGB32, without a copy: drawn, it is a plain copy into the
+// window instead of a blend over an erased background, and a step to it repaints only what changed.
+void DropUnusedAlpha(QImage& image) {
+    const QImage::Format format = image.format();
+    if ((format == QImage::Format_ARGB32_Premultiplied || format == QImage::Format_ARGB32) && EveryPixelOpaque(image))
+        image.reinterpretAsFormat(QImage::Format_RGB32);
+}
+}  // namespace
+
 QImage CPictureImage::RenderRaster(const RasterRequest& request, RasterPool& pool) {
     const QSize unturned = request.turns % 2 ? request.drawSize.transposed() : request.drawSize;
     QImage image = request.decoder->RenderPooled(request.bytes, request.natural, unturned, pool);
+    DropUnusedAlpha(image);
     if (!image.isNull() && request.turns) image = image.transformed(QTransform().rotate(90.0 * request.turns));
     return image;
 }

@@ -85,7 +85,8 @@ public:
     // None when nothing is held, the raster for drawSize is there already, or the format cannot
     // be decoded away from this thread.
     std::optional<RasterRequest> RequestRaster(QSize drawSize) const;
-    // Decodes and turns a request's raster; safe on any thread.
+    // Decodes and turns a request's raster; safe on any thread. A raster whose alpha channel lets
+    // nothing through comes as RGB32 (the same pixels), so that it draws as an opaque one.
     static QImage RenderRaster(const RasterRequest& request);
     // The same with its rasters from `pool` (see PictureDecoder::RenderPooled).
     static QImage RenderRaster(const RasterRequest& request, RasterPool& pool);

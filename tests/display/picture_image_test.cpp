@@ -265,6 +265,47 @@ TEST_F(PictureImageTest, DrawAtRatioTwoDrawsTheKeptRasterItself) {
     for (const auto& draw : drawn) EXPECT_EQ(draw.key, drawn[0].key) << "the same pixels at every paint";
 }
 
+// A picture with an alpha channel that lets nothing through draws as an opaque one (a plain copy,
+// nothing erased under it, and a step to it repaints only what changed), with the pixels it had;
+// one with a single translucent pixel keeps its alpha. At natural size and reduced, from Qt's
+// reader and from the PNG rows.
+TEST_F(PictureImageTest, AlphaThatLetsNothingThroughDrawsOpaque) {
+    const auto pattern = [](int translucentAlpha) {
+        QImage image(200, 100, QImage::Format_ARGB32);
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 200; ++x) image.setPixel(x, y, qRgba(x, y * 2, (x + y) % 256, 255));
+        if (translucentAlpha < 255) image.setPixel(150, 50, qRgba(10, 20, 30, translucentAlpha));
+        return image;
+    };
+    const struct {
+        const char* name;
+        int alpha;
+        const char* format;
+        QSize drawn;
+        bool opaque;
+    } cases[] = {
+        {"opaque png, natural size", 255, "png", {200, 100}, true},
+        {"opaque png, reduced", 255, "png", {100, 50}, true},
+        {"opaque tiff with alpha, reduced", 255, "tiff", {100, 50}, true},
+        {"one translucent pixel, natural size", 128, "png", {200, 100}, false},
+        {"one translucent pixel, reduced", 0, "png", {100, 50}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage source = pattern(c.alpha);
+        CPictureImage picture;
+        ASSERT_TRUE(picture.LoadFromFile(Write(QStringLiteral("a.") + c.format, Encoded(source, c.format))));
+        EXPECT_EQ(picture.DrawsOpaque(c.drawn), c.opaque);
+        const QImage drawn = DrawnOn(picture, {220, 120}, 0, 0, c.drawn.width(), c.drawn.height());
+        if (c.drawn == source.size()) {
+            // The same pixels as the picture itself drawn over the canvas.
+            QImage expected = WhiteCanvas(220, 120);
+            QPainter(&expected).drawImage(0, 0, source);
+            EXPECT_EQ(drawn, expected);
+        }
+    }
+}
+
 // A raster made away from the picture (as a worker thread makes it) is taken only while it still
 // fits: the same bytes at the same turn.
 TEST_F(PictureImageTest, RasterMadeElsewhereIsTakenOnlyWhileItFits) {
