@@ -44,6 +44,10 @@ constexpr int IDCANCEL = 2;
 const QString ExitQuestionText = QStringLiteral("Do you realy want to exit?");
 const QString QuitQuestionText = QStringLiteral("Do you realy want to quit?");
 const QString UnexpectedErrorText = QStringLiteral("Unexpected error in VTL - CVantrelDlg::OnAppBarCallback()!");
+// The neighbours' decodes after a step start this long after its paint: by then the X server has
+// copied the frame to the screen (a full screen takes it a few milliseconds), which they would
+// otherwise slow down.
+constexpr int PreparationAfterPaintMs = 25;
 }  // namespace
 
 // Marks the window busy for a scope; when the outermost scope ends, waiting hand-offs run.
@@ -92,6 +96,7 @@ CVantrelDlg::~CVantrelDlg() {
 
 bool CVantrelDlg::OnInitDialog() {
     BusyScope busy(*this);
+    pictureView.Cache().preparationDelayMs = PreparationAfterPaintMs;
     bkBrush = Qt::black;
     startImage.LoadFromResource(StartPictureId, QStringLiteral("JPG"));
 

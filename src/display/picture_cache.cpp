@@ -416,14 +416,16 @@ void CPictureCache::Shown(int index, QSize screen, DrawSizeOf drawSizeOf) {
     plan = {index, show.Current(), screen, std::move(drawSizeOf)};
     if (planQueued) return;
     planQueued = true;
-    // Queued, so it runs once the paint is over and its picture is on screen.
-    QMetaObject::invokeMethod(
-        &context,
-        [this] {
-            planQueued = false;
-            RunScheduledPreparation();
-        },
-        Qt::QueuedConnection);
+    // Queued, so it runs once the paint is over and its picture is on screen; with a delay, once
+    // the display has had the time to copy it there.
+    const auto prepare = [this] {
+        planQueued = false;
+        RunScheduledPreparation();
+    };
+    if (preparationDelayMs > 0)
+        QTimer::singleShot(preparationDelayMs, &context, prepare);
+    else
+        QMetaObject::invokeMethod(&context, prepare, Qt::QueuedConnection);
 }
 
 void CPictureCache::RunScheduledPreparation() {

@@ -130,6 +130,11 @@ public:
     int burstMs = 300;
     // Neighbours' jobs running at once; the rest wait their turn in the order they are near.
     int aheadAtOnce = 3;
+    // How long after a paint its preparation starts (memory modes 1 and 2); 0: at the next turn of
+    // the event loop. The window waits a little, so that the display server copies the frame to the
+    // screen before the neighbours' decodes (up to aheadAtOnce, each on several threads) take the
+    // cores.
+    int preparationDelayMs = 0;
 
 private:
     struct JobState;

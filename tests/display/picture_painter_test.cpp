@@ -752,6 +752,21 @@ TEST_F(PicturePainterTest, NeighboursPreparedWithinTheModesMemoryBound) {
     }
 }
 
+// With a delay the preparation a paint asks for waits for it: nothing for the neighbours starts at
+// the next turn of the event loop (while the display copies the frame), all of it after the delay.
+TEST_F(PicturePainterTest, PreparationStartsOnlyAfterItsDelay) {
+    settings.LoadPicsToMem = 1;
+    for (int i = 0; i < 5; ++i) AddPicture(QStringLiteral("p%1.png").arg(i), 40, 20);
+    CPictureCache& cache = painter.Cache();
+    cache.preparationDelayMs = 300;
+    settle = false;
+    show.SetCurrent(1);
+    Paint();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(cache.JobsStarted(), 0) << "the picture shown is read and decoded at its paint";
+    EXPECT_TRUE(test::WaitUntil([&] { return cache.JobsStarted() == 3; })) << "both neighbours and one more ahead";
+}
+
 // The rules of the cache's jobs with every raster made on the workers and the decoder held at a
 // gate: a paint while the picture is decoded shows "Loading..." and the picture when its raster
 // arrives; a step to a picture whose decode is under way joins it; each picture is decoded once.
