@@ -6,6 +6,7 @@
 #include <QSize>
 
 #include <cstdio>
+#include <functional>
 
 #include <jpeglib.h>
 
@@ -36,6 +37,11 @@ QByteArray AlphaMaskBmp(const QImage& picture);
 // A four-component JPEG (Qt writes none): every pixel c, m, y, k as given, stored as CMYK or YCCK,
 // with or without the Adobe marker.
 QByteArray CmykJpeg(int width, int height, const uchar cmyk[4], J_COLOR_SPACE stored, bool adobeMarker);
+// Rows of `components` bytes a pixel in `space`, `row(y)` giving row y, encoded by libjpeg after
+// its defaults and then `setup`.
+QByteArray LibjpegEncoded(int width, int height, int components, J_COLOR_SPACE space,
+                          const std::function<void(jpeg_compress_struct&)>& setup,
+                          const std::function<const uchar*(int)>& row);
 
 // The largest and the mean difference of the colour channels of two pictures of one size (255
 // for both when the sizes differ).

@@ -1,11 +1,14 @@
 #include "display/decoders/jpeg_reader.h"
 
+#include "display/decoders/jpeg_streams.h"
 #include "display/decoders/render_limits.h"
 
 #include <csetjmp>
 #include <cstdio>  // jpeglib.h needs FILE and size_t declared first
 
 #include <jpeglib.h>
+// jerror.h after jpeglib.h, for the warning the memory source gives at the end of the bytes
+#include <jerror.h>
 
 #ifndef JCS_EXTENSIONS
 #error "libjpeg-turbo's extended colour spaces are needed (JCS_EXT_BGRX)"
@@ -32,12 +35,54 @@ struct ErrorManager {
 void IgnoreMessage(j_common_ptr, int) {}
 void IgnoreOutput(j_common_ptr) {}
 
+// A source over runs of one byte array, read one after another. At their end it gives an end
+// marker with a warning, as libjpeg's memory source does.
+struct PieceSource {
+    jpeg_source_mgr base;  // first, so libjpeg's pointer to it is a pointer to the whole
+    const uchar* data = nullptr;
+    std::vector<JpegPiece> pieces;
+    size_t next = 0;
+};
+
+constexpr JOCTET kEndMarker[2] = {0xFF, JPEG_EOI};
+
+void InitPieces(j_decompress_ptr) {}
+void TermPieces(j_decompress_ptr) {}
+
+boolean FillPieces(j_decompress_ptr info) {
+    PieceSource& source = *reinterpret_cast<PieceSource*>(info->src);
+    if (source.next < source.pieces.size()) {
+        const JpegPiece& piece = source.pieces[source.next++];
+        source.base.next_input_byte = source.data + piece.offset;
+        source.base.bytes_in_buffer = static_cast<size_t>(piece.length);
+    } else {
+        WARNMS(info, JWRN_JPEG_EOF);
+        source.base.next_input_byte = kEndMarker;
+        source.base.bytes_in_buffer = 2;
+    }
+    return TRUE;
+}
+
+void SkipPieces(j_decompress_ptr info, long count) {
+    jpeg_source_mgr& source = *info->src;
+    while (count > static_cast<long>(source.bytes_in_buffer)) {
+        count -= static_cast<long>(source.bytes_in_buffer);
+        FillPieces(info);
+    }
+    if (count > 0) {
+        source.next_input_byte += count;
+        source.bytes_in_buffer -= static_cast<size_t>(count);
+    }
+}
+
 }  // namespace
 
 struct JpegReader::State {
     ErrorManager error{};
     jpeg_decompress_struct info{};
     const QByteArray* bytes = nullptr;
+    PieceSource pieces{};
+    bool fromPieces = false;
     bool created = false;
     bool headerRead = false;
     bool started = false;
@@ -63,9 +108,19 @@ bool Create(JpegReader::State& s) {
     jpeg_create_decompress(&s.info);
     s.created = true;
     s.info.mem->max_memory_to_use = kWorkingMemory;
-    // The bytes are read in place; at their end libjpeg's memory source supplies an end marker.
-    jpeg_mem_src(&s.info, reinterpret_cast<const unsigned char*>(s.bytes->constData()),
-                 static_cast<unsigned long>(s.bytes->size()));
+    // The bytes are read in place; at their end the source supplies an end marker.
+    if (s.fromPieces) {
+        s.pieces.data = reinterpret_cast<const uchar*>(s.bytes->constData());
+        s.pieces.base.init_source = InitPieces;
+        s.pieces.base.fill_input_buffer = FillPieces;
+        s.pieces.base.skip_input_data = SkipPieces;
+        s.pieces.base.resync_to_restart = jpeg_resync_to_restart;
+        s.pieces.base.term_source = TermPieces;
+        s.info.src = &s.pieces.base;
+    } else {
+        jpeg_mem_src(&s.info, reinterpret_cast<const unsigned char*>(s.bytes->constData()),
+                     static_cast<unsigned long>(s.bytes->size()));
+    }
     return true;
 }
 
@@ -73,6 +128,13 @@ bool Create(JpegReader::State& s) {
 
 JpegReader::JpegReader(const QByteArray& bytes) : state(std::make_unique<State>()) {
     state->bytes = &bytes;
+    Create(*state);
+}
+
+JpegReader::JpegReader(const QByteArray& bytes, std::vector<JpegPiece> pieces) : state(std::make_unique<State>()) {
+    state->bytes = &bytes;
+    state->pieces.pieces = std::move(pieces);
+    state->fromPieces = true;
     Create(*state);
 }
 
@@ -98,11 +160,40 @@ bool JpegReader::IsCmyk() const {
     return state->headerRead && (state->info.jpeg_color_space == JCS_CMYK || state->info.jpeg_color_space == JCS_YCCK);
 }
 
-bool JpegReader::Start(int denominator, bool fast) {
+bool JpegReader::IsYCbCr() const { return state->headerRead && state->info.jpeg_color_space == JCS_YCbCr; }
+
+qint64 JpegReader::CoefficientBytes() const {
+    if (!state->headerRead) return 0;
+    // As libjpeg's coefficient buffer: each component's blocks, rounded up to whole MCUs.
+    const jpeg_decompress_struct& info = state->info;
+    qint64 blocks = 0;
+    for (int k = 0; k < info.num_components; ++k) {
+        const jpeg_component_info& component = info.comp_info[k];
+        const qint64 across = (qint64(component.width_in_blocks) + component.h_samp_factor - 1) /
+                              component.h_samp_factor * component.h_samp_factor;
+        const qint64 down = (qint64(component.height_in_blocks) + component.v_samp_factor - 1) /
+                            component.v_samp_factor * component.v_samp_factor;
+        blocks += across * down;
+    }
+    return blocks * qint64(sizeof(JBLOCK));
+}
+
+bool JpegReader::Start(int denominator, bool fast, Samples samples) {
     State& s = *state;
     if (s.failed || !s.headerRead || s.started) return false;
+    if (samples != Samples::kRgb32 && !IsYCbCr()) return false;
     if (setjmp(s.error.jump)) return s.Fail();
-    s.info.out_color_space = IsCmyk() ? JCS_CMYK : kRgb32Space;
+    switch (samples) {
+        case Samples::kRgb32: s.info.out_color_space = IsCmyk() ? JCS_CMYK : kRgb32Space; break;
+        case Samples::kLuma:
+            s.info.out_color_space = JCS_GRAYSCALE;  // libjpeg then makes only the Y component
+            s.info.do_block_smoothing = FALSE;
+            break;
+        case Samples::kYCbCr:
+            s.info.out_color_space = JCS_YCbCr;
+            s.info.do_block_smoothing = FALSE;
+            break;
+    }
     s.info.scale_num = 1;
     s.info.scale_denom = static_cast<unsigned int>(denominator);
     s.info.dct_method = fast ? JDCT_IFAST : JDCT_ISLOW;

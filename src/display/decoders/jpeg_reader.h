@@ -5,8 +5,11 @@
 #include <QtGlobal>
 
 #include <memory>
+#include <vector>
 
 namespace vantrel {
+
+struct JpegPiece;
 
 // One libjpeg decompression over bytes that the caller keeps alive. libjpeg reports a fatal error
 // by jumping out of the call; every call into it sits in one of the small functions here, each with
@@ -16,6 +19,8 @@ namespace vantrel {
 class JpegReader {
 public:
     explicit JpegReader(const QByteArray& bytes);
+    // Reads the runs `pieces` of `bytes` one after another, as one file.
+    JpegReader(const QByteArray& bytes, std::vector<JpegPiece> pieces);
     ~JpegReader();
     JpegReader(const JpegReader&) = delete;
     JpegReader& operator=(const JpegReader&) = delete;
@@ -24,12 +29,19 @@ public:
     bool ReadHeader();
     // The frame's size; valid after ReadHeader.
     QSize NaturalSize() const;
+    // What a row holds. kRgb32: QImage::Format_RGB32 (grayscale and RGB frames too), except CMYK
+    // and YCCK frames, whose rows come out as four bytes C, M, Y, K per pixel (see IsCmyk). For a
+    // YCbCr frame decoded from a component stream, with no block smoothing: kLuma one byte Y a
+    // pixel (only Y is made), kYCbCr three bytes Y, Cb, Cr.
+    enum class Samples { kRgb32, kLuma, kYCbCr };
     // Starts the decode at 1/denominator (1, 2, 4 or 8) of the natural size. `fast` trades the
     // accurate IDCT and smooth chroma upsampling for speed, for output that is reduced afterwards.
-    // Rows come out as QImage::Format_RGB32 (grayscale and RGB frames too), except CMYK and YCCK
-    // frames, whose rows come out as four bytes C, M, Y, K per pixel (see IsCmyk).
-    bool Start(int denominator, bool fast);
+    bool Start(int denominator, bool fast, Samples samples = Samples::kRgb32);
     bool IsCmyk() const;
+    // Whether the frame is stored as YCbCr (as libjpeg reads its markers), valid after ReadHeader.
+    bool IsYCbCr() const;
+    // What the frame's coefficients take in memory: a frame of several scans keeps them all.
+    qint64 CoefficientBytes() const;
     // Whether the frame's data come in one scan (baseline and sequential files), so that rows can
     // be skipped by entropy decoding alone; valid after ReadHeader.
     bool IsSingleScan() const;
