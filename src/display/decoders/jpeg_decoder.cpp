@@ -454,6 +454,7 @@ QImage JpegDecoder::RenderPooled(const QByteArray& bytes, QSize natural, QSize t
     const bool large = qint64(scaled.width()) * scaled.height() >= kBandedPixels;
     const std::optional<ComponentStreams> streams =
         large ? ComponentStreamsFor(bytes, reader, scaled) : std::optional<ComponentStreams>();
+    if (!streams && (!reader.Start(denominator, fast) || reader.OutputSize() != scaled)) return {};
 
     // Every pixel of both is written below: the decode fills each row, the reduction each target row.
     // The raster drawn is taken first, as a miss lets go of the oldest kept raster and the one kept
@@ -473,9 +474,9 @@ QImage JpegDecoder::RenderPooled(const QByteArray& bytes, QSize natural, QSize t
         // A stream that fails leaves the picture to the one-stream decode, which says what it holds.
         BandedDecode split(bytes, denominator, fast, decoded, reduce ? &reduced : nullptr);
         done = split.RunStreams(*streams, helpers);
+        if (!done && (!reader.Start(denominator, fast) || reader.OutputSize() != scaled)) return {};
     }
     if (!done) {
-        if (!reader.Start(denominator, fast) || reader.OutputSize() != scaled) return {};
         BandedDecode decode(bytes, denominator, fast, decoded, reduce ? &reduced : nullptr);
         if (!decode.Run(reader, bands, helpers)) return {};
     }

@@ -2,9 +2,14 @@
 
 #include "display/decoders/jpeg_streams.h"
 #include "display/decoders/render_limits.h"
+#include "platform/large_block_allocation.h"
 
+#include <sys/mman.h>
+
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>  // jpeglib.h needs FILE and size_t declared first
+#include <new>
 
 #include <jpeglib.h>
 // jerror.h after jpeglib.h, for the warning the memory source gives at the end of the bytes
@@ -13,6 +18,16 @@
 #ifndef JCS_EXTENSIONS
 #error "libjpeg-turbo's extended colour spaces are needed (JCS_EXT_BGRX)"
 #endif
+
+// A coefficient buffer of a frame of several scans (libjpeg's virtual block array, here always
+// whole in memory): one block of fresh pages from the system and a pointer to each of its rows.
+struct jvirt_barray_control {
+    JDIMENSION blocksPerRow = 0;
+    JDIMENSION rowCount = 0;
+    void* block = nullptr;
+    size_t bytes = 0;
+    JBLOCKROW* rows = nullptr;
+};
 
 namespace vantrel {
 
@@ -80,6 +95,9 @@ void SkipPieces(j_decompress_ptr info, long count) {
 struct JpegReader::State {
     ErrorManager error{};
     jpeg_decompress_struct info{};
+    // The coefficient buffers, made at libjpeg's request and freed with the reader.
+    std::vector<jvirt_barray_control*> blockArrays;
+    void (*realizeOwn)(j_common_ptr) = nullptr;  // libjpeg's own, for its other arrays
     const QByteArray* bytes = nullptr;
     PieceSource pieces{};
     bool fromPieces = false;
@@ -92,7 +110,66 @@ struct JpegReader::State {
         failed = true;
         return false;
     }
+
+    ~State() {
+        for (jvirt_barray_control* array : blockArrays) {
+            if (array->block) munmap(array->block, array->bytes);
+            delete[] array->rows;
+            delete array;
+        }
+    }
 };
+
+namespace {
+
+// libjpeg's memory manager clears a progressive frame's coefficient buffers itself, in memory from
+// the heap, which takes every block of a megabyte or more fresh from the system: for a 5120 x 2880
+// frame 88 MB, some 22 000 page faults and a clearing pass over pages that are zero already. These
+// three replace its virtual block arrays by blocks mapped from the system, zero as they come and
+// backed by huge pages where the kernel has them (a few dozen faults). libjpeg calls them through
+// its memory manager's methods; a failure jumps out as any libjpeg error does, and nothing here
+// holds anything that needs destroying.
+jvirt_barray_ptr RequestBlockArray(j_common_ptr info, int pool, boolean, JDIMENSION blocksPerRow, JDIMENSION rowCount,
+                                   JDIMENSION) {
+    auto& state = *static_cast<JpegReader::State*>(info->client_data);
+    if (pool != JPOOL_IMAGE) ERREXIT1(info, JERR_BAD_POOL_ID, pool);
+    auto* array = new (std::nothrow) jvirt_barray_control;
+    if (!array) ERREXIT1(info, JERR_OUT_OF_MEMORY, 11);
+    array->blocksPerRow = blocksPerRow;
+    array->rowCount = rowCount;
+    state.blockArrays.push_back(array);
+    return array;
+}
+
+void RealizeArrays(j_common_ptr info) {
+    auto& state = *static_cast<JpegReader::State*>(info->client_data);
+    state.realizeOwn(info);
+    size_t total = 0;
+    for (const jvirt_barray_control* array : state.blockArrays)
+        total += size_t(array->blocksPerRow) * array->rowCount * sizeof(JBLOCK);
+    // The same bound as libjpeg's own buffers: a header that merely claims a huge frame fails here.
+    if (total > static_cast<size_t>(info->mem->max_memory_to_use)) ERREXIT(info, JERR_OUT_OF_MEMORY);
+    for (jvirt_barray_control* array : state.blockArrays) {
+        if (array->block) continue;
+        const size_t rowBytes = size_t(array->blocksPerRow) * sizeof(JBLOCK);
+        array->bytes = std::max<size_t>(1, rowBytes * array->rowCount);
+        void* block = mmap(nullptr, array->bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (block == MAP_FAILED) ERREXIT1(info, JERR_OUT_OF_MEMORY, 12);
+        array->block = block;
+        PreferHugePages(block, array->bytes);
+        array->rows = new (std::nothrow) JBLOCKROW[array->rowCount];
+        if (!array->rows) ERREXIT1(info, JERR_OUT_OF_MEMORY, 13);
+        for (JDIMENSION row = 0; row < array->rowCount; ++row)
+            array->rows[row] = reinterpret_cast<JBLOCKROW>(static_cast<char*>(block) + rowBytes * row);
+    }
+}
+
+JBLOCKARRAY AccessBlockArray(j_common_ptr info, jvirt_barray_ptr array, JDIMENSION first, JDIMENSION count, boolean) {
+    if (!array->rows || first + count > array->rowCount) ERREXIT(info, JERR_BAD_VIRTUAL_ACCESS);
+    return array->rows + first;
+}
+
+}  // namespace
 
 namespace {
 
@@ -108,6 +185,11 @@ bool Create(JpegReader::State& s) {
     jpeg_create_decompress(&s.info);
     s.created = true;
     s.info.mem->max_memory_to_use = kWorkingMemory;
+    s.info.client_data = &s;
+    s.realizeOwn = s.info.mem->realize_virt_arrays;
+    s.info.mem->request_virt_barray = RequestBlockArray;
+    s.info.mem->realize_virt_arrays = RealizeArrays;
+    s.info.mem->access_virt_barray = AccessBlockArray;
     // The bytes are read in place; at their end the source supplies an end marker.
     if (s.fromPieces) {
         s.pieces.data = reinterpret_cast<const uchar*>(s.bytes->constData());
