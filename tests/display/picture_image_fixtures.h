@@ -6,8 +6,14 @@
 #include <QSize>
 
 #include <cstdio>
+#include <functional>
 
 #include <jpeglib.h>
+
+namespace vantrel {
+class PictureDecoder;
+class RasterPool;
+}  // namespace vantrel
 
 namespace vantrel::test {
 
@@ -44,5 +50,15 @@ struct Difference {
     double mean = 0;
 };
 Difference Compare(const QImage& a, const QImage& b);
+
+// A decode through RenderPooled whose stop is asked for at its step `stopAt` (never when 0), the
+// steps counted by `hook` (the decoder's test hook, which runs at each of its steps; left empty).
+struct StoppedRun {
+    QImage image;
+    int steps = 0;      // the steps made in all
+    int afterStop = 0;  // of those, the ones begun once the stop was asked for
+};
+StoppedRun RunStoppedAt(const PictureDecoder& decoder, std::function<void()>& hook, const QByteArray& bytes,
+                        QSize target, RasterPool& pool, int stopAt);
 
 }  // namespace vantrel::test

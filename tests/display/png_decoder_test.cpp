@@ -4,6 +4,9 @@
 
 #include "display/decoders/area_reducer.h"
 #include "display/decoders/picture_decoder.h"
+#include "display/decoders/raster_pool.h"
+
+#include "picture_image_fixtures.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -245,6 +248,37 @@ TEST(PngDecoder, BrokenFilesGoToQtsReader) {
     }
     EXPECT_FALSE(decoder.ReadSize(QByteArray("not a picture")).isValid());
     EXPECT_TRUE(decoder.Render(QByteArray("not a picture"), QSize(10, 10), QSize(10, 10)).isNull());
+}
+
+// A decode asked to stop gives up at the next row, whichever path reads the rows (its own, libpng's,
+// an interlaced file's passes): it gives nothing, tries no other reader and hands its raster back.
+TEST(PngDecoder, AStopEndsTheDecodeAtTheNextRow) {
+    const struct {
+        Case c;
+        QSize target;
+    } cases[] = {
+        {{"RGB 8-bit, own rows", PNG_COLOR_TYPE_RGB, 8, false, false}, {97, 61}},
+        {{"RGB 16-bit, libpng", PNG_COLOR_TYPE_RGB, 16, false, false}, {301, 203}},
+        {{"RGB 8-bit interlaced", PNG_COLOR_TYPE_RGB, 8, true, false}, {97, 61}},
+    };
+    for (const auto& d : cases) {
+        SCOPED_TRACE(d.c.name);
+        const QByteArray bytes = Png(d.c, 301, 203);
+        PngDecoder decoder;
+        RasterPool pool;
+        const test::StoppedRun whole = test::RunStoppedAt(decoder, decoder.stepHook, bytes, d.target, pool, 0);
+        ASSERT_EQ(whole.image.size(), d.target);
+        pool.Recycle(whole.image.copy());
+        for (const int stopAt : {1, whole.steps / 2, whole.steps}) {
+            SCOPED_TRACE(stopAt);
+            const test::StoppedRun stopped =
+                test::RunStoppedAt(decoder, decoder.stepHook, bytes, d.target, pool, stopAt);
+            EXPECT_TRUE(stopped.image.isNull());
+            EXPECT_EQ(stopped.steps, stopAt) << "no row after the stop, by no other reader";
+            EXPECT_EQ(pool.Count(), 1) << "the raster taken is given back";
+        }
+        EXPECT_EQ(decoder.Render(bytes, QSize(301, 203), d.target), whole.image);
+    }
 }
 
 TEST(PngDecoder, IsTheDecoderForPng) {

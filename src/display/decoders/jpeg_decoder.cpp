@@ -14,6 +14,7 @@
 #include <latch>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace vantrel {
@@ -91,8 +92,14 @@ std::vector<int> BandStarts(int height, int group, int bands) {
 // thread is free.
 class BandedDecode {
 public:
-    BandedDecode(const QByteArray& bytes, int denominator, bool fast, QImage& decoded, QImage* reduced)
-        : bytes(bytes), denominator(denominator), fast(fast), width(decoded.width()) {
+    BandedDecode(const QByteArray& bytes, int denominator, bool fast, QImage& decoded, QImage* reduced,
+                 std::stop_token stop, const std::function<void()>& step)
+        : bytes(bytes),
+          denominator(denominator),
+          fast(fast),
+          width(decoded.width()),
+          stop(std::move(stop)),
+          step(step) {
         rows.resize(static_cast<size_t>(decoded.height()));
         for (int y = 0; y < decoded.height(); ++y) rows[static_cast<size_t>(y)] = decoded.scanLine(y);
         if (reduced) {
@@ -136,7 +143,7 @@ public:
 
 private:
     void DecodeOwnBand(int band, int bands) {
-        JpegReader reader(bytes);
+        JpegReader reader(bytes, stop, step);
         if (!reader.ReadHeader() || !reader.Start(denominator, fast) ||
             reader.OutputSize() != QSize(width, static_cast<int>(rows.size())) || !reader.SkipRows(starts[band])) {
             Fail();
@@ -214,6 +221,8 @@ private:
     const int denominator;
     const bool fast;
     const int width;
+    const std::stop_token stop;
+    const std::function<void()>& step;
     std::vector<uchar*> rows;                      // every row of the decoded image
     std::vector<int> starts;                       // band k is rows [starts[k], starts[k + 1])
     std::unique_ptr<std::atomic<int>[]> progress;  // per band: the rows above this one are decoded
@@ -242,8 +251,8 @@ QSize JpegDecoder::ReadSize(const QByteArray& bytes) const {
 
 QImage JpegDecoder::RenderPooled(const QByteArray& bytes, QSize natural, QSize target, RasterPool& pool,
                                  std::stop_token stop) const {
-    if (stop.stop_requested()) return {};
-    JpegReader reader(bytes);
+    // The stop is looked at by each reader (this one's input passes included).
+    JpegReader reader(bytes, stop, stepHook);
     if (!reader.ReadHeader()) return {};
     natural = reader.NaturalSize();  // the header is the authority on its own frame
     if (natural.isEmpty()) return {};
@@ -274,8 +283,13 @@ QImage JpegDecoder::RenderPooled(const QByteArray& bytes, QSize natural, QSize t
     const bool large = qint64(scaled.width()) * scaled.height() >= kBandedPixels;
     const int bands = large && reader.IsSingleScan() ? decodingThreads : 1;
     const int helpers = reduce && qint64(wanted.width()) * wanted.height() >= kHelpedPixels ? kReducingHelpers : 0;
-    BandedDecode decode(bytes, denominator, fast, decoded, reduce ? &reduced : nullptr);
-    if (!decode.Run(reader, bands, helpers)) return {};
+    BandedDecode decode(bytes, denominator, fast, decoded, reduce ? &reduced : nullptr, stop, stepHook);
+    if (!decode.Run(reader, bands, helpers)) {
+        // Stopped or failed: the rasters serve the next picture.
+        pool.Recycle(std::move(decoded));
+        pool.Recycle(std::move(reduced));
+        return {};
+    }
     if (!reduce) return decoded;
     pool.Recycle(std::move(decoded));
     return reduced;

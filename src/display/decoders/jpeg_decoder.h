@@ -2,6 +2,8 @@
 
 #include "display/decoders/picture_decoder.h"
 
+#include <functional>
+
 namespace vantrel {
 
 // JPEG straight through libjpeg. The size comes from the header alone. A draw decodes at the
@@ -32,6 +34,10 @@ public:
     // Each call has its own decompressors; its band tasks run on kept threads and end before it
     // returns.
     bool IsReentrant() const override { return true; }
+
+    // A stop is seen at each row group, in the input passes of a progressive frame and in every
+    // band's thread. Test hook: runs at each of those steps, on the thread making it.
+    std::function<void()> stepHook;
 
 private:
     int decodingThreads;

@@ -14,6 +14,7 @@
 #include <csetjmp>
 #include <cstring>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace vantrel {
@@ -78,6 +79,16 @@ void Premultiply(uchar* row, int width) {
     }
 }
 
+// Looked at at each row: the test hook, then the stop.
+struct StopCheck {
+    const std::stop_token& stop;
+    const std::function<void()>& step;
+    bool operator()() const {
+        if (step) step();
+        return stop.stop_requested();
+    }
+};
+
 // The rows of a non-interlaced picture from `next` (which writes one row of BGRA bytes), into
 // `out` or, with a reducer, through `window` reduced into `out`. False when `next` fails.
 template <typename NextRow>
@@ -89,10 +100,11 @@ bool FillRows(NextRow&& next, QSize size, QImage& out, std::vector<uchar>& windo
     return true;
 }
 
-// The decode itself: false when libpng gave up. Every object it uses lives outside the setjmp
+// The decode itself: false when libpng gave up or the stop was asked for. Every object it uses lives outside the setjmp
 // frame's reach (in `out`, `full` and `window`, made by the caller), so a jump skips no destructor.
 bool Decode(PngReader& reader, QSize size, bool alpha, bool interlaced, QImage& out, QImage& full,
-            std::vector<uchar>& window, std::vector<float>& scratch, const AreaReducer* reducer) {
+            std::vector<uchar>& window, std::vector<float>& scratch, const AreaReducer* reducer,
+            const StopCheck& stopAsked) {
     png_structp png = reader.png;
     if (setjmp(png_jmpbuf(png))) return false;
     SetBgra(png, reader.info);
@@ -102,7 +114,10 @@ bool Decode(PngReader& reader, QSize size, bool alpha, bool interlaced, QImage& 
         const int passes = png_set_interlace_handling(png);
         png_read_update_info(png, reader.info);
         for (int pass = 0; pass < passes; ++pass)
-            for (int y = 0; y < size.height(); ++y) png_read_row(png, raster.scanLine(y), nullptr);
+            for (int y = 0; y < size.height(); ++y) {
+                if (stopAsked()) return false;
+                png_read_row(png, raster.scanLine(y), nullptr);
+            }
         if (alpha)
             for (int y = 0; y < size.height(); ++y) Premultiply(raster.scanLine(y), size.width());
         if (reducer)
@@ -112,6 +127,7 @@ bool Decode(PngReader& reader, QSize size, bool alpha, bool interlaced, QImage& 
     }
     png_read_update_info(png, reader.info);
     const auto next = [&](uchar* row) {
+        if (stopAsked()) return false;
         png_read_row(png, row, nullptr);
         if (alpha) Premultiply(row, size.width());
         return true;
@@ -152,7 +168,14 @@ PictureFailure PngDecoder::ExplainFailure(const QByteArray& bytes, QSize natural
 QImage PngDecoder::RenderPooled(const QByteArray& bytes, QSize natural, QSize target, RasterPool& pool,
                                 std::stop_token stop) const {
     if (stop.stop_requested()) return {};
-    const auto viaQt = [&] { return QtReader().RenderPooled(bytes, natural, target, pool); };
+    const auto viaQt = [&] { return QtReader().RenderPooled(bytes, natural, target, pool, stop); };
+    const StopCheck stopAsked{stop, stepHook};
+    // Stopped: the raster drawn goes back, and no other reader is tried.
+    const auto stopped = [&](QImage& raster) {
+        if (!stop.stop_requested()) return false;
+        pool.Recycle(std::move(raster));
+        return true;
+    };
     if (Q_BYTE_ORDER != Q_LITTLE_ENDIAN) return viaQt();  // the BGRA bytes are RGB32 only there
     PngReader reader(bytes);
     QSize size;
@@ -192,17 +215,20 @@ QImage PngDecoder::RenderPooled(const QByteArray& bytes, QSize natural, QSize ta
         (type == PNG_COLOR_TYPE_RGB_ALPHA || (type == PNG_COLOR_TYPE_RGB && !alpha))) {
         PngRows rows(bytes, reader.Offset(), size.width(), size.height(), alpha ? 4 : 3);
         const auto next = [&](uchar* row) {
-            if (!rows.Next(row)) return false;
+            if (stopAsked() || !rows.Next(row)) return false;
             if (alpha) Premultiply(row, size.width());
             return true;
         };
         if (FillRows(next, size, out, window, scratch, reducing)) return out;
+        if (stopped(out)) return {};
         PngReader again(bytes);
-        if (!ReadInfo(again, size) || !Decode(again, size, alpha, interlaced, out, full, window, scratch, reducing))
-            return viaQt();
+        if (!ReadInfo(again, size) ||
+            !Decode(again, size, alpha, interlaced, out, full, window, scratch, reducing, stopAsked))
+            return stopped(out) ? QImage() : viaQt();
         return out;
     }
-    if (!Decode(reader, size, alpha, interlaced, out, full, window, scratch, reducing)) return viaQt();
+    if (!Decode(reader, size, alpha, interlaced, out, full, window, scratch, reducing, stopAsked))
+        return stopped(out) ? QImage() : viaQt();
     return out;
 }
 
