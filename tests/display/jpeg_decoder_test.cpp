@@ -373,7 +373,8 @@ TEST(JpegDecoderTest, AStopEndsTheDecodeWithinAStepOfEachThread) {
                 test::RunStoppedAt(decoder, decoder.stepHook, c.bytes, c.target, pool, stopAt);
             EXPECT_TRUE(stopped.image.isNull());
             EXPECT_LE(stopped.afterStop, c.threads - 1) << "a step begun after the stop, on one thread";
-            EXPECT_LE(stopped.steps, stopAt + c.threads - 1);
+            EXPECT_LE(stopped.steps, stopAt + 2 * (c.threads - 1))
+                << "each other thread: one step under way, one begun after";
             EXPECT_EQ(pool.Count(), kept) << "the rasters taken are given back";
             EXPECT_EQ(pool.Bytes(), keptBytes);
         }

@@ -229,7 +229,8 @@ TEST(TiffDecoder, AStopEndsEveryBandWithinARow) {
             EXPECT_TRUE(stopped.image.isNull());
             const int threads = TiffDecoder::kDecodingThreads;
             EXPECT_LE(stopped.afterStop, threads - 1) << "a row begun after the stop, on one thread";
-            EXPECT_LE(stopped.steps, stopAt + threads - 1);
+            EXPECT_LE(stopped.steps, stopAt + 2 * (threads - 1))
+                << "each other thread: one step under way, one begun after";
             EXPECT_EQ(pool.Count(), 1) << "the raster taken is given back";
         }
         EXPECT_EQ(decoder.Render(bytes, natural, target), whole.image);
