@@ -100,15 +100,18 @@ bool FillRows(NextRow&& next, QSize size, QImage& out, std::vector<uchar>& windo
     return true;
 }
 
-// The decode itself: false when libpng gave up or the stop was asked for. Every object it uses lives outside the setjmp
-// frame's reach (in `out`, `full` and `window`, made by the caller), so a jump skips no destructor.
+// The decode itself: false when libpng gave up or the stop was asked for. Every object it uses
+// lives outside the setjmp frame's reach (in `out`, `full` and `window`, made by the caller), so a
+// jump skips no destructor.
 bool Decode(PngReader& reader, QSize size, bool alpha, bool interlaced, QImage& out, QImage& full,
             std::vector<uchar>& window, std::vector<float>& scratch, const AreaReducer* reducer,
             const StopCheck& stopAsked) {
     png_structp png = reader.png;
+    // In memory, not in a register that a jump back may have clobbered.
+    const volatile bool adam7 = interlaced;
     if (setjmp(png_jmpbuf(png))) return false;
     SetBgra(png, reader.info);
-    if (interlaced) {
+    if (adam7) {
         // Whole, then reduced: Adam7 passes fill every row more than once.
         QImage& raster = reducer ? full : out;
         const int passes = png_set_interlace_handling(png);
