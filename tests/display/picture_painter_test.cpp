@@ -1008,6 +1008,52 @@ TEST_F(PicturePainterTest, ABurstStopsTheDecodeUnderWayAndDecodesTheLastPictureN
     }
 }
 
+// A change in how files are decoded (ForgetDecoded) and the end of the cache stop a decode under way
+// instead of waiting for it; the picture keeps no failure.
+TEST_F(PicturePainterTest, ForgettingTheDecodedAndTheEndStopTheDecodeUnderWay) {
+    settings.LoadPicsToMem = 1;
+    for (int i = 0; i < 3; ++i) AddPicture(QStringLiteral("p%1.png").arg(i), 400, 200);
+    for (const bool forget : {true, false}) {
+        SCOPED_TRACE(forget ? "ForgetDecoded" : "the end");
+        std::mutex mutex;
+        std::vector<int> entered, stopped;
+        {
+            CPictureView view{settings, show, startImage, host, services.prompts};
+            CPictureCache& cache = view.Cache();
+            cache.SetWorkers(1);
+            cache.inlinePixels = 0;
+            cache.graceMs = 0;
+            cache.stoppableDecodeHook = [&](int index, std::stop_token stop) {
+                std::condition_variable_any never;
+                std::unique_lock lock(mutex);
+                entered.push_back(index);
+                never.wait_for(lock, stop, std::chrono::seconds(10), [] { return false; });
+                if (stop.stop_requested()) stopped.push_back(index);
+            };
+            show.SetCurrent(0);
+            canvas.fill(Stale);
+            {
+                QPainter p(&canvas);
+                view.OnPaint(p, Frame());
+            }
+            ASSERT_TRUE(test::WaitUntil([&] {
+                std::lock_guard lock(mutex);
+                return !entered.empty();
+            }));
+            if (forget) {
+                cache.ForgetDecoded();
+                ASSERT_TRUE(test::WaitUntil([&] {
+                    std::lock_guard lock(mutex);
+                    return !stopped.empty();
+                }));
+            }
+        }
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(stopped, (std::vector<int>{0}));
+        EXPECT_EQ(show.Pictures().At(0).image.Failure(), PictureFailure::None);
+    }
+}
+
 // The start-up's early picture, read and decoded on its own thread at the size the first paint
 // (of the start picture) gives, is taken over by the paint of that file and not decoded again (in
 // mode 2 also when the loader has read the file); when the first picture painted is another file,
