@@ -450,10 +450,14 @@ void CPictureCache::RunScheduledPreparation() {
     if (!HoldsInList(settings.LoadPicsToMem) || show.Current() != plan.position) return;
     if (plan.shownIndex < 0 || plan.shownIndex >= show.Pictures().Count()) return;
     // In a burst of steps nothing new is started for the pictures around (the keys go past them);
-    // once the keys pause, the preparation runs in full.
+    // once the keys pause, the preparation runs in full, but not beside the last picture's own
+    // decode: its arrival repaints, and that paint's preparation starts the neighbours.
     const bool burst = bursting && askedAt.isValid() && askedAt.elapsed() < burstMs;
+    const bool shownComing = bursting && std::any_of(jobs.begin(), jobs.end(), [this](const Job& job) {
+                                 return job.awaited && job.index == plan.shownIndex;
+                             });
     try {
-        PrepareAhead(plan.shownIndex, !burst);
+        PrepareAhead(plan.shownIndex, !burst && !shownComing);
     } catch (...) {
         if (reportError) reportError();
     }

@@ -1048,8 +1048,12 @@ TEST_F(PicturePainterTest, ForgettingTheDecodedAndTheEndStopTheDecodeUnderWay) {
                 }));
             }
         }
+        // Every decode begun was stopped (after ForgetDecoded a paint's preparation may begin
+        // another, which the end stops).
         std::lock_guard lock(mutex);
-        EXPECT_EQ(stopped, (std::vector<int>{0}));
+        ASSERT_FALSE(stopped.empty());
+        EXPECT_EQ(stopped.front(), 0);
+        EXPECT_EQ(stopped, entered);
         EXPECT_EQ(show.Pictures().At(0).image.Failure(), PictureFailure::None);
     }
 }
