@@ -907,7 +907,8 @@ TEST_F(PicturePainterTest, ABurstDecodesTheLastPictureFirstAndSkipsTheRest) {
 // the modes that hold pictures: the worker it held goes on to the next job at once (a picture
 // stepped over meanwhile, stopped in its turn, or the last one), so only the last picture's decode
 // runs out; nothing of the stopped ones is kept or counted against their pictures, and mode 0
-// holds no picture of the list meanwhile. Each decode waits at a gate that its stop opens too.
+// holds no picture of the list meanwhile. When the keys pause, the neighbours wait for the last
+// picture's arrival. Each decode waits at a gate that its stop opens too.
 TEST_F(PicturePainterTest, ABurstStopsTheDecodeUnderWayAndDecodesTheLastPictureNext) {
     for (const int mode : {0, 1}) {
         SCOPED_TRACE(mode);
@@ -976,6 +977,11 @@ TEST_F(PicturePainterTest, ABurstStopsTheDecodeUnderWayAndDecodesTheLastPictureN
             std::lock_guard lock(mutex);
             return order.size() >= 2 && stopped.size() + 1 == order.size() && order.back() == id(5);
         }));
+        // The keys pause while the last picture decodes: no neighbour starts beside it.
+        const int started = cache.JobsStarted();
+        cache.burstMs = 0;
+        paint();
+        EXPECT_EQ(cache.JobsStarted(), started);
         open(1);
         ASSERT_TRUE(test::WaitUntil([&] { return !cache.IsBusy(); }));
         {
@@ -986,11 +992,12 @@ TEST_F(PicturePainterTest, ABurstStopsTheDecodeUnderWayAndDecodesTheLastPictureN
         EXPECT_EQ(cache.DecodesRun() - cache.DecodesStopped(), 1) << "the last picture's decode alone ran out";
         paint();
         EXPECT_EQ(At(100, 50), QColor(Qt::green));
+        // Its arrival's paint prepares the neighbours (mode 1: 6, 4 and 7).
+        EXPECT_EQ(cache.JobsStarted(), started + (mode == 0 ? 0 : 3));
         if (mode == 0) {
             EXPECT_EQ(InMemoryCount(), 0);
         }
         // The picture whose decode was stopped is no broken picture: a step back to it shows it.
-        cache.burstMs = 0;
         cache.graceMs = 60'000;
         open(100);
         for (int position = 4; position >= 0; --position) {
