@@ -931,9 +931,11 @@ TEST_F(PicturePainterTest, ABurstStopsTheDecodeUnderWayAndDecodesTheLastPictureN
         std::condition_variable_any opened;
         int permits = 0;
         std::vector<int> order, stopped;
+        std::stop_token waiting;  // the last decode to wait at the gate
         cache.stoppableDecodeHook = [&](int index, std::stop_token stop) {
             std::unique_lock lock(mutex);
             order.push_back(index);
+            waiting = stop;
             opened.wait_for(lock, stop, std::chrono::seconds(10), [&] { return permits > 0; });
             if (stop.stop_requested())
                 stopped.push_back(index);
@@ -972,11 +974,16 @@ TEST_F(PicturePainterTest, ABurstStopsTheDecodeUnderWayAndDecodesTheLastPictureN
                 EXPECT_EQ(InMemoryCount(), 0);
             }
         }
-        // Every decode begun before the last picture's was stopped; the last one alone is open.
+        // Every decode begun before the last picture's was stopped; the last one waits, its stop never
+        // asked for (the burst asked for all the others').
         ASSERT_TRUE(test::WaitUntil([&] {
             std::lock_guard lock(mutex);
-            return order.size() >= 2 && stopped.size() + 1 == order.size() && order.back() == id(5);
+            return order.size() >= 2 && stopped.size() + 1 == order.size() && !waiting.stop_requested();
         }));
+        {
+            std::lock_guard lock(mutex);
+            EXPECT_EQ(order.back(), id(5));
+        }
         // The keys pause while the last picture decodes: no neighbour starts beside it.
         const int started = cache.JobsStarted();
         cache.burstMs = 0;
