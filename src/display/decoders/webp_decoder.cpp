@@ -1,0 +1,111 @@
+#include "display/decoders/webp_decoder.h"
+
+#ifdef VANTREL_HAVE_WEBP
+
+#include "display/decoders/raster_decoder.h"
+#include "display/decoders/raster_pool.h"
+#include "display/decoders/render_limits.h"
+
+#include <QtEndian>
+
+#include <webp/decode.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace vantrel {
+
+namespace {
+
+// The bytes handed to libwebp at a time: a piece of a large lossy picture decodes in about 10 ms.
+constexpr size_t kPieceBytes = 128 * 1024;
+
+// Qt's reader, for animations and the files libwebp does not decode.
+const RasterDecoder& QtReader() {
+    static const RasterDecoder qt("webp");
+    return qt;
+}
+
+const uint8_t* Data(const QByteArray& bytes) { return reinterpret_cast<const uint8_t*>(bytes.constData()); }
+
+// The header facts of a still picture whose bytes are all there; false for an animation, for
+// bytes that end before the file's RIFF size, and for what libwebp does not take.
+bool ReadStill(const QByteArray& bytes, WebPBitstreamFeatures& features) {
+    if (bytes.size() < 12 || WebPGetFeatures(Data(bytes), size_t(bytes.size()), &features) != VP8_STATUS_OK)
+        return false;
+    quint32 riff = 0;
+    std::memcpy(&riff, bytes.constData() + 4, 4);
+    riff = qFromLittleEndian(riff);
+    return !features.has_animation && qint64(riff) + 8 <= bytes.size() && features.width > 0 && features.height > 0;
+}
+
+// What libwebp holds beside the raster drawn: a lossless picture is decoded whole (its
+// references reach back anywhere), a lossy one a few rows at a time, its alpha plane whole.
+qint64 WorkingBytes(const WebPBitstreamFeatures& features) {
+    const qint64 pixels = qint64(features.width) * features.height;
+    if (features.format != 1) return pixels * 4;
+    return qint64(features.width) * 64 * 2 + (features.has_alpha ? pixels : 0);
+}
+
+// Decodes into `out`, whose size is the natural one or that of libwebp's reduction, the bytes a
+// piece at a time; false when libwebp finds a fault or the bytes end before the picture.
+bool Decode(const QByteArray& bytes, const WebPBitstreamFeatures& features, QImage& out) {
+    WebPDecoderConfig config;
+    if (!WebPInitDecoderConfig(&config)) return false;
+    config.options.use_threads = 1;  // the loop filter on a thread of its own
+    if (out.width() != features.width || out.height() != features.height) {
+        config.options.use_scaling = 1;
+        config.options.scaled_width = out.width();
+        config.options.scaled_height = out.height();
+    }
+    config.output.colorspace = features.has_alpha ? MODE_bgrA : MODE_BGRA;
+    config.output.is_external_memory = 1;
+    config.output.u.RGBA.rgba = out.bits();
+    config.output.u.RGBA.stride = int(out.bytesPerLine());
+    config.output.u.RGBA.size = size_t(out.sizeInBytes());
+    WebPIDecoder* decoder = WebPIDecode(nullptr, 0, &config);
+    if (!decoder) return false;
+    VP8StatusCode status = VP8_STATUS_SUSPENDED;
+    const size_t total = size_t(bytes.size());
+    for (size_t given = 0; status == VP8_STATUS_SUSPENDED && given < total;) {
+        given = std::min(total, given + kPieceBytes);
+        status = WebPIUpdate(decoder, Data(bytes), given);
+    }
+    WebPIDelete(decoder);
+    WebPFreeDecBuffer(&config.output);
+    return status == VP8_STATUS_OK;
+}
+
+}  // namespace
+
+QSize WebPDecoder::ReadSize(const QByteArray& bytes) const {
+    WebPBitstreamFeatures features;
+    if (!ReadStill(bytes, features)) return QtReader().ReadSize(bytes);
+    const QSize size(features.width, features.height);
+    // A picture that cannot be decoded in the memory there is counts as none.
+    if (WorkingBytes(features) > DecodeMemoryBudget()) return {};
+    return size;
+}
+
+PictureFailure WebPDecoder::ExplainFailure(const QByteArray& bytes, QSize natural) const {
+    return QtReader().ExplainFailure(bytes, natural);
+}
+
+QImage WebPDecoder::RenderPooled(const QByteArray& bytes, QSize natural, QSize target, RasterPool& pool) const {
+    const auto viaQt = [&] { return QtReader().RenderPooled(bytes, natural, target, pool); };
+    if (Q_BYTE_ORDER != Q_LITTLE_ENDIAN) return viaQt();  // the BGRA bytes are RGB32 only there
+    WebPBitstreamFeatures features;
+    if (!ReadStill(bytes, features)) return viaQt();
+    const QSize wanted = RasterTarget(target, QSize(features.width, features.height));
+    if (wanted.isEmpty()) return {};
+    if (qint64(wanted.width()) * wanted.height() * 4 + WorkingBytes(features) > DecodeMemoryBudget()) return {};
+    QImage out = pool.Take(wanted, features.has_alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    if (out.isNull()) return {};
+    pool.Clear();
+    if (!Decode(bytes, features, out)) return viaQt();
+    return out;
+}
+
+}  // namespace vantrel
+
+#endif  // VANTREL_HAVE_WEBP
