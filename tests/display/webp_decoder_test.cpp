@@ -5,6 +5,7 @@
 #include "display/decoders/area_reducer.h"
 #include "display/decoders/picture_decoder.h"
 #include "display/decoders/raster_decoder.h"
+#include "display/decoders/raster_pool.h"
 #include "support/modern_pictures.h"
 
 #include <QImage>
@@ -12,7 +13,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <stop_token>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -112,20 +115,25 @@ const Case kCases[] = {
     {"lossy with alpha", Kind::Lossy, true, {77, 53}},
     {"lossless", Kind::Lossless, false, {77, 53}},
     {"lossless with alpha", Kind::Lossless, true, {77, 53}},
-    {"lossless noise of several pieces", Kind::Lossless, false, {300, 240}, true},
+    {"lossless noise of several pieces", Kind::Lossless, false, {360, 300}, true},
 };
 
 // At its natural size each kind is libwebp's own full decode (premultiplied alpha one apart at most:
-// libwebp and Qt round it each their way). Reduced, it is the area average of that decode: a lossy
-// picture is reduced in its YUV planes before the colour conversion and its chroma comes at half
-// size, so the colours of sharp edges may differ by a few steps; the mean stays within one step.
+// libwebp and Qt round it each their way). Reduced, a lossless picture is the area average of that
+// decode within two steps. A lossy one is reduced in its YUV planes before the colour conversion,
+// its chroma from the half-size planes, so the colours of sharp coloured edges differ from the area
+// average of the full decode (the stripes here are the hard case: up to 78 steps, 1.5 on average);
+// against the area average of the picture encoded it is within one step on average of what that
+// area average of the full decode gives.
 TEST(WebPDecoder, EveryKindDecodesAsLibWebPAndReducesByAreaAveraging) {
     const WebPDecoder decoder;
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         const QByteArray bytes = Encode(c);
         ASSERT_FALSE(bytes.isEmpty());
-        if (c.noise) ASSERT_GT(bytes.size(), 256 * 1024);
+        if (c.noise) {
+            ASSERT_GT(bytes.size(), 256 * 1024);
+        }
         EXPECT_EQ(decoder.ReadSize(bytes), c.size);
         const QImage reference = Reference(bytes);
         ASSERT_EQ(reference.size(), c.size);
@@ -140,9 +148,15 @@ TEST(WebPDecoder, EveryKindDecodesAsLibWebPAndReducesByAreaAveraging) {
             const QImage small = decoder.Render(bytes, c.size, target);
             ASSERT_EQ(small.size(), target);
             EXPECT_EQ(small.format(), image.format());
-            const Difference d = Compare(small, AreaAverage(reference, target));
-            EXPECT_LE(d.largest, c.kind == Kind::Lossy ? 24 : 3);
-            EXPECT_LE(d.mean, 1.0);
+            const QImage expected = AreaAverage(reference, target);
+            if (c.kind == Kind::Lossless) {
+                EXPECT_LE(Compare(small, expected).largest, 2);
+            } else {
+                const QImage truth =
+                    AreaAverage(Picture(c).convertToFormat(QImage::Format_ARGB32_Premultiplied), target);
+                EXPECT_LE(Compare(small, truth).mean, Compare(expected, truth).mean + 1.0);
+                EXPECT_LE(Compare(small, expected).mean, 2.0);
+            }
         }
     }
 }
@@ -236,10 +250,45 @@ TEST(WebPDecoder, CutAndDamagedFilesEndAsThroughQtsReader) {
             const QImage image = decoder.Render(bytes, size, size);
             const QImage viaQt = qt.Render(bytes, size, size);
             EXPECT_EQ(image.isNull(), viaQt.isNull());
-            if (image.isNull()) EXPECT_EQ(decoder.ExplainFailure(bytes, size), qt.ExplainFailure(bytes, size));
+            if (image.isNull()) {
+                EXPECT_EQ(decoder.ExplainFailure(bytes, size), qt.ExplainFailure(bytes, size));
+            }
         }
     }
     EXPECT_FALSE(decoder.ReadSize(QByteArray("RIFF\x10\0\0\0WEBPVP8 garbage", 24)).isValid());
+}
+
+// A stop asked for before the decode gives no picture and keeps the pool's rasters; one asked for
+// while the pieces are decoded gives none or the whole picture, never a part of one.
+TEST(WebPDecoder, AStopEndsTheDecodeWithNoPartPicture) {
+    const WebPDecoder decoder;
+    const Case noise{"noise", Kind::Lossless, false, {700, 500}, true};
+    const QByteArray bytes = Encode(noise);
+    ASSERT_GT(bytes.size(), 1024 * 1024);
+    const QImage whole = decoder.Render(bytes, noise.size, noise.size);
+    ASSERT_FALSE(whole.isNull());
+
+    RasterPool pool;
+    pool.Recycle(QImage(noise.size, QImage::Format_RGB32));
+    std::stop_source asked;
+    asked.request_stop();
+    EXPECT_TRUE(decoder.RenderPooled(bytes, noise.size, noise.size, pool, asked.get_token()).isNull());
+    EXPECT_EQ(pool.Count(), 1);
+
+    for (int round = 0; round < 4; ++round) {
+        std::stop_source source;
+        QImage image;
+        std::thread decoding(
+            [&] { image = decoder.RenderPooled(bytes, noise.size, noise.size, pool, source.get_token()); });
+        for (int spin = 0; spin < round * 1000; ++spin) std::this_thread::yield();
+        source.request_stop();
+        decoding.join();
+        if (!image.isNull()) {
+            EXPECT_EQ(image, whole);
+        }
+        pool.Recycle(std::move(image));
+        EXPECT_LE(pool.Count(), 1);
+    }
 }
 
 TEST(WebPDecoder, IsTheDecoderForWebP) {

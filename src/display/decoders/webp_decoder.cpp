@@ -47,11 +47,15 @@ qint64 WorkingBytes(const WebPBitstreamFeatures& features) {
     return qint64(features.width) * 64 * 2 + (features.has_alpha ? pixels : 0);
 }
 
+enum class Decoded { Done, Failed, Stopped };
+
 // Decodes into `out`, whose size is the natural one or that of libwebp's reduction, the bytes a
-// piece at a time; false when libwebp finds a fault or the bytes end before the picture.
-bool Decode(const QByteArray& bytes, const WebPBitstreamFeatures& features, QImage& out) {
+// piece at a time: Failed when libwebp finds a fault or the bytes end before the picture, Stopped
+// when `stop` was asked for between two pieces.
+Decoded Decode(const QByteArray& bytes, const WebPBitstreamFeatures& features, QImage& out,
+               const std::stop_token& stop) {
     WebPDecoderConfig config;
-    if (!WebPInitDecoderConfig(&config)) return false;
+    if (!WebPInitDecoderConfig(&config)) return Decoded::Failed;
     config.options.use_threads = 1;  // the loop filter on a thread of its own
     if (out.width() != features.width || out.height() != features.height) {
         config.options.use_scaling = 1;
@@ -64,16 +68,18 @@ bool Decode(const QByteArray& bytes, const WebPBitstreamFeatures& features, QIma
     config.output.u.RGBA.stride = int(out.bytesPerLine());
     config.output.u.RGBA.size = size_t(out.sizeInBytes());
     WebPIDecoder* decoder = WebPIDecode(nullptr, 0, &config);
-    if (!decoder) return false;
+    if (!decoder) return Decoded::Failed;
     VP8StatusCode status = VP8_STATUS_SUSPENDED;
     const size_t total = size_t(bytes.size());
+    bool stopped = false;
     for (size_t given = 0; status == VP8_STATUS_SUSPENDED && given < total;) {
+        if ((stopped = stop.stop_requested())) break;
         given = std::min(total, given + kPieceBytes);
         status = WebPIUpdate(decoder, Data(bytes), given);
     }
     WebPIDelete(decoder);
     WebPFreeDecBuffer(&config.output);
-    return status == VP8_STATUS_OK;
+    return stopped ? Decoded::Stopped : status == VP8_STATUS_OK ? Decoded::Done : Decoded::Failed;
 }
 
 }  // namespace
@@ -91,19 +97,26 @@ PictureFailure WebPDecoder::ExplainFailure(const QByteArray& bytes, QSize natura
     return QtReader().ExplainFailure(bytes, natural);
 }
 
-QImage WebPDecoder::RenderPooled(const QByteArray& bytes, QSize natural, QSize target, RasterPool& pool) const {
+QImage WebPDecoder::RenderPooled(const QByteArray& bytes, QSize natural, QSize target, RasterPool& pool,
+                                 std::stop_token stop) const {
+    if (stop.stop_requested()) return {};
     const auto viaQt = [&] { return QtReader().RenderPooled(bytes, natural, target, pool); };
     if (Q_BYTE_ORDER != Q_LITTLE_ENDIAN) return viaQt();  // the BGRA bytes are RGB32 only there
     WebPBitstreamFeatures features;
     if (!ReadStill(bytes, features)) return viaQt();
     const QSize wanted = RasterTarget(target, QSize(features.width, features.height));
     if (wanted.isEmpty()) return {};
-    if (qint64(wanted.width()) * wanted.height() * 4 + WorkingBytes(features) > DecodeMemoryBudget()) return {};
+    // What does not fit in the memory there is now goes to Qt's reader, which refuses it as before.
+    if (qint64(wanted.width()) * wanted.height() * 4 + WorkingBytes(features) > DecodeMemoryBudget()) return viaQt();
     QImage out = pool.Take(wanted, features.has_alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
     if (out.isNull()) return {};
     pool.Clear();
-    if (!Decode(bytes, features, out)) return viaQt();
-    return out;
+    switch (Decode(bytes, features, out, stop)) {
+        case Decoded::Done: return out;
+        case Decoded::Stopped: pool.Recycle(std::move(out)); return {};
+        case Decoded::Failed: break;
+    }
+    return viaQt();
 }
 
 }  // namespace vantrel
