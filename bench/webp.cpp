@@ -4,12 +4,14 @@
 // average, or libwebp's own scaled output, each on one thread and with libwebp's filtering thread.
 // It also says how the scaled output looks beside the area average of the full decode (the mean
 // and largest difference of a channel, and the share of channels more than 2 apart), with Qt's
-// smooth scale of the same full decode beside it for comparison.
+// smooth scale of the same full decode beside it for comparison. Last, how soon the program's decode
+// ends once asked to stop 20 ms in (the longest over the pictures).
 //
 //   bench_webp <folder> [--runs N] [--width W] [--height H]
 
 #include "display/decoders/area_reducer.h"
 #include "display/decoders/raster_decoder.h"
+#include "display/decoders/raster_pool.h"
 #ifdef VANTREL_HAVE_WEBP
 #include "display/decoders/webp_decoder.h"
 #endif
@@ -24,9 +26,12 @@
 #include <QGuiApplication>
 #include <QImage>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <stop_token>
+#include <thread>
 #include <vector>
 
 using namespace vantrel;
@@ -115,6 +120,7 @@ int main(int argc, char** argv) {
     std::vector<double> program, qtWhole, fullReduced, fullReducedThreads, scaled, scaledThreads, fullOnly;
     std::vector<double> meanScaled, over2Scaled, meanSmooth, over2Smooth;
     int largestScaled = 0, largestSmooth = 0;
+    double stopLatest = -1;
     for (const QString& name : names) {
         QFile file(dir.filePath(name));
         if (!file.open(QIODevice::ReadOnly)) continue;
@@ -142,6 +148,23 @@ int main(int argc, char** argv) {
         time([&] { return LibWebP(bytes, natural, fitted, false); }, scaled);
         time([&] { return LibWebP(bytes, natural, fitted, true); }, scaledThreads);
 
+#ifdef VANTREL_HAVE_WEBP
+        {
+            std::stop_source source;
+            QElapsedTimer asked;
+            double endedAfter = -1;
+            std::thread decoding([&] {
+                RasterPool pool;
+                ours.RenderPooled(bytes, natural, fitted, pool, source.get_token());
+                if (asked.isValid()) endedAfter = double(asked.nsecsElapsed()) / 1e6;
+            });
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            asked.start();
+            source.request_stop();
+            decoding.join();
+            stopLatest = std::max(stopLatest, endedAfter);
+        }
+#endif
         const QImage full = LibWebP(bytes, natural, natural, false);
         const QImage reference = AreaAverage(full, fitted);
         const Difference byLibWebP = Compare(LibWebP(bytes, natural, fitted, false), reference);
@@ -165,5 +188,6 @@ int main(int argc, char** argv) {
         "against the area average of the full decode: libwebp scaled mean %.2f, %.2f%% over 2, largest %d; "
         "Qt's smooth scale mean %.2f, %.2f%% over 2, largest %d\n",
         Median(meanScaled), Median(over2Scaled), largestScaled, Median(meanSmooth), Median(over2Smooth), largestSmooth);
+    if (stopLatest >= 0) std::printf("stop_asked_to_decode_ended_longest_ms %.1f\n", stopLatest);
     return 0;
 }

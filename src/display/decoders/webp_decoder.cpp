@@ -17,8 +17,10 @@ namespace vantrel {
 
 namespace {
 
-// The bytes handed to libwebp at a time: a piece of a large lossy picture decodes in about 10 ms.
-constexpr size_t kPieceBytes = 128 * 1024;
+// The bytes are handed to libwebp in about this many pieces (a stop is seen between two), each of at
+// least kLeastPieceBytes: a piece of a fitted 4096 x 4096 lossy picture decodes in a few ms here.
+constexpr size_t kPieces = 64;
+constexpr size_t kLeastPieceBytes = 8 * 1024;
 
 // Qt's reader, for animations and the files libwebp does not decode.
 const RasterDecoder& QtReader() {
@@ -71,10 +73,11 @@ Decoded Decode(const QByteArray& bytes, const WebPBitstreamFeatures& features, Q
     if (!decoder) return Decoded::Failed;
     VP8StatusCode status = VP8_STATUS_SUSPENDED;
     const size_t total = size_t(bytes.size());
+    const size_t piece = std::max(kLeastPieceBytes, total / kPieces);
     bool stopped = false;
     for (size_t given = 0; status == VP8_STATUS_SUSPENDED && given < total;) {
         if ((stopped = stop.stop_requested())) break;
-        given = std::min(total, given + kPieceBytes);
+        given = std::min(total, given + piece);
         status = WebPIUpdate(decoder, Data(bytes), given);
     }
     WebPIDelete(decoder);
