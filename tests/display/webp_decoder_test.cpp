@@ -6,6 +6,8 @@
 #include "display/decoders/picture_decoder.h"
 #include "display/decoders/raster_decoder.h"
 #include "display/decoders/raster_pool.h"
+#include "display/decoders/render_limits.h"
+#include "support/fixed_memory_status.h"
 #include "support/modern_pictures.h"
 
 #include <QImage>
@@ -256,6 +258,22 @@ TEST(WebPDecoder, CutAndDamagedFilesEndAsThroughQtsReader) {
         }
     }
     EXPECT_FALSE(decoder.ReadSize(QByteArray("RIFF\x10\0\0\0WEBPVP8 garbage", 24)).isValid());
+}
+
+// A lossless picture is decoded whole by libwebp, so one larger than the memory there is says so
+// ("too large", as through Qt's reader); a lossy one is decoded a few rows at a time and shows.
+TEST(WebPDecoder, OnlyALosslessPictureNeedsRoomForItsWholeRaster) {
+    const WebPDecoder decoder;
+    const QByteArray lossless = Encode({"lossless", Kind::Lossless, false, {800, 600}});
+    const QByteArray lossy = Encode({"lossy", Kind::Lossy, false, {800, 600}});
+    FixedMemoryStatus little;
+    little.snapshot.availPhys = 1 << 20;  // 800 x 600 at 4 bytes a pixel does not fit
+    SetDecodeMemoryStatus(&little);
+    EXPECT_FALSE(decoder.ReadSize(lossless).isValid());
+    EXPECT_EQ(decoder.ExplainFailure(lossless, QSize()), PictureFailure::TooLarge);
+    EXPECT_EQ(decoder.ReadSize(lossy), QSize(800, 600));
+    EXPECT_EQ(decoder.Render(lossy, QSize(800, 600), QSize(80, 60)).size(), QSize(80, 60));
+    SetDecodeMemoryStatus(nullptr);
 }
 
 // A stop asked for before the decode gives no picture and keeps the pool's rasters; one asked for
