@@ -18,6 +18,9 @@
 #ifdef VANTREL_HAVE_TIFF
 #include "display/decoders/tiff_decoder.h"
 #endif
+#ifdef VANTREL_HAVE_WEBP
+#include "display/decoders/webp_decoder.h"
+#endif
 
 #include <QCoreApplication>
 #include <QImageReader>
@@ -27,8 +30,8 @@ namespace vantrel {
 namespace {
 
 // Qt's WebP reader is a plugin of its own: present or not on this machine. Asked once the
-// application (and so the plugin path) is there.
-bool HaveQtWebP() {
+// application (and so the plugin path) is there. With libwebp it reads only the animations.
+[[maybe_unused]] bool HaveQtWebP() {
     const auto ask = [] { return QImageReader::supportedImageFormats().contains("webp"); };
     if (!QCoreApplication::instance()) return ask();
     static const bool present = ask();
@@ -75,7 +78,11 @@ const PictureDecoder* PictureDecoder::ForFormat(PictureFormat format) {
 #endif
     static const WmfDecoder wmf;
     static const EmfDecoder emf;
+#ifdef VANTREL_HAVE_WEBP
+    static const WebPDecoder webp;
+#else
     static const RasterDecoder webp("webp");
+#endif
     static const SvgDecoder svg;
 #ifdef VANTREL_HAVE_HEIF
     static const HeifDecoder heif(false), avif(true);
@@ -100,7 +107,11 @@ const PictureDecoder* PictureDecoder::ForFormat(PictureFormat format) {
 #endif
         case PictureFormat::Wmf: return &wmf;
         case PictureFormat::Emf: return &emf;
+#ifdef VANTREL_HAVE_WEBP
+        case PictureFormat::WebP: return &webp;
+#else
         case PictureFormat::WebP: return HaveQtWebP() ? &webp : nullptr;
+#endif
         case PictureFormat::Svg: return &svg;
 #ifdef VANTREL_HAVE_HEIF
         case PictureFormat::Heif: return heif.CanDecode() ? &heif : nullptr;
