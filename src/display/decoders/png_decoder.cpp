@@ -11,10 +11,15 @@
 #include <png.h>
 
 #include <algorithm>
+#include <array>
 #include <csetjmp>
 #include <cstring>
 #include <optional>
 #include <vector>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace vantrel {
 
@@ -69,8 +74,54 @@ void SetBgra(png_structp png, png_infop info) {
     if (!CanBeTransparent(png, info)) png_set_filler(png, 0xff, PNG_FILLER_AFTER);
 }
 
+// The samples our own rows read for this file, with its palette when it has one (indices past it
+// opaque black, as libpng shows them); none for the kinds left to libpng. Called after png_read_info.
+std::optional<PngSamples> OwnRowsSamples(png_structp png, png_infop info, std::array<QRgb, 256>& palette) {
+    if (png_get_bit_depth(png, info) != 8) return std::nullopt;
+    const bool trns = png_get_valid(png, info, PNG_INFO_tRNS);
+    switch (png_get_color_type(png, info)) {
+        case PNG_COLOR_TYPE_RGB_ALPHA: return PngSamples::Rgba;
+        case PNG_COLOR_TYPE_GRAY_ALPHA: return PngSamples::GreyAlpha;
+        case PNG_COLOR_TYPE_RGB: return trns ? std::nullopt : std::optional(PngSamples::Rgb);
+        case PNG_COLOR_TYPE_GRAY: return trns ? std::nullopt : std::optional(PngSamples::Grey);
+        case PNG_COLOR_TYPE_PALETTE: {
+            png_colorp colours = nullptr;
+            int count = 0;
+            if (!png_get_PLTE(png, info, &colours, &count)) return std::nullopt;
+            png_bytep alphas = nullptr;
+            int alphaCount = 0;
+            if (trns) png_get_tRNS(png, info, &alphas, &alphaCount, nullptr);
+            palette.fill(qRgb(0, 0, 0));
+            for (int k = 0; k < std::min(count, 256); ++k)
+                palette[size_t(k)] =
+                    qRgba(colours[k].red, colours[k].green, colours[k].blue, k < alphaCount ? alphas[k] : 0xFF);
+            return PngSamples::Palette;
+        }
+        default: return std::nullopt;
+    }
+}
+
+// Each pixel as qPremultiply makes it: every colour byte c of alpha a becomes
+// (c * a + (c * a >> 8) + 0x80) >> 8, four pixels at once where SSE2 is there.
 void Premultiply(uchar* row, int width) {
-    for (int x = 0; x < width; ++x, row += 4) {
+    int x = 0;
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(0x80);
+    const __m128i alphaBytes = _mm_set1_epi32(int(0xFF000000u));
+    const auto times = [&](__m128i lanes) {
+        const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(lanes, 0xFF), 0xFF);
+        const __m128i t = _mm_mullo_epi16(lanes, alpha);
+        return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), half), 8);
+    };
+    for (; x + 4 <= width; x += 4, row += 16) {
+        const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row));
+        const __m128i made =
+            _mm_packus_epi16(times(_mm_unpacklo_epi8(pixels, zero)), times(_mm_unpackhi_epi8(pixels, zero)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row),
+                         _mm_or_si128(_mm_andnot_si128(alphaBytes, made), _mm_and_si128(alphaBytes, pixels)));
+    }
+#endif
+    for (; x < width; ++x, row += 4) {
         QRgb pixel;
         std::memcpy(&pixel, row, sizeof pixel);
         pixel = qPremultiply(pixel);
@@ -183,12 +234,14 @@ QImage PngDecoder::RenderPooled(const QByteArray& bytes, QSize natural, QSize ta
         }
     }
     const AreaReducer* const reducing = reducer ? &*reducer : nullptr;
-    // 8-bit RGB and RGBA, the large pictures' usual kinds, are read by our own rows; a file they
-    // find a fault in is read again by libpng from the start.
-    const int type = png_get_color_type(reader.png, reader.info);
-    if (!interlaced && png_get_bit_depth(reader.png, reader.info) == 8 &&
-        (type == PNG_COLOR_TYPE_RGB_ALPHA || (type == PNG_COLOR_TYPE_RGB && !alpha))) {
-        PngRows rows(bytes, reader.Offset(), size.width(), size.height(), alpha ? 4 : 3);
+    // 8-bit samples without a transparent colour value, the large pictures' usual kinds, are read
+    // by our own rows; a file they find a fault in is read again by libpng from the start.
+    std::array<QRgb, 256> palette;
+    const std::optional<PngSamples> samples =
+        interlaced ? std::nullopt : OwnRowsSamples(reader.png, reader.info, palette);
+    if (samples) {
+        PngRows rows(bytes, reader.Offset(), size.width(), size.height(), *samples,
+                     *samples == PngSamples::Palette ? palette.data() : nullptr);
         const auto next = [&](uchar* row) {
             if (!rows.Next(row)) return false;
             if (alpha) Premultiply(row, size.width());
