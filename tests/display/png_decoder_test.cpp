@@ -98,13 +98,13 @@ QByteArray Png(const Case& c, int width, int height) {
     return bytes;
 }
 
-// Qt's reader as the reference, premultiplied as the decoder draws or as the rows come.
-QImage Reference(const QByteArray& bytes, QImage::Format format = QImage::Format_ARGB32_Premultiplied) {
+// Qt's reader as the reference, premultiplied as the decoder draws and the rows come.
+QImage Reference(const QByteArray& bytes) {
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, "png");
-    return reader.read().convertToFormat(format);
+    return reader.read().convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
 // The largest difference of any byte lane between two rasters of one size.
@@ -251,7 +251,7 @@ TEST(PngRows, BlocksOnThreadsGiveQtsRows) {
         for (const int filters : {PNG_FILTER_PAETH, PNG_ALL_FILTERS})
             for (const size_t idat : {size_t(6), size_t(8192)}) {
                 const QByteArray bytes = Png({"", t.type, 8, false, false, filters, idat}, width, height);
-                const QImage reference = Reference(bytes, QImage::Format_ARGB32);
+                const QImage reference = Reference(bytes);
                 const size_t stride = size_t(width) * t.channels + 1;
                 const struct {
                     const char* name;
@@ -340,7 +340,7 @@ TEST(PngRows, FaultsAnywhereInTheStreamEndTheRows) {
         bad[qsizetype(stride) * 17] = char(9);
         damaged = WithPixelData(good, bad, 1 << 20);
     }
-    const QImage reference = Reference(good, QImage::Format_ARGB32);
+    const QImage reference = Reference(good);
     for (const PngRowBlocks blocks : {PngRowBlocks{2 * stride, 0}, PngRowBlocks{2 * stride, size_t(1) << 30}}) {
         SCOPED_TRACE(blocks.pipelineFrom == 0 ? "on threads" : "in turn");
         const std::vector<QByteArray> rows = AllRows(emptyChunk, width, height, PngSamples::Rgb, blocks);

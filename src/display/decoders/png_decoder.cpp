@@ -17,10 +17,6 @@
 #include <optional>
 #include <vector>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
 namespace vantrel {
 
 namespace {
@@ -101,34 +97,6 @@ std::optional<PngSamples> OwnRowsSamples(png_structp png, png_infop info, std::a
     }
 }
 
-// Each pixel as qPremultiply makes it: every colour byte c of alpha a becomes
-// (c * a + (c * a >> 8) + 0x80) >> 8, four pixels at once where SSE2 is there.
-void Premultiply(uchar* row, int width) {
-    int x = 0;
-#ifdef __SSE2__
-    const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(0x80);
-    const __m128i alphaBytes = _mm_set1_epi32(int(0xFF000000u));
-    const auto times = [&](__m128i lanes) {
-        const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(lanes, 0xFF), 0xFF);
-        const __m128i t = _mm_mullo_epi16(lanes, alpha);
-        return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), half), 8);
-    };
-    for (; x + 4 <= width; x += 4, row += 16) {
-        const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row));
-        const __m128i made =
-            _mm_packus_epi16(times(_mm_unpacklo_epi8(pixels, zero)), times(_mm_unpackhi_epi8(pixels, zero)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(row),
-                         _mm_or_si128(_mm_andnot_si128(alphaBytes, made), _mm_and_si128(alphaBytes, pixels)));
-    }
-#endif
-    for (; x < width; ++x, row += 4) {
-        QRgb pixel;
-        std::memcpy(&pixel, row, sizeof pixel);
-        pixel = qPremultiply(pixel);
-        std::memcpy(row, &pixel, sizeof pixel);
-    }
-}
-
 // The rows of a non-interlaced picture from `next` (which writes one row of BGRA bytes), into
 // `out` or, with a reducer, through `window` reduced into `out`. False when `next` fails.
 template <typename NextRow>
@@ -155,7 +123,7 @@ bool Decode(PngReader& reader, QSize size, bool alpha, bool interlaced, QImage& 
         for (int pass = 0; pass < passes; ++pass)
             for (int y = 0; y < size.height(); ++y) png_read_row(png, raster.scanLine(y), nullptr);
         if (alpha)
-            for (int y = 0; y < size.height(); ++y) Premultiply(raster.scanLine(y), size.width());
+            for (int y = 0; y < size.height(); ++y) PremultiplyRow(raster.scanLine(y), size.width());
         if (reducer)
             reducer->Reduce(full.constBits(), full.bytesPerLine(), out.bits(), out.bytesPerLine(), 0, out.height(),
                             scratch);
@@ -164,7 +132,7 @@ bool Decode(PngReader& reader, QSize size, bool alpha, bool interlaced, QImage& 
     png_read_update_info(png, reader.info);
     const auto next = [&](uchar* row) {
         png_read_row(png, row, nullptr);
-        if (alpha) Premultiply(row, size.width());
+        if (alpha) PremultiplyRow(row, size.width());
         return true;
     };
     return FillRows(next, size, out, window, scratch, reducer);
@@ -242,11 +210,7 @@ QImage PngDecoder::RenderPooled(const QByteArray& bytes, QSize natural, QSize ta
     if (samples) {
         PngRows rows(bytes, reader.Offset(), size.width(), size.height(), *samples,
                      *samples == PngSamples::Palette ? palette.data() : nullptr);
-        const auto next = [&](uchar* row) {
-            if (!rows.Next(row)) return false;
-            if (alpha) Premultiply(row, size.width());
-            return true;
-        };
+        const auto next = [&](uchar* row) { return rows.Next(row); };
         if (FillRows(next, size, out, window, scratch, reducing)) return out;
         PngReader again(bytes);
         if (!ReadInfo(again, size) || !Decode(again, size, alpha, interlaced, out, full, window, scratch, reducing))

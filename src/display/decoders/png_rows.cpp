@@ -288,7 +288,59 @@ private:
     Inflater& operator=(const Inflater&) = delete;
 };
 
+// Every colour byte c of alpha a becomes (c * a + (c * a >> 8) + 0x80) >> 8, as qPremultiply has
+// it; four pixels at once where SSE2 is there.
+#ifdef __SSE2__
+// `lanes`: two pixels of 16-bit B, G, R, A lanes.
+__m128i PremultiplyLanes(__m128i lanes) {
+    const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(lanes, 0xFF), 0xFF);
+    const __m128i t = _mm_mullo_epi16(lanes, alpha);
+    const __m128i made = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), _mm_set1_epi16(0x80)), 8);
+    const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+    return _mm_or_si128(_mm_andnot_si128(alphaLanes, made), _mm_and_si128(alphaLanes, lanes));
+}
+#endif
+
+// R, G, B, A samples to premultiplied B, G, R, A.
+void PremultiplyRgba(const uchar* in, uchar* out, int width) {
+    int x = 0;
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    // R, G, B, A lanes to B, G, R, A.
+    const auto swapped = [](__m128i lanes) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(lanes, 0xC6), 0xC6); };
+    for (; x + 4 <= width; x += 4, in += 16, out += 16) {
+        const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                         _mm_packus_epi16(PremultiplyLanes(swapped(_mm_unpacklo_epi8(pixels, zero))),
+                                          PremultiplyLanes(swapped(_mm_unpackhi_epi8(pixels, zero)))));
+    }
+#endif
+    for (; x < width; ++x, in += 4, out += 4) {
+        const QRgb pixel = qPremultiply(qRgba(in[0], in[1], in[2], in[3]));
+        std::memcpy(out, &pixel, 4);
+    }
+}
+
 }  // namespace
+
+void PremultiplyRow(uchar* row, int width) {
+    int x = 0;
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    for (; x + 4 <= width; x += 4, row += 16) {
+        const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row),
+                         _mm_packus_epi16(PremultiplyLanes(_mm_unpacklo_epi8(pixels, zero)),
+                                          PremultiplyLanes(_mm_unpackhi_epi8(pixels, zero))));
+    }
+#endif
+    for (; x < width; ++x, row += 4) {
+        QRgb pixel;
+        std::memcpy(&pixel, row, sizeof pixel);
+        pixel = qPremultiply(pixel);
+        std::memcpy(row, &pixel, sizeof pixel);
+    }
+}
 
 struct PngRows::State {
     const QByteArray& bytes;
@@ -439,14 +491,7 @@ struct PngRows::State {
                     out[3] = 0xFF;
                 }
                 break;
-            case PngSamples::Rgba:
-                for (int x = 0; x < width; ++x, in += 4, out += 4) {
-                    out[0] = in[2];
-                    out[1] = in[1];
-                    out[2] = in[0];
-                    out[3] = in[3];
-                }
-                break;
+            case PngSamples::Rgba: PremultiplyRgba(in, out, width); break;
             case PngSamples::Grey:
                 for (int x = 0; x < width; ++x, ++in, out += 4) {
                     out[0] = out[1] = out[2] = in[0];
@@ -458,6 +503,7 @@ struct PngRows::State {
                     out[0] = out[1] = out[2] = in[0];
                     out[3] = in[1];
                 }
+                PremultiplyRow(out - size_t(width) * 4, width);
                 break;
             case PngSamples::Palette:
                 for (int x = 0; x < width; ++x, ++in, out += 4) std::memcpy(out, &palette[in[0]], 4);
@@ -560,7 +606,8 @@ PngRows::PngRows(const QByteArray& bytes, qsizetype dataStart, int width, int he
         s.gaveUp = true;
         return;
     }
-    if (palette) std::copy(palette, palette + 256, s.palette.begin());
+    if (palette)
+        std::transform(palette, palette + 256, s.palette.begin(), [](QRgb colour) { return qPremultiply(colour); });
     s.above.assign(s.length + kSlack, 0);
     s.rowsPerBlock = int(std::clamp<size_t>(blocks.bytes / s.stride, 1, size_t(height)));
     const size_t blockBytes = size_t(s.rowsPerBlock) * s.stride + kSlack;

@@ -23,8 +23,8 @@ struct PngRowBlocks {
 // third of zlib's time, else by zlib) and the rows unfiltered with the pixel-at-a-time filters
 // done four bytes at once, so that no full-size buffer is ever made. A large picture is read on
 // three threads: one inflates block after block, one unfilters them, and the caller's thread
-// converts the rows (and whatever it does with them) as they come; a few blocks are in flight at
-// once. Any fault (a bad checksum, a cut or damaged stream, too few rows) makes Next false; the
+// converts the rows (and does whatever it does with them) as they come; a few blocks are in
+// flight at once. Any fault (a bad checksum, a cut or damaged stream, too few rows) makes Next false; the
 // caller then has libpng read the file, which explains or recovers what it can.
 class PngRows {
 public:
@@ -37,8 +37,8 @@ public:
     PngRows(const PngRows&) = delete;
     PngRows& operator=(const PngRows&) = delete;
 
-    // Writes the next row to `out` as 8-bit B, G, R, A (0xFF where the samples have no alpha),
-    // `width` pixels of the bytes of Format_RGB32 or (unpremultiplied) Format_ARGB32 on
+    // Writes the next row to `out` as 8-bit B, G, R, A, `width` pixels of the bytes of
+    // Format_RGB32 (0xFF alpha where the samples have none) or Format_ARGB32_Premultiplied on
     // little-endian machines.
     bool Next(uchar* out);
     // Whether the rows are made on threads of their own (for tests).
@@ -49,5 +49,8 @@ public:
 private:
     std::unique_ptr<State> state;
 };
+
+// Premultiplies `width` pixels of 8-bit B, G, R, A in place, each as qPremultiply makes it.
+void PremultiplyRow(uchar* row, int width);
 
 }  // namespace vantrel
