@@ -219,6 +219,42 @@ TEST(PngDecoder, OwnRowsUndoEveryFilterAsQtsReader) {
             }
 }
 
+// A picture large enough to be read on threads, and reduced on another beside them, draws the area
+// average of Qt's pixels; damaged near its end, it shows what Qt's reader shows.
+TEST(PngDecoder, LargePicturesReadOnThreadsDrawAsQtsPixelsReduced) {
+    const PngDecoder decoder;
+    const QSize natural(1203, 1201), target(397, 331);
+    for (const int type : {PNG_COLOR_TYPE_RGB, PNG_COLOR_TYPE_RGB_ALPHA}) {
+        SCOPED_TRACE(type == PNG_COLOR_TYPE_RGB ? "RGB" : "RGBA");
+        const QByteArray bytes =
+            Png({"", type, 8, false, false, PNG_ALL_FILTERS, 1 << 16}, natural.width(), natural.height());
+        ASSERT_GE(size_t(natural.width()) * (type == PNG_COLOR_TYPE_RGB ? 3 : 4) * size_t(natural.height()),
+                  PngRowBlocks().pipelineFrom);
+        QImage full = Reference(bytes);
+        if (type == PNG_COLOR_TYPE_RGB) full = full.convertToFormat(QImage::Format_RGB32);
+        QImage expected(target, full.format());
+        std::vector<float> scratch;
+        AreaReducer(natural, target)
+            .Reduce(full.constBits(), full.bytesPerLine(), expected.bits(), expected.bytesPerLine(), 0, target.height(),
+                    scratch);
+        const QImage image = decoder.Render(bytes, natural, target);
+        ASSERT_EQ(image.size(), target);
+        EXPECT_EQ(LargestDifference(image, expected), 0);
+
+        // The last chunk's bytes changed, its checksum made right again: only inflating or
+        // unfiltering finds it, after most rows were reduced.
+        QByteArray damaged = bytes;
+        const qsizetype last = damaged.lastIndexOf("IDAT");
+        const quint32 length = qFromBigEndian<quint32>(damaged.constData() + last - 4);
+        for (quint32 k = 0; k < length; k += 7) damaged[last + 4 + qsizetype(k)] = char(0xA5);
+        qToBigEndian(quint32(crc32(0, reinterpret_cast<const Bytef*>(damaged.constData() + last), length + 4)),
+                     damaged.data() + last + 4 + length);
+        const QImage viaQt = Reference(damaged);
+        const QImage shown = decoder.Render(damaged, natural, target);
+        EXPECT_EQ(shown.isNull(), viaQt.isNull());
+    }
+}
+
 // The offset of the first IDAT chunk's data.
 qsizetype FirstIdatData(const QByteArray& bytes) { return bytes.indexOf("IDAT") + 4; }
 

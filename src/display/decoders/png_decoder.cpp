@@ -3,6 +3,7 @@
 #ifdef VANTREL_HAVE_PNG
 
 #include "display/decoders/area_reducer.h"
+#include "display/decoders/kept_threads.h"
 #include "display/decoders/png_rows.h"
 #include "display/decoders/raster_decoder.h"
 #include "display/decoders/raster_pool.h"
@@ -12,8 +13,10 @@
 
 #include <algorithm>
 #include <array>
+#include <condition_variable>
 #include <csetjmp>
 #include <cstring>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -106,6 +109,82 @@ bool FillRows(NextRow&& next, QSize size, QImage& out, std::vector<uchar>& windo
     for (int y = 0; y < size.height(); ++y)
         if (!next(out.scanLine(y))) return false;
     return true;
+}
+
+// As AreaReducer::ReduceStream, with each band of target rows reduced on a kept thread while the
+// rows of the next band come in on this one: the rows pass through two windows in turn, the rows
+// two bands share copied from one to the other. Falls back to ReduceStream when no thread can be
+// had. False when `next` fails. Never called within libpng's setjmp frame.
+template <typename NextRow>
+bool ReduceBeside(const AreaReducer& reducer, NextRow&& next, int sourceWidth, QImage& out, std::vector<uchar>& window,
+                  std::vector<float>& scratch) {
+    const int bands = (out.height() + AreaReducer::kStreamBandRows - 1) / AreaReducer::kStreamBandRows;
+    const size_t stride = size_t(sourceWidth) * 4;
+    std::vector<uchar> windows[2];
+    windows[0] = std::move(window);
+    windows[1].resize(windows[0].size());
+    const auto bandRows = [&](int band, int& first, int& end) {
+        first = band * AreaReducer::kStreamBandRows;
+        end = std::min(out.height(), first + AreaReducer::kStreamBandRows);
+    };
+    std::mutex mutex;
+    std::condition_variable changed;
+    int handed = 0, reduced = 0;  // bands handed over to the reducing thread, and made by it
+    bool stop = false, running = true;
+    const auto reduce = [&] {
+        std::vector<float> own;
+        for (int band = 0; band < bands; ++band) {
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return handed > band || stop; });
+                if (handed <= band) break;
+            }
+            int first, end;
+            bandRows(band, first, end);
+            reducer.Reduce(windows[band % 2].data(), qsizetype(stride), out.bits(), out.bytesPerLine(), first, end, own,
+                           reducer.FirstSourceRow(first));
+            std::lock_guard lock(mutex);
+            reduced = band + 1;
+            changed.notify_all();
+        }
+        std::lock_guard lock(mutex);
+        running = false;
+        changed.notify_all();
+    };
+    if (!KeptThreads::Instance().Run(reduce)) {
+        window = std::move(windows[0]);
+        return reducer.ReduceStream(next, out.bits(), out.bytesPerLine(), 0, out.height(), window, scratch);
+    }
+    bool ok = true;
+    int previousFrom = 0, previousTo = 0;
+    for (int band = 0; band < bands && ok; ++band) {
+        int first, end;
+        bandRows(band, first, end);
+        const int from = reducer.FirstSourceRow(first), to = reducer.SourceRowsFor(end);
+        {
+            // The window two bands back must be made before it is filled again.
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return reduced >= band - 1; });
+        }
+        uchar* into = windows[band % 2].data();
+        // The rows this band shares with the one before: the reducing thread only reads them there.
+        const int kept = band > 0 ? std::max(0, previousTo - from) : 0;
+        if (kept > 0)
+            std::memcpy(into, windows[(band + 1) % 2].data() + size_t(from - previousFrom) * stride,
+                        size_t(kept) * stride);
+        for (int y = from + kept; y < to && ok; ++y) ok = next(into + size_t(y - from) * stride);
+        previousFrom = from;
+        previousTo = to;
+        std::lock_guard lock(mutex);
+        if (ok) handed = band + 1;
+        changed.notify_all();
+    }
+    std::unique_lock lock(mutex);
+    stop = true;
+    changed.notify_all();
+    changed.wait(lock, [&] { return !running; });
+    window = std::move(windows[0]);  // the caller's again, for libpng's reading after a fault
+    return ok;
 }
 
 // The decode itself: false when libpng gave up. Every object it uses lives outside the setjmp
@@ -211,7 +290,10 @@ QImage PngDecoder::RenderPooled(const QByteArray& bytes, QSize natural, QSize ta
         PngRows rows(bytes, reader.Offset(), size.width(), size.height(), *samples,
                      *samples == PngSamples::Palette ? palette.data() : nullptr);
         const auto next = [&](uchar* row) { return rows.Next(row); };
-        if (FillRows(next, size, out, window, scratch, reducing)) return out;
+        // Rows read on threads of their own are reduced on another one beside them.
+        if (reducing && rows.Pipelined() ? ReduceBeside(*reducing, next, size.width(), out, window, scratch)
+                                         : FillRows(next, size, out, window, scratch, reducing))
+            return out;
         PngReader again(bytes);
         if (!ReadInfo(again, size) || !Decode(again, size, alpha, interlaced, out, full, window, scratch, reducing))
             return viaQt();
