@@ -24,8 +24,8 @@ struct PngRowBlocks {
 // done four bytes at once, so that no full-size buffer is ever made. A large picture is read on
 // three threads: one inflates block after block, one unfilters them, and the caller's thread
 // converts the rows (and does whatever it does with them) as they come; a few blocks are in
-// flight at once. Any fault (a bad checksum, a cut or damaged stream, too few rows) makes Next false; the
-// caller then has libpng read the file, which explains or recovers what it can.
+// flight at once. Any fault (a bad checksum, a cut or damaged stream, too few rows) makes Next
+// false; the caller then has libpng read the file, which explains or recovers what it can.
 class PngRows {
 public:
     // `dataStart`: the offset of the first IDAT chunk's data (right after its type) in `bytes`,
