@@ -127,6 +127,9 @@ bool ReduceBeside(const AreaReducer& reducer, NextRow&& next, int sourceWidth, Q
         first = band * AreaReducer::kStreamBandRows;
         end = std::min(out.height(), first + AreaReducer::kStreamBandRows);
     };
+    // Taken here: bits() on the other thread could detach the image there.
+    uchar* const bits = out.bits();
+    const qsizetype bytesPerLine = out.bytesPerLine();
     std::mutex mutex;
     std::condition_variable changed;
     int handed = 0, reduced = 0;  // bands handed over to the reducing thread, and made by it
@@ -141,7 +144,7 @@ bool ReduceBeside(const AreaReducer& reducer, NextRow&& next, int sourceWidth, Q
             }
             int first, end;
             bandRows(band, first, end);
-            reducer.Reduce(windows[band % 2].data(), qsizetype(stride), out.bits(), out.bytesPerLine(), first, end, own,
+            reducer.Reduce(windows[band % 2].data(), qsizetype(stride), bits, bytesPerLine, first, end, own,
                            reducer.FirstSourceRow(first));
             std::lock_guard lock(mutex);
             reduced = band + 1;
