@@ -44,10 +44,8 @@ endif()
 add_custom_target(vantrel_man_page ALL DEPENDS ${vantrel_man_page})
 
 install(TARGETS vantrel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-# The decoder modules, where the installed program looks for them (src/CMakeLists.txt).
-if(VANTREL_DECODER_MODULES)
-  install(TARGETS ${VANTREL_DECODER_MODULES} LIBRARY DESTINATION ${VANTREL_MODULE_INSTALL_DIR})
-endif()
+# The program's modules, where the installed program looks for them (src/CMakeLists.txt).
+install(TARGETS ${VANTREL_MODULES} LIBRARY DESTINATION ${VANTREL_MODULE_INSTALL_DIR})
 install(FILES ${vantrel_data}/vantrel.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${vantrel_data}/vantrel-mime.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages RENAME vantrel.xml)
 install(FILES ${vantrel_program_icon} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps

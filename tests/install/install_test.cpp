@@ -158,10 +158,11 @@ TEST_F(Installed, BinaryAnswersVersionAndHelp) {
     EXPECT_EQ(help.out, UsageText());
 }
 
-// The decoder modules lie where the installed program looks for them (its --help above names their
-// types only when it found them); a program without them answers all the same, their types left out.
+// The program's modules lie where the installed program looks for them (its --help above names the
+// newer types only when it found their decoders); a program without them answers all the same,
+// those types left out.
 TEST_F(Installed, ProgramFindsItsDecoderModulesAndGoesOnWithout) {
-    QStringList modules;
+    QStringList modules{QStringLiteral("vantrel-sound.so")};
 #ifdef VANTREL_HAVE_HEIF
     modules << QStringLiteral("vantrel-heif.so");
 #endif
@@ -180,9 +181,9 @@ TEST_F(Installed, ProgramFindsItsDecoderModulesAndGoesOnWithout) {
     EXPECT_EQ(help.exitCode, 0) << help.err.toStdString();
     EXPECT_TRUE(help.out.contains(QStringLiteral("JPEG")));
     for (const char* type : {"HEIC", "AVIF", "JPEG XL"}) EXPECT_FALSE(help.out.contains(QLatin1String(type))) << type;
-    if (!modules.isEmpty()) {
-        EXPECT_TRUE(help.err.contains(QStringLiteral("not found"))) << help.err.toStdString();
-    }
+#if defined(VANTREL_HAVE_HEIF) || defined(VANTREL_HAVE_JXL)
+    EXPECT_TRUE(help.err.contains(QStringLiteral("not found"))) << help.err.toStdString();
+#endif
 }
 
 }  // namespace

@@ -1,25 +1,14 @@
 #include "display/decoders/decoder_module.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-
-#include <dlfcn.h>
+#include "platform/program_module.h"
 
 #include <array>
-#include <cstdio>
 #include <mutex>
 #include <utility>
-
-#ifndef VANTREL_MODULE_DIR
-#define VANTREL_MODULE_DIR "../lib/vantrel"
-#endif
 
 namespace vantrel {
 
 namespace {
-
-constexpr std::size_t kModules = 2;
 
 struct Found {
     bool tried = false;
@@ -27,42 +16,13 @@ struct Found {
 };
 
 std::mutex mutex;
-std::array<Found, kModules> found;
+std::array<Found, 2> found;
 QStringList chosenFolders;  // empty: the program's own
-
-const char* NameOf(DecoderModule module) { return module == DecoderModule::Heif ? "heif" : "jxl"; }
-
-// Opens the first module file of that name in the folders; nullptr (and a line on stderr) when
-// there is none or it does not load. Modules are never closed: their decoders serve to the end.
-DecoderModuleEntry Load(DecoderModule module, const QStringList& folders) {
-    const QString name = DecoderModuleFileName(module);
-    for (const QString& folder : folders) {
-        const QString path = QDir(folder).filePath(name);
-        if (!QFileInfo::exists(path)) continue;
-        // Every symbol bound now: a module that does not fit this program fails here, not later.
-        void* handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
-        if (!handle) {
-            std::fprintf(stderr, "Vantrel: %s\n", dlerror());
-            return nullptr;
-        }
-        auto* entry = reinterpret_cast<DecoderModuleEntry>(dlsym(handle, "vantrel_module_decoder"));
-        if (!entry) std::fprintf(stderr, "Vantrel: %s has no decoder\n", qPrintable(path));
-        return entry;
-    }
-    std::fprintf(stderr, "Vantrel: %s not found in %s\n", qPrintable(name), qPrintable(folders.join(u", ")));
-    return nullptr;
-}
 
 }  // namespace
 
 QString DecoderModuleFileName(DecoderModule module) {
-    return QStringLiteral("vantrel-%1.so").arg(QLatin1String(NameOf(module)));
-}
-
-QStringList DecoderModuleFolders() {
-    // The executable's real place, links resolved; it is there before any application object.
-    const QString program = QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).absolutePath();
-    return {program, QDir::cleanPath(program + QStringLiteral("/" VANTREL_MODULE_DIR))};
+    return module == DecoderModule::Heif ? QStringLiteral("vantrel-heif.so") : QStringLiteral("vantrel-jxl.so");
 }
 
 QStringList SetDecoderModuleFolders(const QStringList& folders) {
@@ -78,7 +38,9 @@ const PictureDecoder* ModuleDecoder(DecoderModule module, PictureFormat format) 
         Found& slot = found[static_cast<std::size_t>(module)];
         if (!slot.tried) {
             slot.tried = true;
-            slot.entry = Load(module, chosenFolders.isEmpty() ? DecoderModuleFolders() : chosenFolders);
+            slot.entry = reinterpret_cast<DecoderModuleEntry>(OpenProgramModule(
+                DecoderModuleFileName(module), chosenFolders.isEmpty() ? ProgramModuleFolders() : chosenFolders,
+                "vantrel_module_decoder"));
         }
         entry = slot.entry;
     }

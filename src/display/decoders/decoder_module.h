@@ -9,7 +9,7 @@ namespace vantrel {
 class PictureDecoder;
 
 // The decoders whose libraries are large to load (libheif and libjxl pull in their codecs) live in
-// modules of their own, files beside the program, opened the first time such a picture comes: a
+// modules of their own (platform/program_module.h), opened the first time such a picture comes: a
 // start that meets none of them does not load those libraries at all.
 enum class DecoderModule { Heif, JpegXl };
 
@@ -26,11 +26,8 @@ const PictureDecoder* ModuleDecoder(DecoderModule module, PictureFormat format);
 // The module's file name, e.g. "vantrel-heif.so".
 QString DecoderModuleFileName(DecoderModule module);
 
-// The folders a module is looked for in, in order: the executable's own folder (the build tree),
-// then the one the install puts the modules in, relative to the installed executable.
-QStringList DecoderModuleFolders();
-// Other folders to look in (tests; empty: the program's own); forgets the modules found so far and
-// gives the folders chosen before.
+// Other folders to look in than ProgramModuleFolders (tests; empty: the program's own); forgets
+// the modules found so far and gives the folders chosen before.
 QStringList SetDecoderModuleFolders(const QStringList& folders);
 
 }  // namespace vantrel
