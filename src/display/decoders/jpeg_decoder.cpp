@@ -240,7 +240,9 @@ QSize JpegDecoder::ReadSize(const QByteArray& bytes) const {
     return size.width() > 0 && size.height() > 0 ? size : QSize();
 }
 
-QImage JpegDecoder::RenderPooled(const QByteArray& bytes, QSize natural, QSize target, RasterPool& pool) const {
+QImage JpegDecoder::RenderPooled(const QByteArray& bytes, QSize natural, QSize target, RasterPool& pool,
+                                 std::stop_token stop) const {
+    if (stop.stop_requested()) return {};
     JpegReader reader(bytes);
     if (!reader.ReadHeader()) return {};
     natural = reader.NaturalSize();  // the header is the authority on its own frame

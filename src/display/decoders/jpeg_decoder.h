@@ -27,7 +27,8 @@ public:
     // libjpeg fails anywhere, as Qt's reader did. A cut file shows what it holds, the rest grey.
     // The raster drawn and the full-scale one a reduction reads come from `pool`; the full-scale one
     // goes back to it after the reduction.
-    QImage RenderPooled(const QByteArray& bytes, QSize natural, QSize target, RasterPool& pool) const override;
+    QImage RenderPooled(const QByteArray& bytes, QSize natural, QSize target, RasterPool& pool,
+                        std::stop_token stop = {}) const override;
     // Each call has its own decompressors; its band tasks run on kept threads and end before it
     // returns.
     bool IsReentrant() const override { return true; }

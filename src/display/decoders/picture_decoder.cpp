@@ -32,8 +32,10 @@ bool HaveQtWebP() {
 
 }  // namespace
 
-QImage PictureDecoder::RenderPooled(const QByteArray& bytes, QSize natural, QSize target, RasterPool& pool) const {
+QImage PictureDecoder::RenderPooled(const QByteArray& bytes, QSize natural, QSize target, RasterPool& pool,
+                                    std::stop_token stop) const {
     pool.Clear();
+    if (stop.stop_requested()) return {};
     return Render(bytes, natural, target);
 }
 

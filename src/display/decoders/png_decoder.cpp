@@ -149,7 +149,9 @@ PictureFailure PngDecoder::ExplainFailure(const QByteArray& bytes, QSize natural
     return QtReader().ExplainFailure(bytes, natural);
 }
 
-QImage PngDecoder::RenderPooled(const QByteArray& bytes, QSize natural, QSize target, RasterPool& pool) const {
+QImage PngDecoder::RenderPooled(const QByteArray& bytes, QSize natural, QSize target, RasterPool& pool,
+                                std::stop_token stop) const {
+    if (stop.stop_requested()) return {};
     const auto viaQt = [&] { return QtReader().RenderPooled(bytes, natural, target, pool); };
     if (Q_BYTE_ORDER != Q_LITTLE_ENDIAN) return viaQt();  // the BGRA bytes are RGB32 only there
     PngReader reader(bytes);

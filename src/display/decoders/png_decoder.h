@@ -14,7 +14,8 @@ class PngDecoder final : public PooledPictureDecoder {
 public:
     QSize ReadSize(const QByteArray& bytes) const override;
     // The raster drawn comes from `pool`.
-    QImage RenderPooled(const QByteArray& bytes, QSize natural, QSize target, RasterPool& pool) const override;
+    QImage RenderPooled(const QByteArray& bytes, QSize natural, QSize target, RasterPool& pool,
+                        std::stop_token stop = {}) const override;
     // As Qt's reader explains it: a file that fails here has been through that reader too.
     PictureFailure ExplainFailure(const QByteArray& bytes, QSize natural) const override;
     // Each call has its own libpng reader.

@@ -19,7 +19,8 @@ public:
 
     QSize ReadSize(const QByteArray& bytes) const override;
     // The raster drawn comes from `pool`.
-    QImage RenderPooled(const QByteArray& bytes, QSize natural, QSize target, RasterPool& pool) const override;
+    QImage RenderPooled(const QByteArray& bytes, QSize natural, QSize target, RasterPool& pool,
+                        std::stop_token stop = {}) const override;
     // As Qt's reader explains it: a file that fails here has been through that reader too.
     PictureFailure ExplainFailure(const QByteArray& bytes, QSize natural) const override;
     // Each call and each band has its own libtiff handle.
