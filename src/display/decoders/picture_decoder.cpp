@@ -1,5 +1,6 @@
 #include "display/decoders/picture_decoder.h"
 
+#include "display/decoders/decoder_module.h"
 #include "display/decoders/emf_decoder.h"
 #include "display/decoders/jpeg_decoder.h"
 #ifdef VANTREL_HAVE_PNG
@@ -9,12 +10,6 @@
 #include "display/decoders/raster_pool.h"
 #include "display/decoders/svg_decoder.h"
 #include "display/decoders/wmf_decoder.h"
-#ifdef VANTREL_HAVE_HEIF
-#include "display/decoders/heif_decoder.h"
-#endif
-#ifdef VANTREL_HAVE_JXL
-#include "display/decoders/jpeg_xl_decoder.h"
-#endif
 #ifdef VANTREL_HAVE_TIFF
 #include "display/decoders/tiff_decoder.h"
 #endif
@@ -84,12 +79,6 @@ const PictureDecoder* PictureDecoder::ForFormat(PictureFormat format) {
     static const RasterDecoder webp("webp");
 #endif
     static const SvgDecoder svg;
-#ifdef VANTREL_HAVE_HEIF
-    static const HeifDecoder heif(false), avif(true);
-#endif
-#ifdef VANTREL_HAVE_JXL
-    static const JpegXlDecoder jxl;
-#endif
     switch (format) {
         case PictureFormat::Bmp: return &bmp;
         case PictureFormat::Jpeg: return &jpeg;
@@ -114,14 +103,14 @@ const PictureDecoder* PictureDecoder::ForFormat(PictureFormat format) {
 #endif
         case PictureFormat::Svg: return &svg;
 #ifdef VANTREL_HAVE_HEIF
-        case PictureFormat::Heif: return heif.CanDecode() ? &heif : nullptr;
-        case PictureFormat::Avif: return avif.CanDecode() ? &avif : nullptr;
+        case PictureFormat::Heif:
+        case PictureFormat::Avif: return ModuleDecoder(DecoderModule::Heif, format);
 #else
         case PictureFormat::Heif:
         case PictureFormat::Avif: break;
 #endif
 #ifdef VANTREL_HAVE_JXL
-        case PictureFormat::Jxl: return &jxl;
+        case PictureFormat::Jxl: return ModuleDecoder(DecoderModule::JpegXl, format);
 #else
         case PictureFormat::Jxl: break;
 #endif
