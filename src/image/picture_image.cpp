@@ -159,9 +159,9 @@ QImage CPictureImage::RenderRaster(const RasterRequest& request) {
     return RenderRaster(request, pool);
 }
 
-QImage CPictureImage::RenderRaster(const RasterRequest& request, RasterPool& pool) {
+QImage CPictureImage::RenderRaster(const RasterRequest& request, RasterPool& pool, std::stop_token stop) {
     const QSize unturned = request.turns % 2 ? request.drawSize.transposed() : request.drawSize;
-    QImage image = request.decoder->RenderPooled(request.bytes, request.natural, unturned, pool);
+    QImage image = request.decoder->RenderPooled(request.bytes, request.natural, unturned, pool, std::move(stop));
     if (!image.isNull() && request.turns) image = image.transformed(QTransform().rotate(90.0 * request.turns));
     return image;
 }

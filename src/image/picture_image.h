@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <stop_token>
 
 class QIODevice;
 class QPainter;
@@ -87,8 +88,9 @@ public:
     std::optional<RasterRequest> RequestRaster(QSize drawSize) const;
     // Decodes and turns a request's raster; safe on any thread.
     static QImage RenderRaster(const RasterRequest& request);
-    // The same with its rasters from `pool` (see PictureDecoder::RenderPooled).
-    static QImage RenderRaster(const RasterRequest& request, RasterPool& pool);
+    // The same with its rasters from `pool`, and stopped by `stop` (see PictureDecoder::RenderPooled:
+    // a null raster while `stop` is requested is a stop, not a failure; don't adopt it).
+    static QImage RenderRaster(const RasterRequest& request, RasterPool& pool, std::stop_token stop = {});
     // Takes a raster made for a request as this picture's cache, if the request is still this
     // picture's at its present turn (counted as a decode). False when it no longer fits.
     bool AdoptRaster(const RasterRequest& request, QImage raster);

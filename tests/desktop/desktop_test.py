@@ -201,8 +201,16 @@ class Cases:
         self.dialog_round(["alt+F4"], "Vantrel", escape)
         # The context menu.
         d.click(SCREEN_W // 2, SCREEN_H // 2, button=3)
-        wait_for("the menu", lambda: d.run(["xdotool", "search", "--onlyvisible", "--class", "vantrel"], check=False))
+
+        def open_menu():
+            found = d.run(["xdotool", "search", "--onlyvisible", "--class", "vantrel"], check=False) or ""
+            return next((int(w) for w in found.split() if int(w) not in (d.main, d.bar)), None)
+
+        menu = wait_for("the menu", open_menu)
         d.key("Escape")
+        # The menu grabs the keyboard without taking the focus, so the main window seems to have it
+        # all along: a key sent before the menu is gone would go to the menu.
+        wait_for("the menu to close", lambda: not d.is_viewable(menu))
         self.check_keys_reach_main()
         self.finish()
 

@@ -468,5 +468,45 @@ TEST(JpegDecoderTest, ComponentStreamsOnlyWithinTheMemoryBudget) {
     }
 }
 
+// A decode asked to stop gives up within a step of each of its threads, wherever it is: in the
+// first row group, in a progressive frame's input passes, near the end of the rows; it gives
+// nothing and hands its rasters back to the pool, and the next decode is whole.
+TEST(JpegDecoderTest, AStopEndsTheDecodeWithinAStepOfEachThread) {
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        int threads;
+        QSize target;
+    } cases[] = {
+        {"banded baseline, reduced", Jpeg(Scene(1203, 905), false), 3, {1000, 752}},
+        {"baseline from the top", Jpeg(Scene(1203, 905), false), 1, {1203, 905}},
+        {"progressive, reduced", Jpeg(Scene(1203, 905), true), 1, {1000, 752}},
+        {"progressive as component streams, reduced", Jpeg(Scene(1203, 905), true), 3, {1000, 752}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        JpegDecoder decoder(c.threads);
+        RasterPool pool;
+        const test::StoppedRun whole = test::RunStoppedAt(decoder, decoder.stepHook, c.bytes, c.target, pool, 0);
+        ASSERT_EQ(whole.image.size(), c.target);
+        ASSERT_GE(whole.steps, 50);
+        pool.Recycle(whole.image.copy());  // the pool keeps only rasters no other image shares
+        const int kept = pool.Count();
+        const qsizetype keptBytes = pool.Bytes();
+        for (const int stopAt : {1, whole.steps / 3, whole.steps - 3}) {
+            SCOPED_TRACE(stopAt);
+            const test::StoppedRun stopped =
+                test::RunStoppedAt(decoder, decoder.stepHook, c.bytes, c.target, pool, stopAt);
+            EXPECT_TRUE(stopped.image.isNull());
+            EXPECT_LE(stopped.afterStop, c.threads - 1) << "a step begun after the stop, on one thread";
+            EXPECT_LE(stopped.steps, stopAt + 2 * (c.threads - 1))
+                << "each other thread: one step under way, one begun after";
+            EXPECT_EQ(pool.Count(), kept) << "the rasters taken are given back";
+            EXPECT_EQ(pool.Bytes(), keptBytes);
+        }
+        EXPECT_EQ(decoder.RenderPooled(c.bytes, decoder.ReadSize(c.bytes), c.target, pool), whole.image);
+    }
+}
+
 }  // namespace
 }  // namespace vantrel

@@ -1,11 +1,16 @@
 #include "picture_image_fixtures.h"
 
+#include "display/decoders/picture_decoder.h"
+#include "display/decoders/raster_pool.h"
+
 #include <QBuffer>
 #include <QImage>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <initializer_list>
+#include <stop_token>
 #include <vector>
 
 #include <jpeglib.h>
@@ -258,6 +263,23 @@ QByteArray AlphaMaskBmp(const QImage& picture) {
     for (int y = argb.height() - 1; y >= 0; --y)
         out.append(reinterpret_cast<const char*>(argb.constScanLine(y)), argb.width() * 4);
     return out;
+}
+
+StoppedRun RunStoppedAt(const PictureDecoder& decoder, std::function<void()>& hook, const QByteArray& bytes,
+                        QSize target, RasterPool& pool, int stopAt) {
+    std::stop_source stop;
+    std::atomic<int> steps{0}, afterStop{0};
+    hook = [&] {
+        // Counted before the request: the step that asks is not one begun after it.
+        if (stop.stop_requested()) ++afterStop;
+        if (++steps == stopAt) stop.request_stop();
+    };
+    StoppedRun run;
+    run.image = decoder.RenderPooled(bytes, decoder.ReadSize(bytes), target, pool, stop.get_token());
+    hook = nullptr;
+    run.steps = steps.load();
+    run.afterStop = afterStop.load();
+    return run;
 }
 
 }  // namespace vantrel::test

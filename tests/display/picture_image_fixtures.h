@@ -10,6 +10,11 @@
 
 #include <jpeglib.h>
 
+namespace vantrel {
+class PictureDecoder;
+class RasterPool;
+}  // namespace vantrel
+
 namespace vantrel::test {
 
 // A metafile that fills (0, 0)-(width, height) with one solid colour: placeable (bounding box at
@@ -50,5 +55,15 @@ struct Difference {
     double mean = 0;
 };
 Difference Compare(const QImage& a, const QImage& b);
+
+// A decode through RenderPooled whose stop is asked for at its step `stopAt` (never when 0), the
+// steps counted by `hook` (the decoder's test hook, which runs at each of its steps; left empty).
+struct StoppedRun {
+    QImage image;
+    int steps = 0;      // the steps made in all
+    int afterStop = 0;  // of those, the ones begun once the stop was asked for
+};
+StoppedRun RunStoppedAt(const PictureDecoder& decoder, std::function<void()>& hook, const QByteArray& bytes,
+                        QSize target, RasterPool& pool, int stopAt);
 
 }  // namespace vantrel::test

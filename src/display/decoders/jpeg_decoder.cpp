@@ -15,6 +15,7 @@
 #include <latch>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace vantrel {
@@ -134,8 +135,14 @@ std::vector<int> BandStarts(int height, int group, int bands) {
 // RGB32 by whichever thread is free once all three planes hold it.
 class BandedDecode {
 public:
-    BandedDecode(const QByteArray& bytes, int denominator, bool fast, QImage& decoded, QImage* reduced)
-        : bytes(bytes), denominator(denominator), fast(fast), width(decoded.width()) {
+    BandedDecode(const QByteArray& bytes, int denominator, bool fast, QImage& decoded, QImage* reduced,
+                 std::stop_token stop, const std::function<void()>& step)
+        : bytes(bytes),
+          denominator(denominator),
+          fast(fast),
+          width(decoded.width()),
+          stop(std::move(stop)),
+          step(step) {
         rows.resize(static_cast<size_t>(decoded.height()));
         for (int y = 0; y < decoded.height(); ++y) rows[static_cast<size_t>(y)] = decoded.scanLine(y);
         if (reduced) {
@@ -220,7 +227,7 @@ private:
     // Component k's stream into plane k: Y alone from the first, Cb or Cr out of three samples from
     // the others.
     void DecodeStream(int component, const std::vector<JpegPiece>& pieces) {
-        JpegReader reader(bytes, pieces);
+        JpegReader reader(bytes, pieces, stop, step);
         const int height = static_cast<int>(rows.size());
         const auto samples = component == 0 ? JpegReader::Samples::kLuma : JpegReader::Samples::kYCbCr;
         if (!reader.ReadHeader() || !reader.Start(denominator, fast, samples) ||
@@ -294,7 +301,7 @@ private:
     }
 
     void DecodeOwnBand(int band, int bands) {
-        JpegReader reader(bytes);
+        JpegReader reader(bytes, stop, step);
         if (!reader.ReadHeader() || !reader.Start(denominator, fast) ||
             reader.OutputSize() != QSize(width, static_cast<int>(rows.size())) || !reader.SkipRows(starts[band])) {
             Fail();
@@ -379,6 +386,8 @@ private:
     const int denominator;
     const bool fast;
     const int width;
+    const std::stop_token stop;
+    const std::function<void()>& step;
     std::vector<uchar*> rows;                      // every row of the decoded image
     std::vector<int> starts;                       // band k is rows [starts[k], starts[k + 1])
     std::unique_ptr<std::atomic<int>[]> progress;  // per band: the rows above this one are decoded
@@ -435,8 +444,10 @@ QSize JpegDecoder::ReadSize(const QByteArray& bytes) const {
     return size.width() > 0 && size.height() > 0 ? size : QSize();
 }
 
-QImage JpegDecoder::RenderPooled(const QByteArray& bytes, QSize natural, QSize target, RasterPool& pool) const {
-    JpegReader reader(bytes);
+QImage JpegDecoder::RenderPooled(const QByteArray& bytes, QSize natural, QSize target, RasterPool& pool,
+                                 std::stop_token stop) const {
+    // The stop is looked at by each reader (this one's input passes included).
+    JpegReader reader(bytes, stop, stepHook);
     if (!reader.ReadHeader()) return {};
     natural = reader.NaturalSize();  // the header is the authority on its own frame
     if (natural.isEmpty()) return {};
@@ -471,14 +482,24 @@ QImage JpegDecoder::RenderPooled(const QByteArray& bytes, QSize natural, QSize t
     const int helpers = reduce && qint64(wanted.width()) * wanted.height() >= kHelpedPixels ? kReducingHelpers : 0;
     bool done = false;
     if (streams) {
-        // A stream that fails leaves the picture to the one-stream decode, which says what it holds.
-        BandedDecode split(bytes, denominator, fast, decoded, reduce ? &reduced : nullptr);
+        // A stream that fails leaves the picture to the one-stream decode, which says what it holds;
+        // a stop ends it.
+        BandedDecode split(bytes, denominator, fast, decoded, reduce ? &reduced : nullptr, stop, stepHook);
         done = split.RunStreams(*streams, helpers);
-        if (!done && (!reader.Start(denominator, fast) || reader.OutputSize() != scaled)) return {};
+        if (!done && (stop.stop_requested() || !reader.Start(denominator, fast) || reader.OutputSize() != scaled)) {
+            pool.Recycle(std::move(decoded));
+            pool.Recycle(std::move(reduced));
+            return {};
+        }
     }
     if (!done) {
-        BandedDecode decode(bytes, denominator, fast, decoded, reduce ? &reduced : nullptr);
-        if (!decode.Run(reader, bands, helpers)) return {};
+        BandedDecode decode(bytes, denominator, fast, decoded, reduce ? &reduced : nullptr, stop, stepHook);
+        if (!decode.Run(reader, bands, helpers)) {
+            // Stopped or failed: the rasters serve the next picture.
+            pool.Recycle(std::move(decoded));
+            pool.Recycle(std::move(reduced));
+            return {};
+        }
     }
     if (!reduce) return decoded;
     pool.Recycle(std::move(decoded));

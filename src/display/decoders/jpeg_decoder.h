@@ -3,6 +3,7 @@
 #include "display/decoders/jpeg_streams.h"
 #include "display/decoders/picture_decoder.h"
 
+#include <functional>
 #include <optional>
 
 namespace vantrel {
@@ -41,13 +42,19 @@ public:
     // libjpeg fails anywhere, as Qt's reader did. A cut file shows what it holds, the rest grey.
     // The raster drawn and the full-scale one a reduction reads come from `pool`; the full-scale one
     // goes back to it after the reduction.
-    QImage RenderPooled(const QByteArray& bytes, QSize natural, QSize target, RasterPool& pool) const override;
+    QImage RenderPooled(const QByteArray& bytes, QSize natural, QSize target, RasterPool& pool,
+                        std::stop_token stop = {}) const override;
     // Each call has its own decompressors; its band tasks run on kept threads and end before it
     // returns.
     bool IsReentrant() const override { return true; }
 
     // Whether a draw at `target` decodes the frame as component streams (else as one stream).
     bool DecodesComponentStreams(const QByteArray& bytes, QSize target) const;
+
+    // A stop is seen at each row group, in the input passes of a progressive frame and in every
+    // band's (or component stream's) thread. Test hook: runs at each of those steps, on the thread
+    // making it.
+    std::function<void()> stepHook;
 
 private:
     std::optional<ComponentStreams> ComponentStreamsFor(const QByteArray& bytes, const JpegReader& reader,

@@ -10,6 +10,7 @@
 #include <csetjmp>
 #include <cstdio>  // jpeglib.h needs FILE and size_t declared first
 #include <new>
+#include <utility>
 
 #include <jpeglib.h>
 // jerror.h after jpeglib.h, for the warning the memory source gives at the end of the bytes
@@ -40,6 +41,8 @@ constexpr J_COLOR_SPACE kRgb32Space = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? JCS_EXT_
 // asks for backing store, which it has none of, and fails cleanly instead of exhausting memory on a
 // header that merely claims a huge frame.
 constexpr long kWorkingMemory = 2 * kMaxRenderBytes;
+// Row groups passed over between two looks at the stop.
+constexpr int kSkipGroups = 8;
 
 struct ErrorManager {
     jpeg_error_mgr base;  // first, so libjpeg's pointer to it is a pointer to the whole
@@ -90,25 +93,43 @@ void SkipPieces(j_decompress_ptr info, long count) {
     }
 }
 
+// libjpeg's progress hook, called at each row group of an input pass and of the output: where a
+// stop is noticed.
+struct ProgressManager {
+    jpeg_progress_mgr base;  // first, so libjpeg's pointer to it is a pointer to the whole
+    JpegReader::State* state;
+};
+
 }  // namespace
 
 struct JpegReader::State {
     ErrorManager error{};
     jpeg_decompress_struct info{};
+    ProgressManager progress{};
     // The coefficient buffers, made at libjpeg's request and freed with the reader.
     std::vector<jvirt_barray_control*> blockArrays;
     void (*realizeOwn)(j_common_ptr) = nullptr;  // libjpeg's own, for its other arrays
     const QByteArray* bytes = nullptr;
     PieceSource pieces{};
     bool fromPieces = false;
+    std::stop_token stop;
+    std::function<void()> step;
     bool created = false;
     bool headerRead = false;
     bool started = false;
     bool failed = false;
+    bool stopped = false;
 
     bool Fail() {
         failed = true;
         return false;
+    }
+    // At one step: true when the stop is asked for (then the reader is spent).
+    bool StopAsked() {
+        if (step) step();
+        if (!stop.stop_requested()) return false;
+        stopped = true;
+        return true;
     }
 
     ~State() {
@@ -169,9 +190,11 @@ JBLOCKARRAY AccessBlockArray(j_common_ptr info, jvirt_barray_ptr array, JDIMENSI
     return array->rows + first;
 }
 
-}  // namespace
-
-namespace {
+// Leaves libjpeg as an error does (the jump lands in the function that called it).
+void CheckStop(j_common_ptr info) {
+    JpegReader::State& s = *reinterpret_cast<ProgressManager*>(info->progress)->state;
+    if (s.StopAsked()) std::longjmp(s.error.jump, 1);
+}
 
 // The functions below are the only places that call libjpeg; each sets the jump target first and
 // holds nothing that needs destroying, so a jump out of libjpeg lands on the `if` and unwinds
@@ -190,6 +213,11 @@ bool Create(JpegReader::State& s) {
     s.info.mem->request_virt_barray = RequestBlockArray;
     s.info.mem->realize_virt_arrays = RealizeArrays;
     s.info.mem->access_virt_barray = AccessBlockArray;
+    if (s.stop.stop_possible() || s.step) {
+        s.progress.base.progress_monitor = CheckStop;
+        s.progress.state = &s;
+        s.info.progress = &s.progress.base;
+    }
     // The bytes are read in place; at their end the source supplies an end marker.
     if (s.fromPieces) {
         s.pieces.data = reinterpret_cast<const uchar*>(s.bytes->constData());
@@ -208,15 +236,22 @@ bool Create(JpegReader::State& s) {
 
 }  // namespace
 
-JpegReader::JpegReader(const QByteArray& bytes) : state(std::make_unique<State>()) {
+JpegReader::JpegReader(const QByteArray& bytes, std::stop_token stop, std::function<void()> step)
+    : state(std::make_unique<State>()) {
     state->bytes = &bytes;
+    state->stop = std::move(stop);
+    state->step = std::move(step);
     Create(*state);
 }
 
-JpegReader::JpegReader(const QByteArray& bytes, std::vector<JpegPiece> pieces) : state(std::make_unique<State>()) {
+JpegReader::JpegReader(const QByteArray& bytes, std::vector<JpegPiece> pieces, std::stop_token stop,
+                       std::function<void()> step)
+    : state(std::make_unique<State>()) {
     state->bytes = &bytes;
     state->pieces.pieces = std::move(pieces);
     state->fromPieces = true;
+    state->stop = std::move(stop);
+    state->step = std::move(step);
     Create(*state);
 }
 
@@ -320,10 +355,16 @@ bool JpegReader::SkipRows(int end) {
     State& s = *state;
     if (s.failed || !s.started || end > static_cast<int>(s.info.output_height)) return false;
     if (setjmp(s.error.jump)) return s.Fail();
-    const int at = static_cast<int>(s.info.output_scanline);
-    if (end > at) jpeg_skip_scanlines(&s.info, static_cast<JDIMENSION>(end - at));
+    // A few row groups at a time, from one group's start to another's, so that a stop is seen.
+    const int chunk = kSkipGroups * s.info.max_v_samp_factor * s.info.min_DCT_scaled_size;
+    for (int at = static_cast<int>(s.info.output_scanline); at < end; at = static_cast<int>(s.info.output_scanline)) {
+        if (s.StopAsked()) return s.Fail();
+        jpeg_skip_scanlines(&s.info, static_cast<JDIMENSION>(std::min(end, (at / chunk + 1) * chunk) - at));
+    }
     return true;
 }
+
+bool JpegReader::Stopped() const { return state->stopped; }
 
 bool JpegReader::Finish() {
     State& s = *state;

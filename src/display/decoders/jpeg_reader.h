@@ -4,7 +4,9 @@
 #include <QSize>
 #include <QtGlobal>
 
+#include <functional>
 #include <memory>
+#include <stop_token>
 #include <vector>
 
 namespace vantrel {
@@ -16,11 +18,16 @@ struct JpegPiece;
 // its own jump target and no object with a destructor in its frame, so an error becomes a false
 // result and the reader is spent (every later call is false too). Warnings (a cut file, corrupt
 // entropy data) are not errors: libjpeg goes on, and the rows it has no data for come out grey.
+//
+// `stop` is looked at at each of libjpeg's steps (a row group read in an input pass, a row group
+// decoded or passed over): once it is requested the call under way gives up as at an error and
+// Stopped() tells why. `step` (a test's hook) runs at each of those steps, before the look.
 class JpegReader {
 public:
-    explicit JpegReader(const QByteArray& bytes);
+    explicit JpegReader(const QByteArray& bytes, std::stop_token stop = {}, std::function<void()> step = {});
     // Reads the runs `pieces` of `bytes` one after another, as one file.
-    JpegReader(const QByteArray& bytes, std::vector<JpegPiece> pieces);
+    JpegReader(const QByteArray& bytes, std::vector<JpegPiece> pieces, std::stop_token stop = {},
+               std::function<void()> step = {});
     ~JpegReader();
     JpegReader(const JpegReader&) = delete;
     JpegReader& operator=(const JpegReader&) = delete;
@@ -56,6 +63,8 @@ public:
     bool SkipRows(int end);
     // Reads what follows the last row up to the end marker, as a complete decode must.
     bool Finish();
+    // The reader gave up because its stop was asked for (not for a fault in the bytes).
+    bool Stopped() const;
 
     struct State;
 

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace vantrel {
@@ -51,10 +52,11 @@ public:
         return Upright(stored.Render(bytes, OrientedSize(natural, orientation), OrientedSize(target, orientation)),
                        orientation);
     }
-    QImage RenderPooled(const QByteArray& bytes, QSize natural, QSize target, RasterPool& pool) const override {
-        return Upright(
-            stored.RenderPooled(bytes, OrientedSize(natural, orientation), OrientedSize(target, orientation), pool),
-            orientation);
+    QImage RenderPooled(const QByteArray& bytes, QSize natural, QSize target, RasterPool& pool,
+                        std::stop_token stop = {}) const override {
+        return Upright(stored.RenderPooled(bytes, OrientedSize(natural, orientation), OrientedSize(target, orientation),
+                                           pool, std::move(stop)),
+                       orientation);
     }
     bool IsReentrant() const override { return stored.IsReentrant(); }
     PictureFailure ExplainFailure(const QByteArray& bytes, QSize natural) const override {

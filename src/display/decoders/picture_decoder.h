@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QSize>
 
+#include <stop_token>
+
 namespace vantrel {
 
 class RasterPool;
@@ -28,7 +30,18 @@ public:
     // As Render, with the rasters it writes taken from `pool`: it lets go of the kept rasters it
     // does not take before it decodes, and gives back the ones it no longer needs. The formats
     // read through Qt's readers allocate their own.
-    virtual QImage RenderPooled(const QByteArray& bytes, QSize natural, QSize target, RasterPool& pool) const;
+    //
+    // `stop` asks the decode to give up (from another thread, at any time: the picture is no
+    // longer wanted). A decoder that honours it checks stop_requested() at least every few rows
+    // (each row group, band or chunk of rows, and between the input passes of a frame decoded in
+    // several) on every thread it decodes on, and once it is asked returns a null image promptly:
+    // the rasters it took from `pool` given back to it (Recycle), no other reader tried, nothing
+    // reported. The caller tells a stop by its own token: a null image while stop_requested() is
+    // true is a stop, never a failure (no ExplainFailure, nothing remembered as broken); an image
+    // that came all the same may be used. A decoder that cannot stop runs to its end; this default
+    // (Render) gives up only before it starts.
+    virtual QImage RenderPooled(const QByteArray& bytes, QSize natural, QSize target, RasterPool& pool,
+                                std::stop_token stop = {}) const;
 
     // Why ReadSize (natural invalid) or Render (natural its size) gave nothing for these bytes; asked
     // only after a failure. By default: Truncated when the bytes stop before their format's end
@@ -47,7 +60,8 @@ public:
 class PooledPictureDecoder : public PictureDecoder {
 public:
     QImage Render(const QByteArray& bytes, QSize natural, QSize target) const final;
-    QImage RenderPooled(const QByteArray& bytes, QSize natural, QSize target, RasterPool& pool) const override = 0;
+    QImage RenderPooled(const QByteArray& bytes, QSize natural, QSize target, RasterPool& pool,
+                        std::stop_token stop = {}) const override = 0;
 };
 
 // True when the bytes end before their format's end marker (PNG, GIF, JPEG; the others have

@@ -2,6 +2,8 @@
 
 #include "display/decoders/picture_decoder.h"
 
+#include <functional>
+
 namespace vantrel {
 
 // PNG straight through libpng. Every colour type and bit depth (palettes of 1 to 8 bits, grey,
@@ -14,11 +16,15 @@ class PngDecoder final : public PooledPictureDecoder {
 public:
     QSize ReadSize(const QByteArray& bytes) const override;
     // The raster drawn comes from `pool`.
-    QImage RenderPooled(const QByteArray& bytes, QSize natural, QSize target, RasterPool& pool) const override;
+    QImage RenderPooled(const QByteArray& bytes, QSize natural, QSize target, RasterPool& pool,
+                        std::stop_token stop = {}) const override;
     // As Qt's reader explains it: a file that fails here has been through that reader too.
     PictureFailure ExplainFailure(const QByteArray& bytes, QSize natural) const override;
     // Each call has its own libpng reader.
     bool IsReentrant() const override { return true; }
+
+    // A stop is seen at each row (of each pass of an interlaced file). Test hook: runs at each row.
+    std::function<void()> stepHook;
 };
 
 }  // namespace vantrel

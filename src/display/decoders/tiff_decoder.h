@@ -2,6 +2,8 @@
 
 #include "display/decoders/picture_decoder.h"
 
+#include <functional>
+
 namespace vantrel {
 
 // TIFF through libtiff, a band of strips (or tiles) at a time: each band is turned into 8-bit
@@ -19,11 +21,16 @@ public:
 
     QSize ReadSize(const QByteArray& bytes) const override;
     // The raster drawn comes from `pool`.
-    QImage RenderPooled(const QByteArray& bytes, QSize natural, QSize target, RasterPool& pool) const override;
+    QImage RenderPooled(const QByteArray& bytes, QSize natural, QSize target, RasterPool& pool,
+                        std::stop_token stop = {}) const override;
     // As Qt's reader explains it: a file that fails here has been through that reader too.
     PictureFailure ExplainFailure(const QByteArray& bytes, QSize natural) const override;
     // Each call and each band has its own libtiff handle.
     bool IsReentrant() const override { return true; }
+
+    // A stop is seen at each row, in every band's thread. Test hook: runs at each row, on the
+    // thread reading it.
+    std::function<void()> stepHook;
 
 private:
     int decodingThreads;
