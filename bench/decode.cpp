@@ -10,9 +10,10 @@
 // is drawn at 1877 x 1056, a reduction after the full-scale decode) beside the same decoder fitted
 // into the whole screen (the decode's own scale), the two taken in turn for each picture.
 // The pooled row: the same with the rasters kept from one picture to the next.
-// A folder of TIFF files instead: the same load and draw, beside Qt's reader decoding each whole
-// and reducing it by area averaging (the path before libtiff's); `--only program|qt` does just one
-// of them, to read the process's peak memory (peak_rss_mb) of that one alone.
+// A folder of TIFF or WebP files instead: the same load and draw, beside Qt's reader decoding each
+// whole and reducing it by area averaging (the path before libtiff's and libwebp's); `--only
+// program|qt` does just one of them, to read the process's peak memory (peak_rss_mb) of that one
+// alone.
 //
 //   bench_decode <folder> [--runs N] [--width W] [--height H] [--strip ROWS] [--only program|qt]
 
@@ -137,12 +138,13 @@ double PeakRssMb() {
     return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
-// A folder of TIFF files: the program's load and draw against Qt's reader decoding whole and
-// reducing (`only`: "program" or "qt" for one of them).
-int TimeTiffs(const QDir& folder, const QStringList& files, int runs, const Rect& screen, const QString& only) {
+// A folder of TIFF or WebP files (`qtFormat`): the program's load and draw against Qt's reader
+// decoding whole and reducing (`only`: "program" or "qt" for one of them).
+int TimeWithQt(const QDir& folder, const QStringList& files, const QByteArray& qtFormat, int runs, const Rect& screen,
+               const QString& only) {
     QImage target(screen.Width(), screen.Height(), QImage::Format_RGB32);
     std::vector<double> draws, reusedDraws, qtWhole;
-    const RasterDecoder qt("tiff");
+    const RasterDecoder qt(qtFormat);
     CPictureImage reused;
     for (int run = 0; run < runs; ++run) {
         for (const QString& name : files) {
@@ -196,9 +198,12 @@ int main(int argc, char** argv) {
                       IntOption(args, QStringLiteral("--height"), 1080)};
     const QStringList tiffs =
         folder.entryList({QStringLiteral("*.tif"), QStringLiteral("*.tiff")}, QDir::Files, QDir::Name);
-    if (!tiffs.isEmpty()) {
+    const QStringList webps = folder.entryList({QStringLiteral("*.webp")}, QDir::Files, QDir::Name);
+    if (!tiffs.isEmpty() || !webps.isEmpty()) {
         const qsizetype at = args.indexOf(QStringLiteral("--only"));
-        return TimeTiffs(folder, tiffs, runs, screen, at >= 0 && at + 1 < args.size() ? args[at + 1] : QString());
+        const QString only = at >= 0 && at + 1 < args.size() ? args[at + 1] : QString();
+        return tiffs.isEmpty() ? TimeWithQt(folder, webps, "webp", runs, screen, only)
+                               : TimeWithQt(folder, tiffs, "tiff", runs, screen, only);
     }
     const QStringList files = folder.entryList({QStringLiteral("*.jpg")}, QDir::Files, QDir::Name);
     if (files.isEmpty()) return 1;

@@ -1,6 +1,7 @@
 // Times PNG decoding without a display, per picture of a folder: the fitted draw (into 1920 x 1080
-// by default) through the program's path (8-bit RGB and RGBA rows inflated and unfiltered by the
-// decoder itself, other kinds through libpng, reduced row by row by area averaging) against Qt's
+// by default) through the program's path (8-bit rows without a transparent colour value inflated
+// and unfiltered by the decoder itself, on three threads for a large picture; other kinds through
+// libpng; reduced row by row by area averaging) against Qt's
 // reader with setScaledSize (the smooth scale used before) and against Qt's reader decoding whole
 // and then area averaging (the raster formats' path), and the full-size decode by each: the
 // program's path, Qt's reader and, when built with it, libspng.

@@ -239,17 +239,19 @@ for preload in true false; do
   printf '[General]\nfirstRun=false\nlastVer=1.0.2\nopenInFullscreen=true\nusePreloader=%s\n' "$preload" \
     >"$probe_home/qimgv-$preload/.config/qimgv/qimgv.conf"
 done
-# vantrel_home NAME MODE AUTOHIDE: a fresh settings file before every start (the program writes its
-# settings back when it ends). The show does not run by itself; the toolbar docked or auto-hidden.
+# vantrel_home NAME MODE AUTOHIDE [AUTORUN]: a fresh settings file before every start (the program
+# writes its settings back when it ends). The show does not run by itself (AUTORUN 0, the default
+# here); the toolbar docked or auto-hidden.
 vantrel_home() {
   mkdir -p "$probe_home/$1/.config/Vantrel"
-  printf '[Config]\nLoadPicsToMem=%s\nAutoHide=%s\nAutoRunOnLoad=0\nSlideSecInterva=3600\nExitQuestion=0\nShowLoadOnStart=0\nShowOpenOnStart=0\n' \
-    "$2" "$3" >"$probe_home/$1/.config/Vantrel/vantrel.conf"
+  printf '[Config]\nLoadPicsToMem=%s\nAutoHide=%s\nAutoRunOnLoad=%s\nSlideSecInterva=3600\nExitQuestion=0\nShowLoadOnStart=0\nShowOpenOnStart=0\n' \
+    "$2" "$3" "${4:-0}" >"$probe_home/$1/.config/Vantrel/vantrel.conf"
   echo "$probe_home/$1"
 }
 have() { command -v "$1" >/dev/null; }
 # probe PROGRAM FOLDER OPTIONS...: the probe's output for PROGRAM (m0, m1, m2, m0h: mode 0 with the
-# toolbar auto-hidden; feh, nsxiv, qimgv, qimgv0: qimgv without its preloading).
+# toolbar auto-hidden, m0s: mode 0 with the show running on load; feh, nsxiv, qimgv, qimgv0: qimgv
+# without its preloading).
 probe() {
   local program=$1 folder=$2
   shift 2
@@ -257,6 +259,8 @@ probe() {
   case "$program" in
     m[012]) HOME=$(vantrel_home "$program" "${program#m}" 0) "$bin/bench_key_probe" "$@" -- "$build/vantrel" "$folder" ;;
     m0h) HOME=$(vantrel_home "$program" 0 1) "$bin/bench_key_probe" "$@" -- "$build/vantrel" "$folder" ;;
+    # Mode 0 with the show running on load, as the program comes: its first picture shows at once.
+    m0s) HOME=$(vantrel_home "$program" 0 0 1) "$bin/bench_key_probe" "$@" -- "$build/vantrel" "$folder" ;;
     feh) have feh && "$bin/bench_key_probe" "$@" -- feh -F -S filename "$folder" ;;
     nsxiv) have nsxiv && "$bin/bench_key_probe" --key n "$@" -- nsxiv -f -s f -q "${files[@]}" ;;
     qimgv) have qimgv && HOME="$probe_home/qimgv-true" "$bin/bench_key_probe" "$@" -- qimgv "${files[0]}" ;;
@@ -364,9 +368,27 @@ for pause in 1500 500 0; do
     "djpeg (full scale) $(fmt "$djpeg_full")" "$(ratio "$hidden" "$djpeg_full")" "<= 1.10"
 done
 
-# Start-up to the first picture on screen, from process start (the probe forks the program).
+# Start-up to the first picture on screen, from process start (the probe forks the program). The
+# stepping runs above start with the show stopped, where the window keeps its start picture until
+# the first key: their start-up figure is that of the start picture. Here the show runs on load, as
+# it does by default, so the first picture comes at once; five starts of each program, interleaved,
+# and their medians.
+echo "Start-up..." >&2
 for class in base24 pngflat p2; do
-  v=${out_start[$class,m0]:-n/a}
+  folder="$real_dir/$class"
+  [ "$class" = p2 ] && folder="$set_dir/p2"
+  [ -d "$folder" ] || continue
+  declare -A starts=()
+  for _ in 1 2 3 4 5; do
+    for program in m0s feh nsxiv qimgv; do
+      starts[$program]+="$(value startup_ms <<<"$(probe "$program" "$folder" --steps 0)") "
+    done
+  done
+  for program in m0s feh nsxiv qimgv; do
+    out_start[$class,$program]=$(tr ' ' '\n' <<<"${starts[$program]}" | grep -v '^$' | median)
+    [ "${out_start[$class,$program]}" = nan ] && out_start[$class,$program]=n/a
+  done
+  v=${out_start[$class,m0s]:-n/a}
   f=${out_start[$class,feh]:-n/a}
   want="<= 0.60"
   [ "$class" = p2 ] && want="<= 1.00"

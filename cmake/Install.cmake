@@ -44,6 +44,8 @@ endif()
 add_custom_target(vantrel_man_page ALL DEPENDS ${vantrel_man_page})
 
 install(TARGETS vantrel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The program's modules, where the installed program looks for them (src/CMakeLists.txt).
+install(TARGETS ${VANTREL_MODULES} LIBRARY DESTINATION ${VANTREL_MODULE_INSTALL_DIR})
 install(FILES ${vantrel_data}/vantrel.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${vantrel_data}/vantrel-mime.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages RENAME vantrel.xml)
 install(FILES ${vantrel_program_icon} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
@@ -102,6 +104,7 @@ include(CPack)
 # The install tests find the sources, the build and cmake here, and need the rendered files.
 if(TARGET test_install)
   target_compile_definitions(test_install PRIVATE
-    VANTREL_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VANTREL_BUILD_DIR="${CMAKE_BINARY_DIR}" VANTREL_CMAKE="${CMAKE_COMMAND}")
+    VANTREL_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VANTREL_BUILD_DIR="${CMAKE_BINARY_DIR}" VANTREL_CMAKE="${CMAKE_COMMAND}"
+    VANTREL_MODULE_INSTALL_DIR="${VANTREL_MODULE_INSTALL_DIR}")
   add_dependencies(test_install vantrel_icons vantrel_man_page)
 endif()

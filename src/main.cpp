@@ -4,6 +4,7 @@
 #include "display/early_picture.h"
 #include "platform/dialog_prompts.h"
 #include "platform/file_name_bytes.h"
+#include "platform/font_setup.h"
 #include "platform/large_block_allocation.h"
 #include "platform/local_instance_channel.h"
 #include "platform/memory_status.h"
@@ -29,6 +30,9 @@ int main(int argc, char** argv) {
         std::fputs(text.toLocal8Bit().constData(), stdout);
         return 0;
     }
+
+    // Fontconfig reads its set-up meanwhile, off the way to the first picture.
+    const vantrel::FontSetupAhead fontSetup;
 
     // X11 first: the docked toolbar and the root-window wallpaper need it; on a Wayland desktop
     // this runs through XWayland.

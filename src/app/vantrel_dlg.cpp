@@ -135,6 +135,8 @@ bool CVantrelDlg::OnInitDialog() {
         toolbar->SetSpeedText(settings.SlideSecInterva);
         toolbar->SetAutoHide(settings.AutoHide != 0);
     }
+    // Placed and docked: the first picture's decode need not wait for the first paint.
+    pictureView.EarlyPictureArea(CurrentFrame());
 
     LoadInitialContent();
     slideTimer.start(SlideTimerPeriodMs, this);

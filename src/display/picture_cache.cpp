@@ -59,6 +59,7 @@ enum Phase : int { Queued, Running, Cancelled, Done };
 // Shared by a job's entry and its worker.
 struct CPictureCache::JobState {
     std::atomic<int> phase{Queued};
+    std::stop_source stop;                  // asked for once the job's picture is no longer wanted
     QImage raster;                          // written by the worker before Done
     std::unique_ptr<CPictureImage> loaded;  // a load's picture, also written before Done
     QSemaphore finished;                    // released once when the worker is done (or skipped the job)
@@ -109,7 +110,7 @@ std::unique_ptr<CPictureImage> CPictureCache::TakeEarly(const CPictureItem& item
 }
 
 CPictureCache::~CPictureCache() {
-    for (Job& job : jobs) Cancel(job);
+    for (Job& job : jobs) Stop(job);
     pool.waitForDone();
 }
 
@@ -205,31 +206,42 @@ void CPictureCache::Launch(Job& job) {
     if (job.ahead) ++aheadRunning;
     pool.start(
         [this, id = job.id, index = job.index, state = job.state, request = job.request, load = job.load,
-         path = job.path, rotation = job.rotation, rule = job.rule, hook = decodeHook] {
+         path = job.path, rotation = job.rotation, rule = job.rule, hook = decodeHook,
+         stoppableHook = stoppableDecodeHook] {
             int queued = Queued;
             if (state->phase.compare_exchange_strong(queued, Running)) {
+                const std::stop_token stop = state->stop.get_token();
                 if (hook) hook(index);
+                if (stoppableHook) stoppableHook(index, stop);
+                bool decoded = false;
                 try {
+                    RasterPool rasters;
                     if (load) {
                         // The file is read, turned and decoded here: the window's thread only takes
                         // the picture over.
                         auto image = std::make_unique<CPictureImage>();
-                        if (CPictureItem::LoadTurned(path, rotation, *image) && rule) {
+                        if (CPictureItem::LoadTurned(path, rotation, *image) && rule && !stop.stop_requested()) {
                             if (const auto raster = image->RequestRaster(rule(image->GetSize()))) {
                                 ++decodesRun;
-                                image->AdoptRaster(*raster, CPictureImage::RenderRaster(*raster));
+                                decoded = true;
+                                QImage made = CPictureImage::RenderRaster(*raster, rasters, stop);
+                                // A stopped decode is no failure of the picture's.
+                                if (!made.isNull() || !stop.stop_requested())
+                                    image->AdoptRaster(*raster, std::move(made));
                             }
                         }
                         state->loaded = std::move(image);
                     } else {
                         ++decodesRun;
-                        state->raster = CPictureImage::RenderRaster(request);
+                        decoded = true;
+                        state->raster = CPictureImage::RenderRaster(request, rasters, stop);
                     }
                 } catch (...) {
                     // Out of memory: nothing is delivered; the paint reads or decodes again itself.
                     state->loaded.reset();
                     state->raster = QImage();
                 }
+                if (decoded && stop.stop_requested()) ++decodesStopped;
                 state->phase.store(Done);
             }
             state->finished.release();
@@ -260,7 +272,7 @@ CPictureImage* CPictureCache::SlotOf(const Job& job) {
 }
 
 bool CPictureCache::Take(Job& job) {
-    if (job.state->phase.load() != Done) return false;
+    if (job.state->phase.load() != Done || job.state->stop.stop_requested()) return false;
     // A neighbour's picture is kept only while the neighbour is still in the window.
     if (job.index >= 0 && !job.awaited && std::find(window.begin(), window.end(), job.index) == window.end() &&
         job.index != EntryAt(show.Current()))
@@ -291,6 +303,16 @@ bool CPictureCache::Cancel(Job& job) {
     return job.state->phase.compare_exchange_strong(queued, Cancelled);
 }
 
+void CPictureCache::Stop(Job& job) {
+    if (!Cancel(job)) job.state->stop.request_stop();
+}
+
+std::vector<CPictureCache::Job>::iterator CPictureCache::Drop(std::vector<Job>::iterator job) {
+    Stop(*job);
+    if (job->ahead && job->started) --aheadRunning;
+    return jobs.erase(job);
+}
+
 void CPictureCache::Deliver(std::uint64_t id) {
     const auto found = std::find_if(jobs.begin(), jobs.end(), [id](const Job& job) { return job.id == id; });
     if (found == jobs.end()) return;  // taken by a paint already
@@ -302,24 +324,21 @@ void CPictureCache::Deliver(std::uint64_t id) {
 
 void CPictureCache::NoteAsked(int index) {
     if (index == lastAsked && askedAt.isValid()) return;  // a repaint
-    // Memory mode 0 prepares nothing ahead, so each of its paints waits as always.
-    bursting = HoldsInList(settings.LoadPicsToMem) && askedAt.isValid() && askedAt.elapsed() < burstMs;
+    bursting = askedAt.isValid() && askedAt.elapsed() < burstMs;
     lastAsked = index;
     askedAt.start();
-    // Pictures asked for before and stepped over: what has not started never will, what runs is
-    // taken only if its picture is still near.
+    // Pictures asked for before and stepped over: what has not started never will; what runs is
+    // stopped in a burst, else taken only if its picture is still near.
     for (auto job = jobs.begin(); job != jobs.end();) {
         if (!job->awaited) {
             ++job;
             continue;
         }
         job->awaited = false;
-        if (Cancel(*job)) {
-            if (job->ahead && job->started) --aheadRunning;
-            job = jobs.erase(job);
-        } else {
+        if (bursting || Cancel(*job))
+            job = Drop(job);
+        else
             ++job;
-        }
     }
     LaunchWaiting();
 }
@@ -433,10 +452,14 @@ void CPictureCache::RunScheduledPreparation() {
     if (!HoldsInList(settings.LoadPicsToMem) || show.Current() != plan.position) return;
     if (plan.shownIndex < 0 || plan.shownIndex >= show.Pictures().Count()) return;
     // In a burst of steps nothing new is started for the pictures around (the keys go past them);
-    // once the keys pause, the preparation runs in full.
+    // once the keys pause, the preparation runs in full, but not beside the last picture's own
+    // decode: its arrival repaints, and that paint's preparation starts the neighbours.
     const bool burst = bursting && askedAt.isValid() && askedAt.elapsed() < burstMs;
+    const bool shownComing = bursting && std::any_of(jobs.begin(), jobs.end(), [this](const Job& job) {
+                                 return job.awaited && job.index == plan.shownIndex;
+                             });
     try {
-        PrepareAhead(plan.shownIndex, !burst);
+        PrepareAhead(plan.shownIndex, !burst && !shownComing);
     } catch (...) {
         if (reportError) reportError();
     }
@@ -479,14 +502,13 @@ std::vector<int> CPictureCache::WindowAround(int shownIndex, QSize screen) const
 
 void CPictureCache::CancelDistantJobs() {
     for (auto job = jobs.begin(); job != jobs.end();) {
-        const bool near =
-            job->awaited || (job->index >= 0 && std::find(window.begin(), window.end(), job->index) != window.end());
-        if (!near && Cancel(*job)) {
-            if (job->ahead && job->started) --aheadRunning;
-            job = jobs.erase(job);
-        } else {
+        // Memory mode 0's own slots keep the pictures last shown: a step back shows them.
+        const bool near = job->awaited || (job->index < 0 && SlotOf(*job)) ||
+                          (job->index >= 0 && std::find(window.begin(), window.end(), job->index) != window.end());
+        if (near)
             ++job;
-        }
+        else
+            job = Drop(job);
     }
     LaunchWaiting();
 }
@@ -538,8 +560,8 @@ void CPictureCache::PrepareAhead(int shownIndex, bool startJobs) {
 
 void CPictureCache::ForgetDecoded() {
     // Work under way was for the old decoding: what has not started is cancelled, what has is
-    // dropped when it arrives (its slot is gone).
-    for (Job& job : jobs) Cancel(job);
+    // stopped.
+    for (Job& job : jobs) Stop(job);
     jobs.clear();
     aheadRunning = 0;
     window.clear();

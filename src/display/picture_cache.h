@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <stop_token>
 #include <vector>
 
 namespace vantrel {
@@ -51,9 +52,10 @@ public:
 // thread reads nothing while it steps. The workers see only shared copies of encoded bytes or
 // pictures of their own; every change of a slot happens on the thread that owns the cache. A
 // picture is decoded once: a paint of a picture whose read or raster is on its way waits for that
-// job, never starts a second. Jobs not yet started for pictures no longer near are cancelled (in
-// a burst of steps, those of the pictures stepped over); one already decoding runs out and its
-// raster is taken only if its picture is still wanted.
+// job, never starts a second. Jobs for pictures no longer near are cancelled (in a burst of steps,
+// those of the pictures stepped over): one not yet started never starts, one decoding is asked to
+// stop, and its worker takes the next job as soon as the decoder gives up. A stopped decode is
+// no failure: nothing of it is kept.
 class CPictureCache {
 public:
     // The device size a picture of `natural` pixels (with its turns) is drawn at; runs on a worker,
@@ -63,7 +65,7 @@ public:
     using DrawSizeOf = std::function<SizeRule(const CPictureItem&)>;
 
     CPictureCache(CVantrelSettings& settings, CSlideShow& show, PictureCacheHost& host);
-    // Cancels the jobs not started and waits for the ones decoding.
+    // Cancels the jobs not started, stops the ones decoding and waits for them to end.
     ~CPictureCache();
     CPictureCache(const CPictureCache&) = delete;
     CPictureCache& operator=(const CPictureCache&) = delete;
@@ -104,8 +106,9 @@ public:
     // Jobs on their way (queued or decoding), and how many were ever started.
     bool IsBusy() const { return !jobs.empty(); }
     int JobsStarted() const { return jobsStarted; }
-    // How many decodes the workers ran (cancelled jobs run none).
+    // How many decodes the workers ran (cancelled jobs run none), and how many of them ended stopped.
     int DecodesRun() const { return decodesRun.load(); }
+    int DecodesStopped() const { return decodesStopped.load(); }
     // The number of worker threads; tests may set it.
     int Workers() const { return pool.maxThreadCount(); }
     void SetWorkers(int count) { pool.setMaxThreadCount(count); }
@@ -121,11 +124,13 @@ public:
     // the cache's own); pictures of at most this many pixels are
     // decoded at their draw on this thread when no job is making them.
     std::function<void(int index)> decodeHook;
+    // The same, with the job's stop token as well (runs after decodeHook).
+    std::function<void(int index, std::stop_token stop)> stoppableDecodeHook;
     qint64 inlinePixels = 4'000'000;
-    // How long a paint waits for a raster on its way before it shows "Loading..." instead. In
-    // memory modes 1 and 2, in a burst of steps (another picture asked for less than burstMs
-    // before), it does not wait, so that the keys are answered at once and no picture stepped over
-    // holds up the last one.
+    // How long a paint waits for a raster on its way before it shows "Loading..." instead. In a
+    // burst of steps (another picture asked for less than burstMs before), it does not wait, so
+    // that the keys are answered at once, and the decodes of the pictures stepped over are stopped,
+    // so that none holds up the last one.
     int graceMs = 150;
     int burstMs = 300;
     // Neighbours' jobs running at once; the rest wait their turn in the order they are near.
@@ -166,13 +171,18 @@ private:
     void Forget(std::uint64_t id);
     // Cancels a job that has not started; false when it runs or ran.
     static bool Cancel(Job& job);
+    // Cancels a job, or asks its decode to stop when it runs: nothing of it is taken. The caller
+    // lets go of the job.
+    static void Stop(Job& job);
+    // Stops and lets go of the job (the iterator to the next one).
+    std::vector<Job>::iterator Drop(std::vector<Job>::iterator job);
     // A paint asks for entry `index`: when it is another one than before, whether the step came in a
-    // burst, and the jobs of the pictures asked for before that have not started are cancelled
-    // (they were stepped over).
+    // burst, and the jobs of the pictures asked for before are cancelled when they have not started
+    // (they were stepped over), and stopped as well in a burst.
     void NoteAsked(int index);
     // Waits for the job as a paint may; true when it is done.
     bool Await(Job& job, bool cheap, bool mayWait);
-    // Cancels the queued jobs of entries outside the window (and those of no entry).
+    // Cancels or stops the jobs of entries outside the window (and those of no entry).
     void CancelDistantJobs();
     // The picture's slot of a job: the entry's own or one of the cache's.
     CPictureImage* SlotOf(const Job& job);
@@ -230,6 +240,7 @@ private:
     std::uint64_t nextJob = 1;
     int jobsStarted = 0;
     std::atomic<int> decodesRun{0};
+    std::atomic<int> decodesStopped{0};
     // Lives as long as the cache: results queued to it die with it. The pool goes first, so no
     // worker is left to queue one.
     QObject context;

@@ -114,6 +114,10 @@ void CPictureView::OnPaint(QPainter& qp, const PaintFrame& frame) {
     }
 }
 
+void CPictureView::EarlyPictureArea(const PaintFrame& frame) {
+    cache.EarlyDrawSize(DrawSizeFunction(frame.client, frame));
+}
+
 void CPictureView::Paint(QPainter& qp, const PaintFrame& frame) {
     const Rect k = frame.client;
     const CRepaintPlanner::PaintStart start = planner.BeginPaint();

@@ -89,6 +89,10 @@ public:
     bool OnEraseBkgnd(QPainter& painter, const PaintFrame& frame);
     // One paint. Never throws: an error shows the paint error message once the paint is over.
     void OnPaint(QPainter& painter, const PaintFrame& frame);
+    // The picture area of the frame is known (the window placed, the toolbar docked): the start-up's
+    // early picture is decoded at the size it will be drawn at, while the window's start goes on. The
+    // first paint without a picture tells it otherwise.
+    void EarlyPictureArea(const PaintFrame& frame);
 
     // The part of the window the item's caption takes in the paints of now, laid out as the paint
     // lays it out for the device painted on: an empty region without a caption or a valid

@@ -1,34 +1,29 @@
 #include "platform/sound_player.h"
 
-#include <QAudioDevice>
-#include <QMediaDevices>
-#include <QSoundEffect>
-#include <QUrl>
-
-#include <cstdio>
+#include "platform/program_module.h"
 
 namespace vantrel {
 
 EffectSoundPlayer::EffectSoundPlayer() = default;
 EffectSoundPlayer::~EffectSoundPlayer() = default;
 
-void EffectSoundPlayer::Play(const QString& url) {
-    // Without a sound device the sound is skipped; the user hears of it once, not at every slide.
-    if (QMediaDevices::audioOutputs().isEmpty()) {
-        if (!noDeviceReported) {
-            std::fputs("vantrel: no sound output device was found, so the slide sound is not played.\n", stderr);
-            noDeviceReported = true;
-        }
-        return;
+SoundPlayer* EffectSoundPlayer::Player() {
+    if (!opened) {
+        opened = true;
+        using Make = SoundPlayer* (*)();
+        if (const auto make = reinterpret_cast<Make>(OpenProgramModule(
+                QStringLiteral("vantrel-sound.so"), ProgramModuleFolders(), "vantrel_module_sound_player")))
+            player.reset(make());
     }
-    // A fresh effect per sound: replacing the old one stops it at once.
-    effect = std::make_unique<QSoundEffect>();
-    effect->setSource(QUrl(url));
-    effect->play();
+    return player.get();
 }
 
-void EffectSoundPlayer::PlayResource(int id) { Play(QStringLiteral("qrc:/WAVE/%1").arg(id)); }
+void EffectSoundPlayer::PlayResource(int id) {
+    if (SoundPlayer* sound = Player()) sound->PlayResource(id);
+}
 
-void EffectSoundPlayer::PlayFile(const QString& path) { Play(QUrl::fromLocalFile(path).toString()); }
+void EffectSoundPlayer::PlayFile(const QString& path) {
+    if (SoundPlayer* sound = Player()) sound->PlayFile(path);
+}
 
 }  // namespace vantrel

@@ -4,8 +4,6 @@
 
 #include <memory>
 
-class QSoundEffect;
-
 namespace vantrel {
 
 // Plays one sound at a time, asynchronously: a new sound cuts the one still playing; a sound that
@@ -18,7 +16,9 @@ public:
     virtual void PlayFile(const QString& path) = 0;
 };
 
-// SoundPlayer over QSoundEffect.
+// SoundPlayer over QSoundEffect, which lives in the module vantrel-sound.so
+// (sound_effect_player.cpp, platform/program_module.h): Qt Multimedia and the sound libraries are
+// loaded at the first sound, not at every start. Without the module no sound plays (said once).
 class EffectSoundPlayer final : public SoundPlayer {
 public:
     EffectSoundPlayer();
@@ -27,9 +27,10 @@ public:
     void PlayFile(const QString& path) override;
 
 private:
-    void Play(const QString& url);
-    std::unique_ptr<QSoundEffect> effect;
-    bool noDeviceReported = false;
+    // The module's player, made at the first sound; nullptr without the module.
+    SoundPlayer* Player();
+    std::unique_ptr<SoundPlayer> player;
+    bool opened = false;
 };
 
 }  // namespace vantrel

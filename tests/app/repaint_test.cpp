@@ -230,6 +230,7 @@ TEST(Repaint, AWindowDecodingAHugePictureAnswersKeys) {
     CPictureCache& cache = w.pictureView.Cache();
     cache.inlinePixels = 100000;  // the first one is decoded on a worker, the second at its draw
     cache.graceMs = 0;
+    cache.burstMs = 0;  // the keys below come back to back, but stand for a person's steps
     QSemaphore gate;
     cache.decodeHook = [&](int) { gate.tryAcquire(1, 20000); };
     const auto settle = [] {

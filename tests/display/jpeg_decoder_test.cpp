@@ -1,6 +1,8 @@
 #include "display/decoders/jpeg_decoder.h"
 
 #include "display/decoders/raster_pool.h"
+#include "display/decoders/render_limits.h"
+#include "platform/memory_status.h"
 
 #include "picture_image_fixtures.h"
 
@@ -11,6 +13,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -341,6 +344,168 @@ TEST(JpegDecoderTest, RendersOnSeveralThreadsAtOnceAlike) {
     for (QImage& result : results) threads.emplace_back([&] { result = Render(bytes, {1100, 825}); });
     for (std::thread& thread : threads) thread.join();
     for (const QImage& result : results) EXPECT_EQ(result, expected);
+}
+
+// A progressive fixture: Y's sampling factors (chroma 1 x 1), the restart interval in MCUs, the
+// scans (libjpeg's simple progression when empty) and the colour space stored.
+QByteArray ProgressiveJpeg(const QImage& image, int h = 1, int v = 1, unsigned restart = 0,
+                           std::vector<jpeg_scan_info> scans = {}, J_COLOR_SPACE stored = JCS_YCbCr) {
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+    return test::LibjpegEncoded(
+        image.width(), image.height(), 3, JCS_RGB,
+        [&](jpeg_compress_struct& info) {
+            jpeg_set_colorspace(&info, stored);
+            jpeg_set_quality(&info, 92, TRUE);
+            info.comp_info[0].h_samp_factor = h;
+            info.comp_info[0].v_samp_factor = v;
+            info.restart_interval = restart;
+            if (scans.empty()) {
+                jpeg_simple_progression(&info);
+            } else {
+                info.scan_info = scans.data();
+                info.num_scans = static_cast<int>(scans.size());
+            }
+        },
+        [&](int y) { return rgb.constScanLine(y); });
+}
+
+// A picture with fine detail in every component, so that every scan carries data.
+QImage Detailed(int width, int height) {
+    QImage image = Scene(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if ((x * 7 + y * 3) % 11 < 3) image.setPixel(x, y, qRgb((x * 37) % 256, (y * 53) % 256, (x * y) % 256));
+    return image;
+}
+
+// DC first for all, then each component's AC by spectral selection alone, the last at reduced
+// precision refined afterwards; a DC refinement in between.
+std::vector<jpeg_scan_info> CustomScans() {
+    return {
+        {3, {0, 1, 2, 0}, 0, 0, 0, 1},   {1, {2, 0, 0, 0}, 1, 63, 0, 0}, {1, {0, 0, 0, 0}, 1, 9, 0, 0},
+        {1, {1, 0, 0, 0}, 1, 63, 0, 0},  {3, {0, 1, 2, 0}, 0, 0, 1, 0},  {1, {0, 0, 0, 0}, 10, 63, 0, 1},
+        {1, {0, 0, 0, 0}, 10, 63, 1, 0},
+    };
+}
+
+class FixedMemory final : public MemoryStatus {
+public:
+    explicit FixedMemory(quint64 available) : available(available) {}
+    MemorySnapshot Query() override {
+        MemorySnapshot s;
+        s.totalPhys = s.availPhys = available;
+        s.totalVirtual = s.availVirtual = quint64(1) << 46;
+        return s;
+    }
+
+private:
+    quint64 available;
+};
+
+TEST(JpegDecoderTest, ProgressiveFramesFromComponentStreamsAreExactlyTheOneStreamDecode) {
+    const QImage odd = Detailed(1203, 905);
+    const QByteArray simple444 = ProgressiveJpeg(odd);
+    // Y's coefficients 1-9 left one bit short: a one-stream decode smooths its blocks.
+    std::vector<jpeg_scan_info> short1 = CustomScans();
+    short1[2].Al = 1;
+    const uchar cmyk[4] = {10, 120, 200, 40};
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        bool streams;  // decoded as component streams
+    } cases[] = {
+        {"4:4:4", simple444, true},
+        {"4:2:2", ProgressiveJpeg(odd, 2), true},
+        {"4:2:0", ProgressiveJpeg(odd, 2, 2), true},
+        {"4:2:0 even size", ProgressiveJpeg(Detailed(1280, 960), 2, 2), true},
+        {"restart interval", ProgressiveJpeg(odd, 2, 1, 7), true},
+        {"own scans", ProgressiveJpeg(odd, 2, 1, 0, CustomScans()), true},
+        {"precision left short", ProgressiveJpeg(odd, 1, 1, 0, short1), false},
+        {"cut in its last scans", simple444.left(simple444.size() * 9 / 10), false},
+        {"cut in its first scans", simple444.left(simple444.size() / 10), false},
+        {"rgb", ProgressiveJpeg(odd, 1, 1, 0, {}, JCS_RGB), false},
+        {"grayscale", Jpeg(odd.convertToFormat(QImage::Format_Grayscale8), true), false},
+        {"cmyk", CmykJpeg(900, 700, cmyk, JCS_CMYK, true), false},
+        {"baseline", Jpeg(odd, false), false},
+    };
+    const JpegDecoder oneStream(1), decoder;
+    for (const auto& c : cases) {
+        const QSize natural = decoder.ReadSize(c.bytes);
+        ASSERT_FALSE(natural.isEmpty()) << c.name;
+        // Accurate at 1/1; reduced much from 1/1 (fast), a little from 1/2 (accurate).
+        for (const QSize target : {natural, natural * 3 / 5, natural / 2 - QSize(1, 1)}) {
+            SCOPED_TRACE(
+                QStringLiteral("%1 at %2 x %3").arg(c.name).arg(target.width()).arg(target.height()).toStdString());
+            EXPECT_EQ(decoder.DecodesComponentStreams(c.bytes, target), c.streams);
+            const QImage expected = oneStream.Render(c.bytes, natural, target);
+            ASSERT_EQ(expected.size(), target);
+            EXPECT_TRUE(SameBytes(decoder.Render(c.bytes, natural, target), expected));
+        }
+    }
+    // Too small for threads: one stream.
+    const QByteArray small = ProgressiveJpeg(Detailed(300, 200));
+    EXPECT_FALSE(decoder.DecodesComponentStreams(small, {300, 200}));
+    EXPECT_FALSE(oneStream.DecodesComponentStreams(simple444, {1203, 905}));
+}
+
+TEST(JpegDecoderTest, ComponentStreamsOnlyWithinTheMemoryBudget) {
+    const QByteArray bytes = ProgressiveJpeg(Detailed(1203, 905), 2);
+    const JpegDecoder oneStream(1), decoder;
+    const QImage expected = oneStream.Render(bytes, {1203, 905}, {1203, 905});
+    // Three coefficient buffers of 4.44 MB and the planes of 3.27 MB take 16.57 MB: they must fit
+    // in half the budget, which is three quarters of the memory available (44.2 MB, 42.2 MiB).
+    const struct {
+        quint64 available;
+        bool streams;
+    } cases[] = {{64 << 20, true}, {43 << 20, true}, {42 << 20, false}, {4 << 20, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.available);
+        FixedMemory memory(c.available);
+        SetDecodeMemoryStatus(&memory);
+        EXPECT_EQ(decoder.DecodesComponentStreams(bytes, {1203, 905}), c.streams);
+        EXPECT_TRUE(SameBytes(decoder.Render(bytes, {1203, 905}, {1203, 905}), expected));
+        SetDecodeMemoryStatus(nullptr);
+    }
+}
+
+// A decode asked to stop gives up within a step of each of its threads, wherever it is: in the
+// first row group, in a progressive frame's input passes, near the end of the rows; it gives
+// nothing and hands its rasters back to the pool, and the next decode is whole.
+TEST(JpegDecoderTest, AStopEndsTheDecodeWithinAStepOfEachThread) {
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        int threads;
+        QSize target;
+    } cases[] = {
+        {"banded baseline, reduced", Jpeg(Scene(1203, 905), false), 3, {1000, 752}},
+        {"baseline from the top", Jpeg(Scene(1203, 905), false), 1, {1203, 905}},
+        {"progressive, reduced", Jpeg(Scene(1203, 905), true), 1, {1000, 752}},
+        {"progressive as component streams, reduced", Jpeg(Scene(1203, 905), true), 3, {1000, 752}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        JpegDecoder decoder(c.threads);
+        RasterPool pool;
+        const test::StoppedRun whole = test::RunStoppedAt(decoder, decoder.stepHook, c.bytes, c.target, pool, 0);
+        ASSERT_EQ(whole.image.size(), c.target);
+        ASSERT_GE(whole.steps, 50);
+        pool.Recycle(whole.image.copy());  // the pool keeps only rasters no other image shares
+        const int kept = pool.Count();
+        const qsizetype keptBytes = pool.Bytes();
+        for (const int stopAt : {1, whole.steps / 3, whole.steps - 3}) {
+            SCOPED_TRACE(stopAt);
+            const test::StoppedRun stopped =
+                test::RunStoppedAt(decoder, decoder.stepHook, c.bytes, c.target, pool, stopAt);
+            EXPECT_TRUE(stopped.image.isNull());
+            EXPECT_LE(stopped.afterStop, c.threads - 1) << "a step begun after the stop, on one thread";
+            EXPECT_LE(stopped.steps, stopAt + 2 * (c.threads - 1))
+                << "each other thread: one step under way, one begun after";
+            EXPECT_EQ(pool.Count(), kept) << "the rasters taken are given back";
+            EXPECT_EQ(pool.Bytes(), keptBytes);
+        }
+        EXPECT_EQ(decoder.RenderPooled(c.bytes, decoder.ReadSize(c.bytes), c.target, pool), whole.image);
+    }
 }
 
 }  // namespace

@@ -1,3 +1,5 @@
+#include "display/decoders/decoder_module.h"
+#include "display/decoders/picture_decoder.h"
 #include "display/decoders/picture_format.h"
 #include "display/decoders/render_limits.h"
 #include "display/picture_types.h"
@@ -7,6 +9,7 @@
 #include "support/fixtures.h"
 #include "support/modern_pictures.h"
 
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -153,6 +156,46 @@ TEST_F(ModernFormatsTest, TooLargeAndCutFilesSayWhy) {
     }
     SetDecodeMemoryStatus(nullptr);
 }
+
+#if defined(VANTREL_HAVE_HEIF) || defined(VANTREL_HAVE_JXL)
+// The newer formats' decoders are modules loaded at their first picture. A module missing or
+// broken at run time makes its pictures fail as a format without a reader does, and the type is
+// off; once it is there again its pictures are read.
+TEST_F(ModernFormatsTest, WithoutTheirModuleNewerFormatsAreUnsupported) {
+    std::vector<Sample> samples = Samples();
+    std::erase_if(samples, [](const Sample& sample) {
+        return sample.format != PictureFormat::Heif && sample.format != PictureFormat::Avif &&
+               sample.format != PictureFormat::Jxl;
+    });
+    ASSERT_FALSE(samples.empty());
+    QTemporaryDir empty, broken;
+    ASSERT_TRUE(empty.isValid() && broken.isValid());
+    for (const DecoderModule module : {DecoderModule::Heif, DecoderModule::JpegXl}) {
+        QFile file(broken.filePath(DecoderModuleFileName(module)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(
+            "\x7f"
+            "ELF, no module");
+    }
+    const QStringList built = SetDecoderModuleFolders({empty.path()});
+    for (const QString& folder : {empty.path(), broken.path()}) {
+        SetDecoderModuleFolders({folder});
+        for (const Sample& sample : samples) {
+            SCOPED_TRACE(sample.name);
+            EXPECT_EQ(PictureDecoder::ForFormat(sample.format), nullptr);
+            EXPECT_FALSE(PictureTypeOfExtension(QString::fromLatin1(sample.name))->Available());
+            CPictureImage picture;
+            EXPECT_FALSE(picture.LoadFromFile(Write(QStringLiteral("picture.bin"), sample.bytes)));
+            EXPECT_EQ(picture.Failure(), PictureFailure::Unsupported);
+        }
+    }
+    SetDecoderModuleFolders(built);
+    for (const Sample& sample : samples) {
+        CPictureImage picture;
+        EXPECT_TRUE(picture.LoadFromFile(Write(QStringLiteral("picture.bin"), sample.bytes))) << sample.name;
+    }
+}
+#endif
 
 }  // namespace
 }  // namespace vantrel

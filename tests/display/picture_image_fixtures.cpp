@@ -1,11 +1,16 @@
 #include "picture_image_fixtures.h"
 
+#include "display/decoders/picture_decoder.h"
+#include "display/decoders/raster_pool.h"
+
 #include <QBuffer>
 #include <QImage>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <initializer_list>
+#include <stop_token>
 #include <vector>
 
 #include <jpeglib.h>
@@ -179,7 +184,9 @@ QByteArray Encoded(const QImage& image, const char* format) {
     return bytes;
 }
 
-QByteArray CmykJpeg(int width, int height, const uchar cmyk[4], J_COLOR_SPACE stored, bool adobeMarker) {
+QByteArray LibjpegEncoded(int width, int height, int components, J_COLOR_SPACE space,
+                          const std::function<void(jpeg_compress_struct&)>& setup,
+                          const std::function<const uchar*(int)>& row) {
     jpeg_compress_struct info{};
     jpeg_error_mgr error{};
     info.err = jpeg_std_error(&error);
@@ -189,18 +196,13 @@ QByteArray CmykJpeg(int width, int height, const uchar cmyk[4], J_COLOR_SPACE st
     jpeg_mem_dest(&info, &out, &size);
     info.image_width = static_cast<JDIMENSION>(width);
     info.image_height = static_cast<JDIMENSION>(height);
-    info.input_components = 4;
-    info.in_color_space = JCS_CMYK;
+    info.input_components = components;
+    info.in_color_space = space;
     jpeg_set_defaults(&info);
-    jpeg_set_colorspace(&info, stored);
-    info.write_Adobe_marker = adobeMarker;
-    jpeg_set_quality(&info, 95, TRUE);
+    setup(info);
     jpeg_start_compress(&info, TRUE);
-    std::vector<uchar> row(static_cast<size_t>(width) * 4);
-    for (int x = 0; x < width; ++x)
-        for (int c = 0; c < 4; ++c) row[size_t(x) * 4 + c] = cmyk[c];
     while (info.next_scanline < info.image_height) {
-        JSAMPROW rows[1] = {row.data()};
+        JSAMPROW rows[1] = {const_cast<uchar*>(row(static_cast<int>(info.next_scanline)))};
         jpeg_write_scanlines(&info, rows, 1);
     }
     jpeg_finish_compress(&info);
@@ -208,6 +210,20 @@ QByteArray CmykJpeg(int width, int height, const uchar cmyk[4], J_COLOR_SPACE st
     QByteArray bytes(reinterpret_cast<const char*>(out), static_cast<qsizetype>(size));
     std::free(out);
     return bytes;
+}
+
+QByteArray CmykJpeg(int width, int height, const uchar cmyk[4], J_COLOR_SPACE stored, bool adobeMarker) {
+    std::vector<uchar> row(static_cast<size_t>(width) * 4);
+    for (int x = 0; x < width; ++x)
+        for (int c = 0; c < 4; ++c) row[size_t(x) * 4 + c] = cmyk[c];
+    return LibjpegEncoded(
+        width, height, 4, JCS_CMYK,
+        [&](jpeg_compress_struct& info) {
+            jpeg_set_colorspace(&info, stored);
+            info.write_Adobe_marker = adobeMarker;
+            jpeg_set_quality(&info, 95, TRUE);
+        },
+        [&](int) { return row.data(); });
 }
 
 Difference Compare(const QImage& a, const QImage& b) {
@@ -247,6 +263,23 @@ QByteArray AlphaMaskBmp(const QImage& picture) {
     for (int y = argb.height() - 1; y >= 0; --y)
         out.append(reinterpret_cast<const char*>(argb.constScanLine(y)), argb.width() * 4);
     return out;
+}
+
+StoppedRun RunStoppedAt(const PictureDecoder& decoder, std::function<void()>& hook, const QByteArray& bytes,
+                        QSize target, RasterPool& pool, int stopAt) {
+    std::stop_source stop;
+    std::atomic<int> steps{0}, afterStop{0};
+    hook = [&] {
+        // Counted before the request: the step that asks is not one begun after it.
+        if (stop.stop_requested()) ++afterStop;
+        if (++steps == stopAt) stop.request_stop();
+    };
+    StoppedRun run;
+    run.image = decoder.RenderPooled(bytes, decoder.ReadSize(bytes), target, pool, stop.get_token());
+    hook = nullptr;
+    run.steps = steps.load();
+    run.afterStop = afterStop.load();
+    return run;
 }
 
 }  // namespace vantrel::test

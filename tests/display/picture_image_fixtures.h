@@ -6,8 +6,14 @@
 #include <QSize>
 
 #include <cstdio>
+#include <functional>
 
 #include <jpeglib.h>
+
+namespace vantrel {
+class PictureDecoder;
+class RasterPool;
+}  // namespace vantrel
 
 namespace vantrel::test {
 
@@ -36,6 +42,11 @@ QByteArray AlphaMaskBmp(const QImage& picture);
 // A four-component JPEG (Qt writes none): every pixel c, m, y, k as given, stored as CMYK or YCCK,
 // with or without the Adobe marker.
 QByteArray CmykJpeg(int width, int height, const uchar cmyk[4], J_COLOR_SPACE stored, bool adobeMarker);
+// Rows of `components` bytes a pixel in `space`, `row(y)` giving row y, encoded by libjpeg after
+// its defaults and then `setup`.
+QByteArray LibjpegEncoded(int width, int height, int components, J_COLOR_SPACE space,
+                          const std::function<void(jpeg_compress_struct&)>& setup,
+                          const std::function<const uchar*(int)>& row);
 
 // The largest and the mean difference of the colour channels of two pictures of one size (255
 // for both when the sizes differ).
@@ -44,5 +55,15 @@ struct Difference {
     double mean = 0;
 };
 Difference Compare(const QImage& a, const QImage& b);
+
+// A decode through RenderPooled whose stop is asked for at its step `stopAt` (never when 0), the
+// steps counted by `hook` (the decoder's test hook, which runs at each of its steps; left empty).
+struct StoppedRun {
+    QImage image;
+    int steps = 0;      // the steps made in all
+    int afterStop = 0;  // of those, the ones begun once the stop was asked for
+};
+StoppedRun RunStoppedAt(const PictureDecoder& decoder, std::function<void()>& hook, const QByteArray& bytes,
+                        QSize target, RasterPool& pool, int stopAt);
 
 }  // namespace vantrel::test

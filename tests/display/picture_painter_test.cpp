@@ -24,9 +24,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <stdexcept>
+#include <stop_token>
 #include <vector>
 
 namespace vantrel {
@@ -804,10 +807,11 @@ TEST_F(PicturePainterTest, EachPictureDecodedOnceAndLoadingShownMeanwhile) {
     EXPECT_GT(host.invalidations, invalidations) << "the arrival asks for a repaint";
     Paint();
     EXPECT_EQ(At(100, 50), colors[1]);
-    EXPECT_EQ(cache.DecodesRun(), 5) << "positions 0..4, each once";
+    EXPECT_EQ(cache.DecodesRun(), 4) << "positions 0..3, each once";
     EXPECT_EQ(cache.JobsStarted(), 5);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(show.Pictures().At(i).image.DecodeCount(), 1) << i;
-    EXPECT_FALSE(show.Pictures().At(4).inMemory) << "no longer near when its picture arrived";
+    EXPECT_FALSE(show.Pictures().At(4).inMemory) << "no longer near: its job is stopped before its decode";
+    EXPECT_EQ(show.Pictures().At(4).image.Failure(), PictureFailure::None);
 }
 
 // Without the "Loading..." text a paint while the raster is on its way draws nothing, so the
@@ -912,6 +916,175 @@ TEST_F(PicturePainterTest, ABurstDecodesTheLastPictureFirstAndSkipsTheRest) {
     EXPECT_EQ(cache.DecodesRun(), 5) << "and then 6, 4 and 7";
     for (const int i : {4, 5, 6, 7}) EXPECT_TRUE(show.Pictures().At(i).image.HasRasterFor({200, 100})) << i;
     for (const int i : {0, 1, 2, 3}) EXPECT_FALSE(show.Pictures().At(i).inMemory) << i;
+}
+
+// A decode under way for a picture stepped over in a burst is asked to stop, in memory mode 0 as in
+// the modes that hold pictures: the worker it held goes on to the next job at once (a picture
+// stepped over meanwhile, stopped in its turn, or the last one), so only the last picture's decode
+// runs out; nothing of the stopped ones is kept or counted against their pictures, and mode 0
+// holds no picture of the list meanwhile. When the keys pause, the neighbours wait for the last
+// picture's arrival. Each decode waits at a gate that its stop opens too.
+TEST_F(PicturePainterTest, ABurstStopsTheDecodeUnderWayAndDecodesTheLastPictureNext) {
+    for (const int mode : {0, 1}) {
+        SCOPED_TRACE(mode);
+        show.Pictures().Clear();
+        settings.LoadPicsToMem = mode;
+        settings.ShowLoadingText = 0;
+        for (int i = 0; i < 10; ++i) {
+            CPictureItem& item = AddPicture(QStringLiteral("p%1.png").arg(i), 400, 200, i == 5 ? Qt::green : Qt::red);
+            if (mode == 2) {
+                ASSERT_TRUE(item.LoadImage());  // as the loader reads them
+            }
+        }
+        CPictureView view{settings, show, startImage, host, services.prompts};
+        CPictureCache& cache = view.Cache();
+        cache.SetWorkers(1);
+        cache.inlinePixels = 0;
+        cache.graceMs = 0;
+        cache.burstMs = 0;
+        std::mutex mutex;
+        std::condition_variable_any opened;
+        int permits = 0;
+        std::vector<int> order, stopped;
+        std::stop_token waiting;  // the last decode to wait at the gate
+        cache.stoppableDecodeHook = [&](int index, std::stop_token stop) {
+            std::unique_lock lock(mutex);
+            order.push_back(index);
+            waiting = stop;
+            opened.wait_for(lock, stop, std::chrono::seconds(10), [&] { return permits > 0; });
+            if (stop.stop_requested())
+                stopped.push_back(index);
+            else
+                --permits;
+        };
+        const auto open = [&](int count) {
+            std::lock_guard lock(mutex);
+            permits += count;
+            opened.notify_all();
+        };
+        const auto paint = [&] {
+            canvas.fill(Stale);
+            {
+                QPainter p(&canvas);
+                view.OnPaint(p, Frame());
+            }
+            QCoreApplication::sendPostedEvents();
+        };
+        // Mode 0 names its jobs -1; the others by the list index.
+        const auto id = [&](int index) { return mode == 0 ? -1 : index; };
+
+        show.SetCurrent(0);
+        paint();  // 0's decode is under way, held at the gate
+        ASSERT_TRUE(test::WaitUntil([&] {
+            std::lock_guard lock(mutex);
+            return !order.empty();
+        }));
+        cache.graceMs = 60'000;  // were a paint of the burst to wait, the test would hang here
+        cache.burstMs = 60'000;
+        for (int position = 1; position <= 5; ++position) {
+            show.SetPrevious(position - 1);
+            show.SetCurrent(position);
+            paint();
+            if (mode == 0) {
+                EXPECT_EQ(InMemoryCount(), 0);
+            }
+        }
+        // Every decode begun before the last picture's was stopped; the last one waits, its stop never
+        // asked for (the burst asked for all the others').
+        ASSERT_TRUE(test::WaitUntil([&] {
+            std::lock_guard lock(mutex);
+            return order.size() >= 2 && stopped.size() + 1 == order.size() && !waiting.stop_requested();
+        }));
+        {
+            std::lock_guard lock(mutex);
+            EXPECT_EQ(order.back(), id(5));
+        }
+        // The keys pause while the last picture decodes: no neighbour starts beside it.
+        const int started = cache.JobsStarted();
+        cache.burstMs = 0;
+        paint();
+        EXPECT_EQ(cache.JobsStarted(), started);
+        open(1);
+        ASSERT_TRUE(test::WaitUntil([&] { return !cache.IsBusy(); }));
+        {
+            std::lock_guard lock(mutex);
+            EXPECT_EQ(stopped.front(), id(0)) << "the decode under way when the burst began";
+            EXPECT_EQ(stopped.size() + 1, order.size());
+        }
+        EXPECT_EQ(cache.DecodesRun() - cache.DecodesStopped(), 1) << "the last picture's decode alone ran out";
+        paint();
+        EXPECT_EQ(At(100, 50), QColor(Qt::green));
+        // Its arrival's paint prepares the neighbours (mode 1: 6, 4 and 7).
+        EXPECT_EQ(cache.JobsStarted(), started + (mode == 0 ? 0 : 3));
+        if (mode == 0) {
+            EXPECT_EQ(InMemoryCount(), 0);
+        }
+        // The picture whose decode was stopped is no broken picture: a step back to it shows it.
+        cache.graceMs = 60'000;
+        open(100);
+        for (int position = 4; position >= 0; --position) {
+            show.SetPrevious(position + 1);
+            show.SetCurrent(position);
+            paint();
+            if (mode != 0) {
+                ASSERT_TRUE(test::WaitUntil([&] { return !cache.IsBusy(); }));
+                paint();
+            }
+        }
+        EXPECT_EQ(At(100, 50), QColor(Qt::red));
+        EXPECT_EQ(show.Pictures().At(0).image.Failure(), PictureFailure::None);
+        open(100);
+    }
+}
+
+// A change in how files are decoded (ForgetDecoded) and the end of the cache stop a decode under way
+// instead of waiting for it; the picture keeps no failure.
+TEST_F(PicturePainterTest, ForgettingTheDecodedAndTheEndStopTheDecodeUnderWay) {
+    settings.LoadPicsToMem = 1;
+    for (int i = 0; i < 3; ++i) AddPicture(QStringLiteral("p%1.png").arg(i), 400, 200);
+    for (const bool forget : {true, false}) {
+        SCOPED_TRACE(forget ? "ForgetDecoded" : "the end");
+        std::mutex mutex;
+        std::vector<int> entered, stopped;
+        {
+            CPictureView view{settings, show, startImage, host, services.prompts};
+            CPictureCache& cache = view.Cache();
+            cache.SetWorkers(1);
+            cache.inlinePixels = 0;
+            cache.graceMs = 0;
+            cache.stoppableDecodeHook = [&](int index, std::stop_token stop) {
+                std::condition_variable_any never;
+                std::unique_lock lock(mutex);
+                entered.push_back(index);
+                never.wait_for(lock, stop, std::chrono::seconds(10), [] { return false; });
+                if (stop.stop_requested()) stopped.push_back(index);
+            };
+            show.SetCurrent(0);
+            canvas.fill(Stale);
+            {
+                QPainter p(&canvas);
+                view.OnPaint(p, Frame());
+            }
+            ASSERT_TRUE(test::WaitUntil([&] {
+                std::lock_guard lock(mutex);
+                return !entered.empty();
+            }));
+            if (forget) {
+                cache.ForgetDecoded();
+                ASSERT_TRUE(test::WaitUntil([&] {
+                    std::lock_guard lock(mutex);
+                    return !stopped.empty();
+                }));
+            }
+        }
+        // Every decode begun was stopped (after ForgetDecoded a paint's preparation may begin
+        // another, which the end stops).
+        std::lock_guard lock(mutex);
+        ASSERT_FALSE(stopped.empty());
+        EXPECT_EQ(stopped.front(), 0);
+        EXPECT_EQ(stopped, entered);
+        EXPECT_EQ(show.Pictures().At(0).image.Failure(), PictureFailure::None);
+    }
 }
 
 // The start-up's early picture, read and decoded on its own thread at the size the first paint

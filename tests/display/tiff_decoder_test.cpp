@@ -3,7 +3,10 @@
 #ifdef VANTREL_HAVE_TIFF
 
 #include "display/decoders/area_reducer.h"
+#include "display/decoders/raster_pool.h"
 #include "display/decoders/tiff_decoder.h"
+
+#include "picture_image_fixtures.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -206,6 +209,32 @@ TEST(TiffDecoder, BrokenFilesShowAsQtsReaderShowsThem) {
     }
     EXPECT_FALSE(decoder.ReadSize(QByteArray("II*\0garbage", 11)).isValid());
     EXPECT_TRUE(decoder.Render(QByteArray("not a picture"), QSize(10, 10), QSize(10, 10)).isNull());
+}
+
+// A decode in bands asked to stop gives up within a row of each band's thread: it gives nothing,
+// tries no other reader and hands its raster back.
+TEST(TiffDecoder, AStopEndsEveryBandWithinARow) {
+    const QSize natural(700, 410);
+    const QByteArray bytes = Tiff({"RGB", PHOTOMETRIC_RGB, 8, 3, 0, 7}, natural.width(), natural.height());
+    for (const QSize target : {natural, QSize(233, 131)}) {
+        SCOPED_TRACE(std::to_string(target.width()));
+        TiffDecoder decoder;
+        RasterPool pool;
+        const test::StoppedRun whole = test::RunStoppedAt(decoder, decoder.stepHook, bytes, target, pool, 0);
+        ASSERT_EQ(whole.image.size(), target);
+        pool.Recycle(whole.image.copy());
+        for (const int stopAt : {1, whole.steps / 2, whole.steps - 1}) {
+            SCOPED_TRACE(stopAt);
+            const test::StoppedRun stopped = test::RunStoppedAt(decoder, decoder.stepHook, bytes, target, pool, stopAt);
+            EXPECT_TRUE(stopped.image.isNull());
+            const int threads = TiffDecoder::kDecodingThreads;
+            EXPECT_LE(stopped.afterStop, threads - 1) << "a row begun after the stop, on one thread";
+            EXPECT_LE(stopped.steps, stopAt + 2 * (threads - 1))
+                << "each other thread: one step under way, one begun after";
+            EXPECT_EQ(pool.Count(), 1) << "the raster taken is given back";
+        }
+        EXPECT_EQ(decoder.Render(bytes, natural, target), whole.image);
+    }
 }
 
 TEST(TiffDecoder, IsTheDecoderForTiff) {

@@ -158,5 +158,33 @@ TEST_F(Installed, BinaryAnswersVersionAndHelp) {
     EXPECT_EQ(help.out, UsageText());
 }
 
+// The program's modules lie where the installed program looks for them (its --help above names the
+// newer types only when it found their decoders); a program without them answers all the same,
+// those types left out.
+TEST_F(Installed, ProgramFindsItsDecoderModulesAndGoesOnWithout) {
+    QStringList modules{QStringLiteral("vantrel-sound.so")};
+#ifdef VANTREL_HAVE_HEIF
+    modules << QStringLiteral("vantrel-heif.so");
+#endif
+#ifdef VANTREL_HAVE_JXL
+    modules << QStringLiteral("vantrel-jxl.so");
+#endif
+    for (const QString& module : modules)
+        EXPECT_TRUE(QFileInfo(Path(QStringLiteral(VANTREL_MODULE_INSTALL_DIR "/") + module)).isFile())
+            << qPrintable(module);
+
+    QTemporaryDir alone;
+    ASSERT_TRUE(alone.isValid());
+    const QString program = alone.filePath(QStringLiteral("vantrel"));
+    ASSERT_TRUE(QFile::copy(Path("bin/vantrel"), program));
+    const Outcome help = RunProgram(program, {QStringLiteral("--help")}, {}, 20000);
+    EXPECT_EQ(help.exitCode, 0) << help.err.toStdString();
+    EXPECT_TRUE(help.out.contains(QStringLiteral("JPEG")));
+    for (const char* type : {"HEIC", "AVIF", "JPEG XL"}) EXPECT_FALSE(help.out.contains(QLatin1String(type))) << type;
+#if defined(VANTREL_HAVE_HEIF) || defined(VANTREL_HAVE_JXL)
+    EXPECT_TRUE(help.err.contains(QStringLiteral("not found"))) << help.err.toStdString();
+#endif
+}
+
 }  // namespace
 }  // namespace vantrel

@@ -57,8 +57,9 @@ def source_folders(src):
     return folders
 
 
-def compile_commands(path, src, folders):
-    """{folder: (target, argument list)} from the first entry of each folder's target."""
+def compile_commands(path, src, folders, targets):
+    """{folder: (target, argument list)} from the first entry of each folder's target; sources
+    built by another target (a decoder module) do not speak for their folder."""
     commands = {}
     with open(path, encoding="utf-8") as text:
         entries = json.load(text)
@@ -77,6 +78,8 @@ def compile_commands(path, src, folders):
         if folder not in folders or folder in commands or not target:
             continue
         target = target.group(1).removesuffix("_headers")
+        if target not in targets:
+            continue
         kept, skip = [], False
         for argument in arguments[:-1]:
             if skip:
@@ -126,7 +129,7 @@ def main():
     if set(table) != folders:
         faults.append(f"the page's table lists {sorted(table)}, src/ has {sorted(folders)}")
         folders &= set(table)
-    commands = compile_commands(database, src, folders)
+    commands = compile_commands(database, src, folders, {target for target, _ in table.values()})
     for folder in sorted(folders):
         if folder not in commands:
             faults.append(f"{folder}: no compiled source")

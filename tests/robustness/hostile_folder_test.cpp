@@ -231,8 +231,10 @@ protected:
         harness.settings.ShowLoadingText = 0;
         harness.settings.StretchPics = 0;  // natural size: the pixels as decoded, none blended
         harness.settings.LoadPicsToMem = GetParam();
-        // Each paint waits for its picture's raster, however long the decode takes.
+        // Each paint waits for its picture's raster, however long the decode takes (the paints
+        // come back to back, but not as a burst of keys that would wait for none).
         harness.painter.Cache().graceMs = 600000;
+        harness.painter.Cache().burstMs = 0;
     }
 
     // One paint of the window at the current position, over what it showed before.

@@ -1,3 +1,5 @@
+#include "display/decoders/decoder_module.h"
+
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -8,6 +10,8 @@
 // the environment chose another.
 int main(int argc, char** argv) {
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // The program's decoder modules, as built.
+    vantrel::SetDecoderModuleFolders({QStringLiteral(VANTREL_MODULE_FOLDER)});
     ::testing::InitGoogleTest(&argc, argv);
     // Listing the cases (CTest does it to register each) needs no application.
     if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();

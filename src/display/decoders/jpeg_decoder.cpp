@@ -2,6 +2,7 @@
 
 #include "display/decoders/area_reducer.h"
 #include "display/decoders/jpeg_reader.h"
+#include "display/decoders/jpeg_streams.h"
 #include "display/decoders/kept_threads.h"
 #include "display/decoders/raster_pool.h"
 #include "display/decoders/render_limits.h"
@@ -14,6 +15,7 @@
 #include <latch>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace vantrel {
@@ -56,6 +58,46 @@ int ChooseDenominator(QSize natural, QSize wanted) {
     return fallback;
 }
 
+// libjpeg's YCbCr to RGB arithmetic (16 fraction bits, rounded by the tables), so that rows joined
+// from component streams come out exactly as libjpeg's own conversion makes them.
+class YccTables {
+public:
+    YccTables() {
+        constexpr int kBits = 16;
+        constexpr qint64 kHalf = qint64(1) << (kBits - 1);
+        const auto fix = [](double x) { return static_cast<qint64>(x * (qint64(1) << kBits) + 0.5); };
+        for (int i = 0; i < 256; ++i) {
+            const qint64 x = i - 128;
+            crRed[i] = static_cast<int>((fix(1.40200) * x + kHalf) >> kBits);
+            cbBlue[i] = static_cast<int>((fix(1.77200) * x + kHalf) >> kBits);
+            crGreen[i] = -fix(0.71414) * x;
+            cbGreen[i] = -fix(0.34414) * x + kHalf;
+        }
+    }
+
+    // One row of Y, Cb and Cr samples to RGB32.
+    void ToRgb32(const uchar* y, const uchar* cb, const uchar* cr, int width, uchar* out) const {
+        constexpr int kBits = 16;
+        const auto limit = [](int v) { return static_cast<uchar>(std::clamp(v, 0, 255)); };
+        for (int x = 0; x < width; ++x, out += 4) {
+            const int luma = y[x], blue = cb[x], red = cr[x];
+            const QRgb rgb =
+                qRgb(limit(luma + crRed[red]), limit(luma + static_cast<int>((cbGreen[blue] + crGreen[red]) >> kBits)),
+                     limit(luma + cbBlue[blue]));
+            std::memcpy(out, &rgb, sizeof rgb);
+        }
+    }
+
+private:
+    std::array<int, 256> crRed{}, cbBlue{};
+    std::array<qint64, 256> crGreen{}, cbGreen{};
+};
+
+const YccTables& Ycc() {
+    static const YccTables tables;
+    return tables;
+}
+
 // CMYK as Adobe's writers store it (inverted), to RGB32 in place; the same arithmetic as Qt's
 // reader, with or without the Adobe marker.
 void CmykToRgb32(uchar* row, int width) {
@@ -86,13 +128,21 @@ std::vector<int> BandStarts(int height, int group, int bands) {
 }
 
 // One decode into `decoded` (at the scale the first reader was started at) in bands, each band
-// on its own thread with its own reader, and, when `reduced` is given, its reduction as the rows
-// come: a band of target rows is made as soon as the source rows it covers are there, by whichever
-// thread is free.
+// on its own thread with its own reader, or from three component streams on three threads, and,
+// when `reduced` is given, its reduction as the rows come: a band of target rows is made as soon as
+// the source rows it covers are there, by whichever thread is free. From component streams each
+// stream fills a plane of its component's samples, and every band of kBandRows rows is joined into
+// RGB32 by whichever thread is free once all three planes hold it.
 class BandedDecode {
 public:
-    BandedDecode(const QByteArray& bytes, int denominator, bool fast, QImage& decoded, QImage* reduced)
-        : bytes(bytes), denominator(denominator), fast(fast), width(decoded.width()) {
+    BandedDecode(const QByteArray& bytes, int denominator, bool fast, QImage& decoded, QImage* reduced,
+                 std::stop_token stop, const std::function<void()>& step)
+        : bytes(bytes),
+          denominator(denominator),
+          fast(fast),
+          width(decoded.width()),
+          stop(std::move(stop)),
+          step(step) {
         rows.resize(static_cast<size_t>(decoded.height()));
         for (int y = 0; y < decoded.height(); ++y) rows[static_cast<size_t>(y)] = decoded.scanLine(y);
         if (reduced) {
@@ -134,9 +184,124 @@ public:
         return !failed.load();
     }
 
+    // Decodes from `streams` (Y, Cb, Cr; Y on this thread), with `helpers` more threads reducing.
+    bool RunStreams(const ComponentStreams& streams, int helpers) {
+        const int height = static_cast<int>(rows.size());
+        const size_t plane = size_t(width) * size_t(height);
+        planes.reset(new (std::nothrow) uchar[plane * 3]);
+        if (!planes) return false;
+        for (int k = 0; k < 3; ++k) {
+            streamRows[k].store(0, std::memory_order_relaxed);
+            planeRows[k].resize(size_t(height));
+            for (int y = 0; y < height; ++y) planeRows[k][size_t(y)] = planes.get() + plane * k + size_t(width) * y;
+        }
+        joinBands = (height + kBandRows - 1) / kBandRows;
+        joined = std::make_unique<std::atomic<int>[]>(size_t(joinBands));
+        for (int band = 0; band < joinBands; ++band) joined[band].store(kOpen, std::memory_order_relaxed);
+        // Every band of `decoded` counts as one band whose rows are there once they are joined.
+        starts = {0, height};
+        progress = std::make_unique<std::atomic<int>[]>(1);
+        progress[0].store(0, std::memory_order_relaxed);
+
+        std::latch done(2 + helpers);
+        for (int k = 1; k < 3 + helpers; ++k) {
+            const bool started = KeptThreads::Instance().Run([this, k, &streams, &done] {
+                if (k < 3) DecodeStream(k, streams[size_t(k)]);
+                Reduce();
+                done.count_down();
+            });
+            if (!started) {
+                if (k < 3) Fail();
+                done.count_down();
+            }
+        }
+        DecodeStream(0, streams[0]);
+        Reduce();
+        done.wait();
+        return !failed.load();
+    }
+
 private:
+    static constexpr int kOpen = 0, kJoining = 1, kJoined = 2;
+
+    // Component k's stream into plane k: Y alone from the first, Cb or Cr out of three samples from
+    // the others.
+    void DecodeStream(int component, const std::vector<JpegPiece>& pieces) {
+        JpegReader reader(bytes, pieces, stop, step);
+        const int height = static_cast<int>(rows.size());
+        const auto samples = component == 0 ? JpegReader::Samples::kLuma : JpegReader::Samples::kYCbCr;
+        if (!reader.ReadHeader() || !reader.Start(denominator, fast, samples) ||
+            reader.OutputSize() != QSize(width, height)) {
+            Fail();
+            return;
+        }
+        std::vector<uchar> chunk;
+        std::vector<uchar*> chunkRows;
+        if (component > 0) {
+            // Row y of the stream goes to row y % kDecodeChunkRows of `chunk`: the reads start on
+            // multiples of kDecodeChunkRows.
+            chunk.resize(size_t(width) * 3 * kDecodeChunkRows);
+            chunkRows.resize(size_t(height));
+            for (int y = 0; y < height; ++y)
+                chunkRows[size_t(y)] = chunk.data() + size_t(width) * 3 * size_t(y % kDecodeChunkRows);
+        }
+        while (!failed.load(std::memory_order_relaxed) && reader.RowsRead() < height) {
+            const int from = reader.RowsRead();
+            const int end = std::min(height, from + kDecodeChunkRows);
+            if (!reader.ReadRows(component == 0 ? planeRows[0].data() : chunkRows.data(), end)) return Fail();
+            if (component > 0) {
+                for (int y = from; y < end; ++y) {
+                    const uchar* in = chunkRows[size_t(y)] + component;
+                    uchar* out = planeRows[component][size_t(y)];
+                    for (int x = 0; x < width; ++x) out[x] = in[3 * x];
+                }
+            }
+            streamRows[component].store(end, std::memory_order_release);
+            Publish();
+        }
+        if (!failed.load() && !reader.Finish()) Fail();
+    }
+
+    // Joins every band whose planes are all there and no thread has taken; true when a band is
+    // still to be joined after this look.
+    bool Join() {
+        const int height = static_cast<int>(rows.size());
+        int there = height;
+        for (const auto& component : streamRows) there = std::min(there, component.load(std::memory_order_acquire));
+        bool open = false;
+        for (int band = firstJoin.load(std::memory_order_relaxed); band < joinBands; ++band) {
+            const int first = band * kBandRows, end = std::min(height, first + kBandRows);
+            if (joined[band].load(std::memory_order_acquire) != kOpen) continue;
+            if (end > there) {
+                open = true;
+                break;  // the bands below are not there either
+            }
+            int expected = kOpen;
+            if (!joined[band].compare_exchange_strong(expected, kJoining)) continue;
+            for (int y = first; y < end; ++y)
+                Ycc().ToRgb32(planeRows[0][size_t(y)], planeRows[1][size_t(y)], planeRows[2][size_t(y)], width,
+                              rows[size_t(y)]);
+            joined[band].store(kJoined, std::memory_order_release);
+            Publish();
+        }
+        int from = firstJoin.load(std::memory_order_relaxed);
+        while (from < joinBands && joined[from].load(std::memory_order_acquire) == kJoined)
+            firstJoin.compare_exchange_weak(from, from + 1, std::memory_order_relaxed);
+        // Bands taken but not yet joined by another thread: that thread publishes when it is done.
+        for (int band = firstJoin.load(std::memory_order_relaxed); band < joinBands && !open; ++band)
+            if (joined[band].load(std::memory_order_acquire) != kJoined) open = true;
+        return open;
+    }
+
+    // Whether rows [from, end) are joined.
+    bool Joined(int from, int end) const {
+        for (int band = from / kBandRows; band * kBandRows < end; ++band)
+            if (joined[band].load(std::memory_order_acquire) != kJoined) return false;
+        return true;
+    }
+
     void DecodeOwnBand(int band, int bands) {
-        JpegReader reader(bytes);
+        JpegReader reader(bytes, stop, step);
         if (!reader.ReadHeader() || !reader.Start(denominator, fast) ||
             reader.OutputSize() != QSize(width, static_cast<int>(rows.size())) || !reader.SkipRows(starts[band])) {
             Fail();
@@ -171,6 +336,7 @@ private:
 
     // Whether source rows [from, end) are decoded.
     bool Decoded(int from, int end) const {
+        if (planes) return Joined(from, end);
         for (size_t k = 0; k + 1 < starts.size(); ++k) {
             if (from >= starts[k + 1] || end <= starts[k]) continue;
             if (progress[k].load(std::memory_order_acquire) < std::min(end, starts[k + 1])) return false;
@@ -182,12 +348,18 @@ private:
     // are decoded, in whatever order the decoding bands finish them: the rows of the lower bands are
     // reduced while the top band is still decoding, and while they are still in the shared cache.
     void Reduce() {
-        if (!reducer) return;
+        if (!reducer && !planes) return;
         std::vector<float> scratch;
         for (;;) {
             const int seen = generation.load(std::memory_order_acquire);
             if (failed.load()) return;
-            bool open = false, made = false;  // a band not taken yet, a band made by this look
+            bool open = planes && Join();  // a band not taken yet
+            if (!reducer) {
+                if (!open) return;
+                generation.wait(seen, std::memory_order_acquire);
+                continue;
+            }
+            bool made = false;  // a band made by this look
             for (int band = firstOpen.load(std::memory_order_relaxed); band < targetBands; ++band) {
                 if (taken[band].load(std::memory_order_relaxed)) continue;
                 const int first = band * kBandRows;
@@ -214,6 +386,8 @@ private:
     const int denominator;
     const bool fast;
     const int width;
+    const std::stop_token stop;
+    const std::function<void()>& step;
     std::vector<uchar*> rows;                      // every row of the decoded image
     std::vector<int> starts;                       // band k is rows [starts[k], starts[k + 1])
     std::unique_ptr<std::atomic<int>[]> progress;  // per band: the rows above this one are decoded
@@ -229,9 +403,39 @@ private:
     int targetHeight = 0;
     std::unique_ptr<std::atomic<bool>[]> taken;  // per band of target rows: a thread makes it
     std::atomic<int> firstOpen{0};               // the bands above this one are all taken
+
+    // From component streams: the planes Y, Cb, Cr, the rows each stream has made, and per band of
+    // kBandRows rows whether it is joined into `decoded`.
+    std::unique_ptr<uchar[]> planes;
+    std::array<std::vector<uchar*>, 3> planeRows;
+    std::array<std::atomic<int>, 3> streamRows{};
+    int joinBands = 0;
+    std::unique_ptr<std::atomic<int>[]> joined;
+    std::atomic<int> firstJoin{0};  // the bands above this one are all joined
 };
 
 }  // namespace
+
+std::optional<ComponentStreams> JpegDecoder::ComponentStreamsFor(const QByteArray& bytes, const JpegReader& reader,
+                                                                 QSize scaled) const {
+    if (decodingThreads < 3 || reader.IsSingleScan() || !reader.IsYCbCr()) return {};
+    // Each stream keeps all the frame's coefficients, and the planes hold three bytes a pixel.
+    const qint64 need = 3 * reader.CoefficientBytes() + 3 * qint64(scaled.width()) * scaled.height();
+    if (need > DecodeMemoryBudget() / 2) return {};
+    return SplitComponentStreams(bytes);
+}
+
+bool JpegDecoder::DecodesComponentStreams(const QByteArray& bytes, QSize target) const {
+    JpegReader reader(bytes);
+    if (!reader.ReadHeader() || reader.NaturalSize().isEmpty()) return false;
+    const QSize wanted = RasterTarget(target, reader.NaturalSize());
+    if (wanted.isEmpty()) return false;
+    const int denominator = ChooseDenominator(reader.NaturalSize(), wanted);
+    if (denominator == 0) return false;
+    const QSize scaled = ScaledSize(reader.NaturalSize(), denominator);
+    return qint64(scaled.width()) * scaled.height() >= kBandedPixels &&
+           ComponentStreamsFor(bytes, reader, scaled).has_value();
+}
 
 QSize JpegDecoder::ReadSize(const QByteArray& bytes) const {
     JpegReader reader(bytes);
@@ -242,8 +446,8 @@ QSize JpegDecoder::ReadSize(const QByteArray& bytes) const {
 
 QImage JpegDecoder::RenderPooled(const QByteArray& bytes, QSize natural, QSize target, RasterPool& pool,
                                  std::stop_token stop) const {
-    if (stop.stop_requested()) return {};
-    JpegReader reader(bytes);
+    // The stop is looked at by each reader (this one's input passes included).
+    JpegReader reader(bytes, stop, stepHook);
     if (!reader.ReadHeader()) return {};
     natural = reader.NaturalSize();  // the header is the authority on its own frame
     if (natural.isEmpty()) return {};
@@ -258,7 +462,10 @@ QImage JpegDecoder::RenderPooled(const QByteArray& bytes, QSize natural, QSize t
     // picture shrunk a little is all but the decode itself.
     const bool fast = reduce && scaled.width() * kFastRatioDenominator >= wanted.width() * kFastRatioNumerator &&
                       scaled.height() * kFastRatioDenominator >= wanted.height() * kFastRatioNumerator;
-    if (!reader.Start(denominator, fast) || reader.OutputSize() != scaled) return {};
+    const bool large = qint64(scaled.width()) * scaled.height() >= kBandedPixels;
+    const std::optional<ComponentStreams> streams =
+        large ? ComponentStreamsFor(bytes, reader, scaled) : std::optional<ComponentStreams>();
+    if (!streams && (!reader.Start(denominator, fast) || reader.OutputSize() != scaled)) return {};
 
     // Every pixel of both is written below: the decode fills each row, the reduction each target row.
     // The raster drawn is taken first, as a miss lets go of the oldest kept raster and the one kept
@@ -271,11 +478,29 @@ QImage JpegDecoder::RenderPooled(const QByteArray& bytes, QSize natural, QSize t
     QImage decoded = pool.Take(scaled, QImage::Format_RGB32);
     if (decoded.isNull()) return {};
     pool.Clear();  // what an earlier picture left and this one does not use
-    const bool large = qint64(scaled.width()) * scaled.height() >= kBandedPixels;
     const int bands = large && reader.IsSingleScan() ? decodingThreads : 1;
     const int helpers = reduce && qint64(wanted.width()) * wanted.height() >= kHelpedPixels ? kReducingHelpers : 0;
-    BandedDecode decode(bytes, denominator, fast, decoded, reduce ? &reduced : nullptr);
-    if (!decode.Run(reader, bands, helpers)) return {};
+    bool done = false;
+    if (streams) {
+        // A stream that fails leaves the picture to the one-stream decode, which says what it holds;
+        // a stop ends it.
+        BandedDecode split(bytes, denominator, fast, decoded, reduce ? &reduced : nullptr, stop, stepHook);
+        done = split.RunStreams(*streams, helpers);
+        if (!done && (stop.stop_requested() || !reader.Start(denominator, fast) || reader.OutputSize() != scaled)) {
+            pool.Recycle(std::move(decoded));
+            pool.Recycle(std::move(reduced));
+            return {};
+        }
+    }
+    if (!done) {
+        BandedDecode decode(bytes, denominator, fast, decoded, reduce ? &reduced : nullptr, stop, stepHook);
+        if (!decode.Run(reader, bands, helpers)) {
+            // Stopped or failed: the rasters serve the next picture.
+            pool.Recycle(std::move(decoded));
+            pool.Recycle(std::move(reduced));
+            return {};
+        }
+    }
     if (!reduce) return decoded;
     pool.Recycle(std::move(decoded));
     return reduced;

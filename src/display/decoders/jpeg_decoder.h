@@ -1,8 +1,14 @@
 #pragma once
 
+#include "display/decoders/jpeg_streams.h"
 #include "display/decoders/picture_decoder.h"
 
+#include <functional>
+#include <optional>
+
 namespace vantrel {
+
+class JpegReader;
 
 // JPEG straight through libjpeg. The size comes from the header alone. A draw decodes at the
 // smallest of the DCT's fast scales (1/8, 1/4, 1/2, 1/1) that still covers the target and, when
@@ -15,11 +21,20 @@ namespace vantrel {
 // own decompressor and passes over the rows above its band by entropy decoding alone (about half
 // the cost of decoding them), so the bands come out exactly as one decode from the top would make
 // them. The upper bands are taller, as the lower ones have more to pass over.
+//
+// A large progressive YCbCr frame, whose entropy decoding is sequential within each scan and the
+// long part, is decoded as three component streams (see SplitComponentStreams) on three threads,
+// at the same scale; the rows are joined and converted to RGB32 with libjpeg's own arithmetic, so
+// the picture is exactly the one-stream decode's. Each stream keeps a whole coefficient buffer:
+// only while three of them and the planes fit in half of what a decode may take now
+// (DecodeMemoryBudget), else one stream.
+
 class JpegDecoder final : public PooledPictureDecoder {
 public:
     static constexpr int kDecodingThreads = 3;
 
-    // `decodingThreads`: at most this many bands, 1 for one decode from the top.
+    // `decodingThreads`: at most this many bands, 1 for one decode from the top (and no component
+    // streams, which take three).
     explicit JpegDecoder(int decodingThreads = kDecodingThreads) : decodingThreads(decodingThreads) {}
 
     QSize ReadSize(const QByteArray& bytes) const override;
@@ -33,7 +48,18 @@ public:
     // returns.
     bool IsReentrant() const override { return true; }
 
+    // Whether a draw at `target` decodes the frame as component streams (else as one stream).
+    bool DecodesComponentStreams(const QByteArray& bytes, QSize target) const;
+
+    // A stop is seen at each row group, in the input passes of a progressive frame and in every
+    // band's (or component stream's) thread. Test hook: runs at each of those steps, on the thread
+    // making it.
+    std::function<void()> stepHook;
+
 private:
+    std::optional<ComponentStreams> ComponentStreamsFor(const QByteArray& bytes, const JpegReader& reader,
+                                                        QSize scaled) const;
+
     int decodingThreads;
 };
 

@@ -1,15 +1,34 @@
 #include "display/decoders/jpeg_reader.h"
 
+#include "display/decoders/jpeg_streams.h"
 #include "display/decoders/render_limits.h"
+#include "platform/large_block_allocation.h"
 
+#include <sys/mman.h>
+
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>  // jpeglib.h needs FILE and size_t declared first
+#include <new>
+#include <utility>
 
 #include <jpeglib.h>
+// jerror.h after jpeglib.h, for the warning the memory source gives at the end of the bytes
+#include <jerror.h>
 
 #ifndef JCS_EXTENSIONS
 #error "libjpeg-turbo's extended colour spaces are needed (JCS_EXT_BGRX)"
 #endif
+
+// A coefficient buffer of a frame of several scans (libjpeg's virtual block array, here always
+// whole in memory): one block of fresh pages from the system and a pointer to each of its rows.
+struct jvirt_barray_control {
+    JDIMENSION blocksPerRow = 0;
+    JDIMENSION rowCount = 0;
+    void* block = nullptr;
+    size_t bytes = 0;
+    JBLOCKROW* rows = nullptr;
+};
 
 namespace vantrel {
 
@@ -22,6 +41,8 @@ constexpr J_COLOR_SPACE kRgb32Space = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? JCS_EXT_
 // asks for backing store, which it has none of, and fails cleanly instead of exhausting memory on a
 // header that merely claims a huge frame.
 constexpr long kWorkingMemory = 2 * kMaxRenderBytes;
+// Row groups passed over between two looks at the stop.
+constexpr int kSkipGroups = 8;
 
 struct ErrorManager {
     jpeg_error_mgr base;  // first, so libjpeg's pointer to it is a pointer to the whole
@@ -32,24 +53,148 @@ struct ErrorManager {
 void IgnoreMessage(j_common_ptr, int) {}
 void IgnoreOutput(j_common_ptr) {}
 
+// A source over runs of one byte array, read one after another. At their end it gives an end
+// marker with a warning, as libjpeg's memory source does.
+struct PieceSource {
+    jpeg_source_mgr base;  // first, so libjpeg's pointer to it is a pointer to the whole
+    const uchar* data = nullptr;
+    std::vector<JpegPiece> pieces;
+    size_t next = 0;
+};
+
+constexpr JOCTET kEndMarker[2] = {0xFF, JPEG_EOI};
+
+void InitPieces(j_decompress_ptr) {}
+void TermPieces(j_decompress_ptr) {}
+
+boolean FillPieces(j_decompress_ptr info) {
+    PieceSource& source = *reinterpret_cast<PieceSource*>(info->src);
+    if (source.next < source.pieces.size()) {
+        const JpegPiece& piece = source.pieces[source.next++];
+        source.base.next_input_byte = source.data + piece.offset;
+        source.base.bytes_in_buffer = static_cast<size_t>(piece.length);
+    } else {
+        WARNMS(info, JWRN_JPEG_EOF);
+        source.base.next_input_byte = kEndMarker;
+        source.base.bytes_in_buffer = 2;
+    }
+    return TRUE;
+}
+
+void SkipPieces(j_decompress_ptr info, long count) {
+    jpeg_source_mgr& source = *info->src;
+    while (count > static_cast<long>(source.bytes_in_buffer)) {
+        count -= static_cast<long>(source.bytes_in_buffer);
+        FillPieces(info);
+    }
+    if (count > 0) {
+        source.next_input_byte += count;
+        source.bytes_in_buffer -= static_cast<size_t>(count);
+    }
+}
+
+// libjpeg's progress hook, called at each row group of an input pass and of the output: where a
+// stop is noticed.
+struct ProgressManager {
+    jpeg_progress_mgr base;  // first, so libjpeg's pointer to it is a pointer to the whole
+    JpegReader::State* state;
+};
+
 }  // namespace
 
 struct JpegReader::State {
     ErrorManager error{};
     jpeg_decompress_struct info{};
+    ProgressManager progress{};
+    // The coefficient buffers, made at libjpeg's request and freed with the reader.
+    std::vector<jvirt_barray_control*> blockArrays;
+    void (*realizeOwn)(j_common_ptr) = nullptr;  // libjpeg's own, for its other arrays
     const QByteArray* bytes = nullptr;
+    PieceSource pieces{};
+    bool fromPieces = false;
+    std::stop_token stop;
+    std::function<void()> step;
     bool created = false;
     bool headerRead = false;
     bool started = false;
     bool failed = false;
+    bool stopped = false;
 
     bool Fail() {
         failed = true;
         return false;
     }
+    // At one step: true when the stop is asked for (then the reader is spent).
+    bool StopAsked() {
+        if (step) step();
+        if (!stop.stop_requested()) return false;
+        stopped = true;
+        return true;
+    }
+
+    ~State() {
+        for (jvirt_barray_control* array : blockArrays) {
+            if (array->block) munmap(array->block, array->bytes);
+            delete[] array->rows;
+            delete array;
+        }
+    }
 };
 
 namespace {
+
+// libjpeg's memory manager clears a progressive frame's coefficient buffers itself, in memory from
+// the heap, which takes every block of a megabyte or more fresh from the system: for a 5120 x 2880
+// frame 88 MB, some 22 000 page faults and a clearing pass over pages that are zero already. These
+// three replace its virtual block arrays by blocks mapped from the system, zero as they come and
+// backed by huge pages where the kernel has them (a few dozen faults). libjpeg calls them through
+// its memory manager's methods; a failure jumps out as any libjpeg error does, and nothing here
+// holds anything that needs destroying.
+jvirt_barray_ptr RequestBlockArray(j_common_ptr info, int pool, boolean, JDIMENSION blocksPerRow, JDIMENSION rowCount,
+                                   JDIMENSION) {
+    auto& state = *static_cast<JpegReader::State*>(info->client_data);
+    if (pool != JPOOL_IMAGE) ERREXIT1(info, JERR_BAD_POOL_ID, pool);
+    auto* array = new (std::nothrow) jvirt_barray_control;
+    if (!array) ERREXIT1(info, JERR_OUT_OF_MEMORY, 11);
+    array->blocksPerRow = blocksPerRow;
+    array->rowCount = rowCount;
+    state.blockArrays.push_back(array);
+    return array;
+}
+
+void RealizeArrays(j_common_ptr info) {
+    auto& state = *static_cast<JpegReader::State*>(info->client_data);
+    state.realizeOwn(info);
+    size_t total = 0;
+    for (const jvirt_barray_control* array : state.blockArrays)
+        total += size_t(array->blocksPerRow) * array->rowCount * sizeof(JBLOCK);
+    // The same bound as libjpeg's own buffers: a header that merely claims a huge frame fails here.
+    if (total > static_cast<size_t>(info->mem->max_memory_to_use)) ERREXIT(info, JERR_OUT_OF_MEMORY);
+    for (jvirt_barray_control* array : state.blockArrays) {
+        if (array->block) continue;
+        const size_t rowBytes = size_t(array->blocksPerRow) * sizeof(JBLOCK);
+        array->bytes = std::max<size_t>(1, rowBytes * array->rowCount);
+        void* block = mmap(nullptr, array->bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (block == MAP_FAILED) ERREXIT1(info, JERR_OUT_OF_MEMORY, 12);
+        array->block = block;
+        PreferHugePages(block, array->bytes);
+        array->rows = new (std::nothrow) JBLOCKROW[array->rowCount];
+        if (!array->rows) ERREXIT1(info, JERR_OUT_OF_MEMORY, 13);
+        for (JDIMENSION row = 0; row < array->rowCount; ++row)
+            array->rows[row] = reinterpret_cast<JBLOCKROW>(static_cast<char*>(block) + rowBytes * row);
+    }
+}
+
+JBLOCKARRAY AccessBlockArray(j_common_ptr info, jvirt_barray_ptr array, JDIMENSION first, JDIMENSION count, boolean) {
+    if (!array->rows || first + count > array->rowCount) ERREXIT(info, JERR_BAD_VIRTUAL_ACCESS);
+    return array->rows + first;
+}
+
+// Leaves libjpeg as an error does (the jump lands in the function that called it).
+void CheckStop(j_common_ptr info) {
+    JpegReader::State& s = *reinterpret_cast<ProgressManager*>(info->progress)->state;
+    if (s.StopAsked()) std::longjmp(s.error.jump, 1);
+}
 
 // The functions below are the only places that call libjpeg; each sets the jump target first and
 // holds nothing that needs destroying, so a jump out of libjpeg lands on the `if` and unwinds
@@ -63,16 +208,50 @@ bool Create(JpegReader::State& s) {
     jpeg_create_decompress(&s.info);
     s.created = true;
     s.info.mem->max_memory_to_use = kWorkingMemory;
-    // The bytes are read in place; at their end libjpeg's memory source supplies an end marker.
-    jpeg_mem_src(&s.info, reinterpret_cast<const unsigned char*>(s.bytes->constData()),
-                 static_cast<unsigned long>(s.bytes->size()));
+    s.info.client_data = &s;
+    s.realizeOwn = s.info.mem->realize_virt_arrays;
+    s.info.mem->request_virt_barray = RequestBlockArray;
+    s.info.mem->realize_virt_arrays = RealizeArrays;
+    s.info.mem->access_virt_barray = AccessBlockArray;
+    if (s.stop.stop_possible() || s.step) {
+        s.progress.base.progress_monitor = CheckStop;
+        s.progress.state = &s;
+        s.info.progress = &s.progress.base;
+    }
+    // The bytes are read in place; at their end the source supplies an end marker.
+    if (s.fromPieces) {
+        s.pieces.data = reinterpret_cast<const uchar*>(s.bytes->constData());
+        s.pieces.base.init_source = InitPieces;
+        s.pieces.base.fill_input_buffer = FillPieces;
+        s.pieces.base.skip_input_data = SkipPieces;
+        s.pieces.base.resync_to_restart = jpeg_resync_to_restart;
+        s.pieces.base.term_source = TermPieces;
+        s.info.src = &s.pieces.base;
+    } else {
+        jpeg_mem_src(&s.info, reinterpret_cast<const unsigned char*>(s.bytes->constData()),
+                     static_cast<unsigned long>(s.bytes->size()));
+    }
     return true;
 }
 
 }  // namespace
 
-JpegReader::JpegReader(const QByteArray& bytes) : state(std::make_unique<State>()) {
+JpegReader::JpegReader(const QByteArray& bytes, std::stop_token stop, std::function<void()> step)
+    : state(std::make_unique<State>()) {
     state->bytes = &bytes;
+    state->stop = std::move(stop);
+    state->step = std::move(step);
+    Create(*state);
+}
+
+JpegReader::JpegReader(const QByteArray& bytes, std::vector<JpegPiece> pieces, std::stop_token stop,
+                       std::function<void()> step)
+    : state(std::make_unique<State>()) {
+    state->bytes = &bytes;
+    state->pieces.pieces = std::move(pieces);
+    state->fromPieces = true;
+    state->stop = std::move(stop);
+    state->step = std::move(step);
     Create(*state);
 }
 
@@ -98,11 +277,40 @@ bool JpegReader::IsCmyk() const {
     return state->headerRead && (state->info.jpeg_color_space == JCS_CMYK || state->info.jpeg_color_space == JCS_YCCK);
 }
 
-bool JpegReader::Start(int denominator, bool fast) {
+bool JpegReader::IsYCbCr() const { return state->headerRead && state->info.jpeg_color_space == JCS_YCbCr; }
+
+qint64 JpegReader::CoefficientBytes() const {
+    if (!state->headerRead) return 0;
+    // As libjpeg's coefficient buffer: each component's blocks, rounded up to whole MCUs.
+    const jpeg_decompress_struct& info = state->info;
+    qint64 blocks = 0;
+    for (int k = 0; k < info.num_components; ++k) {
+        const jpeg_component_info& component = info.comp_info[k];
+        const qint64 across = (qint64(component.width_in_blocks) + component.h_samp_factor - 1) /
+                              component.h_samp_factor * component.h_samp_factor;
+        const qint64 down = (qint64(component.height_in_blocks) + component.v_samp_factor - 1) /
+                            component.v_samp_factor * component.v_samp_factor;
+        blocks += across * down;
+    }
+    return blocks * qint64(sizeof(JBLOCK));
+}
+
+bool JpegReader::Start(int denominator, bool fast, Samples samples) {
     State& s = *state;
     if (s.failed || !s.headerRead || s.started) return false;
+    if (samples != Samples::kRgb32 && !IsYCbCr()) return false;
     if (setjmp(s.error.jump)) return s.Fail();
-    s.info.out_color_space = IsCmyk() ? JCS_CMYK : kRgb32Space;
+    switch (samples) {
+        case Samples::kRgb32: s.info.out_color_space = IsCmyk() ? JCS_CMYK : kRgb32Space; break;
+        case Samples::kLuma:
+            s.info.out_color_space = JCS_GRAYSCALE;  // libjpeg then makes only the Y component
+            s.info.do_block_smoothing = FALSE;
+            break;
+        case Samples::kYCbCr:
+            s.info.out_color_space = JCS_YCbCr;
+            s.info.do_block_smoothing = FALSE;
+            break;
+    }
     s.info.scale_num = 1;
     s.info.scale_denom = static_cast<unsigned int>(denominator);
     s.info.dct_method = fast ? JDCT_IFAST : JDCT_ISLOW;
@@ -147,10 +355,16 @@ bool JpegReader::SkipRows(int end) {
     State& s = *state;
     if (s.failed || !s.started || end > static_cast<int>(s.info.output_height)) return false;
     if (setjmp(s.error.jump)) return s.Fail();
-    const int at = static_cast<int>(s.info.output_scanline);
-    if (end > at) jpeg_skip_scanlines(&s.info, static_cast<JDIMENSION>(end - at));
+    // A few row groups at a time, from one group's start to another's, so that a stop is seen.
+    const int chunk = kSkipGroups * s.info.max_v_samp_factor * s.info.min_DCT_scaled_size;
+    for (int at = static_cast<int>(s.info.output_scanline); at < end; at = static_cast<int>(s.info.output_scanline)) {
+        if (s.StopAsked()) return s.Fail();
+        jpeg_skip_scanlines(&s.info, static_cast<JDIMENSION>(std::min(end, (at / chunk + 1) * chunk) - at));
+    }
     return true;
 }
+
+bool JpegReader::Stopped() const { return state->stopped; }
 
 bool JpegReader::Finish() {
     State& s = *state;

@@ -4,18 +4,30 @@
 #include <QSize>
 #include <QtGlobal>
 
+#include <functional>
 #include <memory>
+#include <stop_token>
+#include <vector>
 
 namespace vantrel {
+
+struct JpegPiece;
 
 // One libjpeg decompression over bytes that the caller keeps alive. libjpeg reports a fatal error
 // by jumping out of the call; every call into it sits in one of the small functions here, each with
 // its own jump target and no object with a destructor in its frame, so an error becomes a false
 // result and the reader is spent (every later call is false too). Warnings (a cut file, corrupt
 // entropy data) are not errors: libjpeg goes on, and the rows it has no data for come out grey.
+//
+// `stop` is looked at at each of libjpeg's steps (a row group read in an input pass, a row group
+// decoded or passed over): once it is requested the call under way gives up as at an error and
+// Stopped() tells why. `step` (a test's hook) runs at each of those steps, before the look.
 class JpegReader {
 public:
-    explicit JpegReader(const QByteArray& bytes);
+    explicit JpegReader(const QByteArray& bytes, std::stop_token stop = {}, std::function<void()> step = {});
+    // Reads the runs `pieces` of `bytes` one after another, as one file.
+    JpegReader(const QByteArray& bytes, std::vector<JpegPiece> pieces, std::stop_token stop = {},
+               std::function<void()> step = {});
     ~JpegReader();
     JpegReader(const JpegReader&) = delete;
     JpegReader& operator=(const JpegReader&) = delete;
@@ -24,12 +36,19 @@ public:
     bool ReadHeader();
     // The frame's size; valid after ReadHeader.
     QSize NaturalSize() const;
+    // What a row holds. kRgb32: QImage::Format_RGB32 (grayscale and RGB frames too), except CMYK
+    // and YCCK frames, whose rows come out as four bytes C, M, Y, K per pixel (see IsCmyk). For a
+    // YCbCr frame decoded from a component stream, with no block smoothing: kLuma one byte Y a
+    // pixel (only Y is made), kYCbCr three bytes Y, Cb, Cr.
+    enum class Samples { kRgb32, kLuma, kYCbCr };
     // Starts the decode at 1/denominator (1, 2, 4 or 8) of the natural size. `fast` trades the
     // accurate IDCT and smooth chroma upsampling for speed, for output that is reduced afterwards.
-    // Rows come out as QImage::Format_RGB32 (grayscale and RGB frames too), except CMYK and YCCK
-    // frames, whose rows come out as four bytes C, M, Y, K per pixel (see IsCmyk).
-    bool Start(int denominator, bool fast);
+    bool Start(int denominator, bool fast, Samples samples = Samples::kRgb32);
     bool IsCmyk() const;
+    // Whether the frame is stored as YCbCr (as libjpeg reads its markers), valid after ReadHeader.
+    bool IsYCbCr() const;
+    // What the frame's coefficients take in memory: a frame of several scans keeps them all.
+    qint64 CoefficientBytes() const;
     // Whether the frame's data come in one scan (baseline and sequential files), so that rows can
     // be skipped by entropy decoding alone; valid after ReadHeader.
     bool IsSingleScan() const;
@@ -44,6 +63,8 @@ public:
     bool SkipRows(int end);
     // Reads what follows the last row up to the end marker, as a complete decode must.
     bool Finish();
+    // The reader gave up because its stop was asked for (not for a fault in the bytes).
+    bool Stopped() const;
 
     struct State;
 

@@ -1,5 +1,6 @@
 #include "display/decoders/picture_decoder.h"
 
+#include "display/decoders/decoder_module.h"
 #include "display/decoders/emf_decoder.h"
 #include "display/decoders/jpeg_decoder.h"
 #ifdef VANTREL_HAVE_PNG
@@ -9,14 +10,11 @@
 #include "display/decoders/raster_pool.h"
 #include "display/decoders/svg_decoder.h"
 #include "display/decoders/wmf_decoder.h"
-#ifdef VANTREL_HAVE_HEIF
-#include "display/decoders/heif_decoder.h"
-#endif
-#ifdef VANTREL_HAVE_JXL
-#include "display/decoders/jpeg_xl_decoder.h"
-#endif
 #ifdef VANTREL_HAVE_TIFF
 #include "display/decoders/tiff_decoder.h"
+#endif
+#ifdef VANTREL_HAVE_WEBP
+#include "display/decoders/webp_decoder.h"
 #endif
 
 #include <QCoreApplication>
@@ -27,8 +25,8 @@ namespace vantrel {
 namespace {
 
 // Qt's WebP reader is a plugin of its own: present or not on this machine. Asked once the
-// application (and so the plugin path) is there.
-bool HaveQtWebP() {
+// application (and so the plugin path) is there. With libwebp it reads only the animations.
+[[maybe_unused]] bool HaveQtWebP() {
     const auto ask = [] { return QImageReader::supportedImageFormats().contains("webp"); };
     if (!QCoreApplication::instance()) return ask();
     static const bool present = ask();
@@ -75,14 +73,12 @@ const PictureDecoder* PictureDecoder::ForFormat(PictureFormat format) {
 #endif
     static const WmfDecoder wmf;
     static const EmfDecoder emf;
+#ifdef VANTREL_HAVE_WEBP
+    static const WebPDecoder webp;
+#else
     static const RasterDecoder webp("webp");
+#endif
     static const SvgDecoder svg;
-#ifdef VANTREL_HAVE_HEIF
-    static const HeifDecoder heif(false), avif(true);
-#endif
-#ifdef VANTREL_HAVE_JXL
-    static const JpegXlDecoder jxl;
-#endif
     switch (format) {
         case PictureFormat::Bmp: return &bmp;
         case PictureFormat::Jpeg: return &jpeg;
@@ -100,17 +96,21 @@ const PictureDecoder* PictureDecoder::ForFormat(PictureFormat format) {
 #endif
         case PictureFormat::Wmf: return &wmf;
         case PictureFormat::Emf: return &emf;
+#ifdef VANTREL_HAVE_WEBP
+        case PictureFormat::WebP: return &webp;
+#else
         case PictureFormat::WebP: return HaveQtWebP() ? &webp : nullptr;
+#endif
         case PictureFormat::Svg: return &svg;
 #ifdef VANTREL_HAVE_HEIF
-        case PictureFormat::Heif: return heif.CanDecode() ? &heif : nullptr;
-        case PictureFormat::Avif: return avif.CanDecode() ? &avif : nullptr;
+        case PictureFormat::Heif:
+        case PictureFormat::Avif: return ModuleDecoder(DecoderModule::Heif, format);
 #else
         case PictureFormat::Heif:
         case PictureFormat::Avif: break;
 #endif
 #ifdef VANTREL_HAVE_JXL
-        case PictureFormat::Jxl: return &jxl;
+        case PictureFormat::Jxl: return ModuleDecoder(DecoderModule::JpegXl, format);
 #else
         case PictureFormat::Jxl: break;
 #endif

@@ -2,6 +2,8 @@
 
 #include "display/decoders/picture_decoder.h"
 
+#include <functional>
+
 namespace vantrel {
 
 // PNG straight through libpng. Every colour type and bit depth (palettes of 1 to 8 bits, grey,
@@ -20,6 +22,9 @@ public:
     PictureFailure ExplainFailure(const QByteArray& bytes, QSize natural) const override;
     // Each call has its own libpng reader.
     bool IsReentrant() const override { return true; }
+
+    // A stop is seen at each row (of each pass of an interlaced file). Test hook: runs at each row.
+    std::function<void()> stepHook;
 };
 
 }  // namespace vantrel

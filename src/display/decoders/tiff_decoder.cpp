@@ -16,6 +16,7 @@
 #include <cstring>
 #include <latch>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace vantrel {
@@ -196,11 +197,12 @@ const RasterDecoder& QtReader() {
 }
 
 // Rows [first, end) of the target: from their source rows through a window when reduced, else
-// straight into the target.
+// straight into the target. False at a fault, and at each row once `stopAsked` says so.
+template <typename StopAsked>
 bool DecodeBand(const QByteArray& bytes, const Layout& layout, const AreaReducer* reducer, QImage& out, int first,
-                int end) {
+                int end, const StopAsked& stopAsked) {
     TiffRows rows(bytes, layout, reducer ? reducer->FirstSourceRow(first) : first);
-    const auto next = [&](uchar* row) { return rows.Next(row); };
+    const auto next = [&](uchar* row) { return !stopAsked() && rows.Next(row); };
     if (!reducer) {
         for (int y = first; y < end; ++y)
             if (!next(out.scanLine(y))) return false;
@@ -226,7 +228,7 @@ PictureFailure TiffDecoder::ExplainFailure(const QByteArray& bytes, QSize natura
 QImage TiffDecoder::RenderPooled(const QByteArray& bytes, QSize natural, QSize target, RasterPool& pool,
                                  std::stop_token stop) const {
     if (stop.stop_requested()) return {};
-    const auto viaQt = [&] { return QtReader().RenderPooled(bytes, natural, target, pool); };
+    const auto viaQt = [&] { return QtReader().RenderPooled(bytes, natural, target, pool, stop); };
     if (Q_BYTE_ORDER != Q_LITTLE_ENDIAN) return viaQt();  // the BGRA bytes are RGB32 only there
     Layout layout;
     {
@@ -254,10 +256,16 @@ QImage TiffDecoder::RenderPooled(const QByteArray& bytes, QSize natural, QSize t
     if (out.isNull()) return {};
     pool.Clear();
     const AreaReducer* const reducing = reducer ? &*reducer : nullptr;
+    // A band that fails or sees the stop ends the others at their next row.
     std::atomic<bool> failed{false};
+    const auto stopAsked = [&] {
+        if (stepHook) stepHook();
+        return failed.load(std::memory_order_relaxed) || stop.stop_requested();
+    };
     std::latch done(bands - 1);
     const auto band = [&](int k) {
-        if (!DecodeBand(bytes, layout, reducing, out, rows * k / bands, rows * (k + 1) / bands)) failed = true;
+        if (!DecodeBand(bytes, layout, reducing, out, rows * k / bands, rows * (k + 1) / bands, stopAsked))
+            failed = true;
     };
     for (int k = 1; k < bands; ++k) {
         const bool started = KeptThreads::Instance().Run([&, k] {
@@ -271,8 +279,12 @@ QImage TiffDecoder::RenderPooled(const QByteArray& bytes, QSize natural, QSize t
     }
     band(0);
     done.wait();
-    if (failed) return viaQt();
-    return out;
+    if (!failed) return out;
+    if (stop.stop_requested()) {
+        pool.Recycle(std::move(out));  // for the next picture; no other reader is tried
+        return {};
+    }
+    return viaQt();
 }
 
 }  // namespace vantrel

@@ -2,6 +2,8 @@
 
 #include "display/decoders/picture_decoder.h"
 
+#include <functional>
+
 namespace vantrel {
 
 // TIFF through libtiff, a band of strips (or tiles) at a time: each band is turned into 8-bit
@@ -25,6 +27,10 @@ public:
     PictureFailure ExplainFailure(const QByteArray& bytes, QSize natural) const override;
     // Each call and each band has its own libtiff handle.
     bool IsReentrant() const override { return true; }
+
+    // A stop is seen at each row, in every band's thread. Test hook: runs at each row, on the
+    // thread reading it.
+    std::function<void()> stepHook;
 
 private:
     int decodingThreads;
