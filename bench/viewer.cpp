@@ -377,6 +377,9 @@ int Step(const QStringList& args) {
     StoreSettings(services.profile, mode, false, 0, args.contains(QStringLiteral("--auto-hide")));
     Watcher watcher;
     const auto dlg = OpenViewer(services, watcher, {folder});
+    // Each step here is timed as a picture decoded and shown. Keys under the burst interval apart
+    // would otherwise be answered with "Loading..." in memory mode 0 and the picture stepped over.
+    if (mode == 0) dlg->pictureView.Cache().burstMs = 0;
     const int count = dlg->slideShow.Pictures().Count();
     if (count < 2) {
         std::fprintf(stderr, "need at least two pictures in %s\n", qPrintable(folder));
