@@ -16,6 +16,7 @@
 #include <cstring>
 #include <latch>
 #include <optional>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -214,6 +215,10 @@ bool DecodeBand(const QByteArray& bytes, const Layout& layout, const AreaReducer
 }
 
 }  // namespace
+
+int TiffDecoder::DefaultDecodingThreads() {
+    return std::clamp(int(std::thread::hardware_concurrency()) - 1, 1, kMaxDecodingThreads);
+}
 
 QSize TiffDecoder::ReadSize(const QByteArray& bytes) const {
     TiffFile file(bytes);

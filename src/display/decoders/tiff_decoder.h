@@ -15,9 +15,13 @@ namespace vantrel {
 // it finds a fault in, goes through Qt's reader.
 class TiffDecoder final : public PooledPictureDecoder {
 public:
-    static constexpr int kDecodingThreads = 3;
+    // Each strip or tile is a compressed stream of its own, so a band costs no decoding of the
+    // rows before it and the read of a large picture scales with the threads: one a core but one
+    // (left for the window), at most kMaxDecodingThreads.
+    static constexpr int kMaxDecodingThreads = 8;
+    static int DefaultDecodingThreads();
 
-    explicit TiffDecoder(int decodingThreads = kDecodingThreads) : decodingThreads(decodingThreads) {}
+    explicit TiffDecoder(int decodingThreads = DefaultDecodingThreads()) : decodingThreads(decodingThreads) {}
 
     QSize ReadSize(const QByteArray& bytes) const override;
     // The raster drawn comes from `pool`.
