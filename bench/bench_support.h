@@ -13,6 +13,7 @@
 
 #include <QtGui/qguiapplication_platform.h>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -25,6 +26,9 @@
 #include <QTimer>
 
 #include <xcb/xcb.h>
+
+#include <cstdio>
+#include <optional>
 
 #include <algorithm>
 #include <cstdint>
@@ -148,6 +152,31 @@ inline double Median(std::vector<double> values) {
 inline int IntOption(const QStringList& args, const QString& name, int fallback) {
     const qsizetype at = args.indexOf(name);
     return at >= 0 && at + 1 < args.size() ? args[at + 1].toInt() : fallback;
+}
+
+// What a decode benchmark over one folder takes: `<folder> [--runs N] [--width W] [--height H]`,
+// the folder's files matching `pattern` in name order. Nothing (after the usage line) without a
+// folder.
+struct FolderBenchArgs {
+    int runs = 3;
+    QSize screen;
+    QDir dir;
+    QStringList names;
+};
+
+inline std::optional<FolderBenchArgs> ReadFolderBenchArgs(const QStringList& args, const char* program,
+                                                          const QString& pattern) {
+    if (args.size() < 2) {
+        std::fprintf(stderr, "usage: %s <folder> [--runs N] [--width W] [--height H]\n", program);
+        return std::nullopt;
+    }
+    FolderBenchArgs read;
+    read.runs = IntOption(args, QStringLiteral("--runs"), 3);
+    read.screen =
+        QSize(IntOption(args, QStringLiteral("--width"), 1920), IntOption(args, QStringLiteral("--height"), 1080));
+    read.dir = QDir(args[1]);
+    read.names = read.dir.entryList({pattern}, QDir::Files, QDir::Name);
+    return read;
 }
 
 // A figure of /proc/self/status in KiB ("VmRSS:", "VmHWM:"); -1 when it cannot be read.

@@ -31,8 +31,9 @@
 #include <vector>
 
 using namespace vantrel;
-using bench::IntOption;
+using bench::FolderBenchArgs;
 using bench::Median;
+using bench::ReadFolderBenchArgs;
 
 namespace {
 
@@ -57,16 +58,10 @@ QImage SpngDecode(const QByteArray& bytes) {
 
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    if (args.size() < 2) {
-        std::fprintf(stderr, "usage: bench_png <folder> [--runs N] [--width W] [--height H]\n");
-        return 2;
-    }
-    const int runs = IntOption(args, QStringLiteral("--runs"), 3);
-    const QSize screen(IntOption(args, QStringLiteral("--width"), 1920),
-                       IntOption(args, QStringLiteral("--height"), 1080));
-    const QDir dir(args[1]);
-    const QStringList names = dir.entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name);
+    const std::optional<FolderBenchArgs> read =
+        ReadFolderBenchArgs(app.arguments(), "bench_png", QStringLiteral("*.png"));
+    if (!read) return 2;
+    const auto& [runs, screen, dir, names] = *read;
     const PngDecoder ours;
     const RasterDecoder qt("png");
     std::vector<double> fittedOurs, fittedQt, fittedQtReduced, fullOurs, fullQt, fullSpng;

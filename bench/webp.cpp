@@ -35,8 +35,9 @@
 #include <vector>
 
 using namespace vantrel;
-using bench::IntOption;
+using bench::FolderBenchArgs;
 using bench::Median;
+using bench::ReadFolderBenchArgs;
 
 namespace {
 
@@ -103,16 +104,10 @@ Difference Compare(const QImage& a, const QImage& b) {
 
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    if (args.size() < 2) {
-        std::fprintf(stderr, "usage: bench_webp <folder> [--runs N] [--width W] [--height H]\n");
-        return 2;
-    }
-    const int runs = IntOption(args, QStringLiteral("--runs"), 3);
-    const QSize screen(IntOption(args, QStringLiteral("--width"), 1920),
-                       IntOption(args, QStringLiteral("--height"), 1080));
-    const QDir dir(args[1]);
-    const QStringList names = dir.entryList({QStringLiteral("*.webp")}, QDir::Files, QDir::Name);
+    const std::optional<FolderBenchArgs> read =
+        ReadFolderBenchArgs(app.arguments(), "bench_webp", QStringLiteral("*.webp"));
+    if (!read) return 2;
+    const auto& [runs, screen, dir, names] = *read;
     const RasterDecoder qt("webp");
 #ifdef VANTREL_HAVE_WEBP
     const WebPDecoder ours;
