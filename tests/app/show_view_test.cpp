@@ -337,8 +337,9 @@ TEST(Animation, AGifPlaysAtItsTimingAndHoldsTheShowForOneLoop) {
 
         w.OnTimer(CVantrelDlg::TIMER_SLIDE);
         EXPECT_EQ(w.slideShow.Current(), 1) << "one loop shown: the show goes on";
-        v.Settle();
-        EXPECT_FALSE(w.animation.Playing());
+        // The still picture's paint ends the animation (on a loaded machine after a few rounds of
+        // events).
+        EXPECT_TRUE(test::WaitUntil([&] { return !w.animation.Playing(); }));
         EXPECT_EQ(centre(), QColor(Qt::white));
     }
 }
