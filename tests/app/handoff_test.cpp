@@ -159,7 +159,11 @@ TEST_F(Processes, ASecondLaunchHandsItsPicturesAndFoldersToTheRunningWindow) {
             return result;
         };
         EXPECT_TRUE(test::WaitUntil([&] { return paths() == c.loaded; })) << paths().join(' ').toStdString();
-        EXPECT_EQ(window.slideShow.Current(), c.loaded.size() == 1 ? 0 : -1);  // one picture shows at once
+        // One picture shows at once; of several none, or the first once the show's first tick came.
+        if (c.loaded.size() == 1)
+            EXPECT_EQ(window.slideShow.Current(), 0);
+        else
+            EXPECT_LE(window.slideShow.Current(), 0);
     }
     EXPECT_EQ(services.prompts.dialogsShown, 0);
 }
