@@ -239,12 +239,6 @@ bool Decode(PngReader& reader, QSize size, bool alpha, bool interlaced, QImage& 
     return FillRows(next, size, out, window, scratch, reducer);
 }
 
-// Qt's reader, for the files libpng gives up on and the ones too large for this path.
-const RasterDecoder& QtReader() {
-    static const RasterDecoder qt("png");
-    return qt;
-}
-
 // Reads the header into `size`; false when it is no PNG libpng takes.
 bool ReadInfo(PngReader& reader, QSize& size) {
     if (!reader.Valid()) return false;
@@ -265,14 +259,10 @@ QSize PngDecoder::ReadSize(const QByteArray& bytes) const {
     return ReadInfo(reader, size) ? size : QSize();
 }
 
-PictureFailure PngDecoder::ExplainFailure(const QByteArray& bytes, QSize natural) const {
-    return QtReader().ExplainFailure(bytes, natural);
-}
-
 QImage PngDecoder::RenderPooled(const QByteArray& bytes, QSize natural, QSize target, RasterPool& pool,
                                 std::stop_token stop) const {
     if (stop.stop_requested()) return {};
-    const auto viaQt = [&] { return QtReader().RenderPooled(bytes, natural, target, pool, stop); };
+    const auto viaQt = [&] { return qt.RenderPooled(bytes, natural, target, pool, stop); };
     const StopCheck stopAsked{stop, stepHook};
     // Stopped: the raster drawn goes back, and no other reader is tried.
     const auto stopped = [&](QImage& raster) {

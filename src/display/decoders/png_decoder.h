@@ -1,6 +1,6 @@
 #pragma once
 
-#include "display/decoders/picture_decoder.h"
+#include "display/decoders/raster_decoder.h"
 
 #include <functional>
 
@@ -12,16 +12,14 @@ namespace vantrel {
 // is reduced by area averaging as its rows come, through a window of a few rows, so the full-size
 // raster is never made (an interlaced file is decoded whole first). A file libpng gives up on (a
 // bad checksum, a cut stream) goes through Qt's reader, which shows what it can.
-class PngDecoder final : public PooledPictureDecoder {
+class PngDecoder final : public QtBackedDecoder {
 public:
+    PngDecoder() : QtBackedDecoder("png") {}
+
     QSize ReadSize(const QByteArray& bytes) const override;
     // The raster drawn comes from `pool`.
     QImage RenderPooled(const QByteArray& bytes, QSize natural, QSize target, RasterPool& pool,
                         std::stop_token stop = {}) const override;
-    // As Qt's reader explains it: a file that fails here has been through that reader too.
-    PictureFailure ExplainFailure(const QByteArray& bytes, QSize natural) const override;
-    // Each call has its own libpng reader.
-    bool IsReentrant() const override { return true; }
 
     // A stop is seen at each row (of each pass of an interlaced file). Test hook: runs at each row.
     std::function<void()> stepHook;

@@ -36,4 +36,20 @@ private:
     QByteArray qtFormat;
 };
 
+// A decoder of its own for one format with Qt's reader behind it, for what it leaves to that
+// reader: a file that fails here has been through Qt's reader too, so the failure is explained as
+// that reader explains it.
+class QtBackedDecoder : public PooledPictureDecoder {
+public:
+    PictureFailure ExplainFailure(const QByteArray& bytes, QSize natural) const final {
+        return qt.ExplainFailure(bytes, natural);
+    }
+    // Each call has its own library handle, and Qt's reader is reentrant too.
+    bool IsReentrant() const final { return true; }
+
+protected:
+    explicit QtBackedDecoder(QByteArray qtFormat) : qt(std::move(qtFormat)) {}
+    const RasterDecoder qt;
+};
+
 }  // namespace vantrel

@@ -191,12 +191,6 @@ private:
     std::vector<uint32_t> chunk;
 };
 
-// Qt's reader, for what libtiff cannot convert and the files it finds a fault in.
-const RasterDecoder& QtReader() {
-    static const RasterDecoder qt("tiff");
-    return qt;
-}
-
 // Rows [first, end) of the target: from their source rows through a window when reduced, else
 // straight into the target. False at a fault, and at each row once `stopAsked` says so.
 template <typename StopAsked>
@@ -223,17 +217,13 @@ int TiffDecoder::DefaultDecodingThreads() {
 QSize TiffDecoder::ReadSize(const QByteArray& bytes) const {
     TiffFile file(bytes);
     const Layout layout = ReadLayout(file.tif);
-    return layout.valid ? layout.size : QtReader().ReadSize(bytes);
-}
-
-PictureFailure TiffDecoder::ExplainFailure(const QByteArray& bytes, QSize natural) const {
-    return QtReader().ExplainFailure(bytes, natural);
+    return layout.valid ? layout.size : qt.ReadSize(bytes);
 }
 
 QImage TiffDecoder::RenderPooled(const QByteArray& bytes, QSize natural, QSize target, RasterPool& pool,
                                  std::stop_token stop) const {
     if (stop.stop_requested()) return {};
-    const auto viaQt = [&] { return QtReader().RenderPooled(bytes, natural, target, pool, stop); };
+    const auto viaQt = [&] { return qt.RenderPooled(bytes, natural, target, pool, stop); };
     if (Q_BYTE_ORDER != Q_LITTLE_ENDIAN) return viaQt();  // the BGRA bytes are RGB32 only there
     Layout layout;
     {

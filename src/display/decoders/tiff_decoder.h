@@ -1,6 +1,6 @@
 #pragma once
 
-#include "display/decoders/picture_decoder.h"
+#include "display/decoders/raster_decoder.h"
 
 #include <functional>
 
@@ -13,7 +13,7 @@ namespace vantrel {
 // in bands on several threads, each with its own libtiff handle. The first image of the file, its
 // pixels as stored (the orientation tag is the caller's). What libtiff cannot convert, and a file
 // it finds a fault in, goes through Qt's reader.
-class TiffDecoder final : public PooledPictureDecoder {
+class TiffDecoder final : public QtBackedDecoder {
 public:
     // Each strip or tile is a compressed stream of its own, so a band costs no decoding of the
     // rows before it and the read of a large picture scales with the threads: one a core but one
@@ -21,16 +21,13 @@ public:
     static constexpr int kMaxDecodingThreads = 8;
     static int DefaultDecodingThreads();
 
-    explicit TiffDecoder(int decodingThreads = DefaultDecodingThreads()) : decodingThreads(decodingThreads) {}
+    explicit TiffDecoder(int decodingThreads = DefaultDecodingThreads())
+        : QtBackedDecoder("tiff"), decodingThreads(decodingThreads) {}
 
     QSize ReadSize(const QByteArray& bytes) const override;
     // The raster drawn comes from `pool`.
     QImage RenderPooled(const QByteArray& bytes, QSize natural, QSize target, RasterPool& pool,
                         std::stop_token stop = {}) const override;
-    // As Qt's reader explains it: a file that fails here has been through that reader too.
-    PictureFailure ExplainFailure(const QByteArray& bytes, QSize natural) const override;
-    // Each call and each band has its own libtiff handle.
-    bool IsReentrant() const override { return true; }
 
     // A stop is seen at each row, in every band's thread. Test hook: runs at each row, on the
     // thread reading it.

@@ -22,12 +22,6 @@ namespace {
 constexpr size_t kPieces = 64;
 constexpr size_t kLeastPieceBytes = 8 * 1024;
 
-// Qt's reader, for animations and the files libwebp does not decode.
-const RasterDecoder& QtReader() {
-    static const RasterDecoder qt("webp");
-    return qt;
-}
-
 const uint8_t* Data(const QByteArray& bytes) { return reinterpret_cast<const uint8_t*>(bytes.constData()); }
 
 // The header facts of a still picture whose bytes are all there; false for an animation, for
@@ -89,21 +83,17 @@ Decoded Decode(const QByteArray& bytes, const WebPBitstreamFeatures& features, Q
 
 QSize WebPDecoder::ReadSize(const QByteArray& bytes) const {
     WebPBitstreamFeatures features;
-    if (!ReadStill(bytes, features)) return QtReader().ReadSize(bytes);
+    if (!ReadStill(bytes, features)) return qt.ReadSize(bytes);
     const QSize size(features.width, features.height);
     // A picture that cannot be decoded in the memory there is counts as none.
     if (WorkingBytes(features) > DecodeMemoryBudget()) return {};
     return size;
 }
 
-PictureFailure WebPDecoder::ExplainFailure(const QByteArray& bytes, QSize natural) const {
-    return QtReader().ExplainFailure(bytes, natural);
-}
-
 QImage WebPDecoder::RenderPooled(const QByteArray& bytes, QSize natural, QSize target, RasterPool& pool,
                                  std::stop_token stop) const {
     if (stop.stop_requested()) return {};
-    const auto viaQt = [&] { return QtReader().RenderPooled(bytes, natural, target, pool); };
+    const auto viaQt = [&] { return qt.RenderPooled(bytes, natural, target, pool); };
     if (Q_BYTE_ORDER != Q_LITTLE_ENDIAN) return viaQt();  // the BGRA bytes are RGB32 only there
     WebPBitstreamFeatures features;
     if (!ReadStill(bytes, features)) return viaQt();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "display/decoders/picture_decoder.h"
+#include "display/decoders/raster_decoder.h"
 
 namespace vantrel {
 
@@ -11,16 +11,14 @@ namespace vantrel {
 // piece at a time. Opaque pictures come out as RGB32, the ones with alpha as premultiplied ARGB32;
 // the stored pixels as they are (the EXIF orientation is the caller's). Animations, and files
 // libwebp stops short on or finds a fault in, go through Qt's reader, as before.
-class WebPDecoder final : public PooledPictureDecoder {
+class WebPDecoder final : public QtBackedDecoder {
 public:
+    WebPDecoder() : QtBackedDecoder("webp") {}
+
     QSize ReadSize(const QByteArray& bytes) const override;
     // The raster drawn comes from `pool`. `stop` is looked at between the pieces of bytes.
     QImage RenderPooled(const QByteArray& bytes, QSize natural, QSize target, RasterPool& pool,
                         std::stop_token stop = {}) const override;
-    // As Qt's reader explains it: a file that fails here has been through that reader too.
-    PictureFailure ExplainFailure(const QByteArray& bytes, QSize natural) const override;
-    // Each call has its own libwebp decoder.
-    bool IsReentrant() const override { return true; }
 };
 
 }  // namespace vantrel
