@@ -140,10 +140,10 @@ bool CVantrelDlg::OnInitDialog() {
 
     LoadInitialContent();
     slideTimer.start(SlideTimerPeriodMs, this);
-    // A show the start-up load started advances at its first tick: that tick comes at once rather
-    // than a period later, so the first picture is not held back behind the start picture.
-    if (!slideShow.IsShowStopped() && slideShow.Current() < 0 && !slideShow.Pictures().IsEmpty())
-        QTimer::singleShot(0, this, [this] { OnTimer(TIMER_SLIDE); });
+    // A show the start-up load started advances at its first tick: that tick comes now rather than
+    // a period later, and before the window's next paint, so the first picture is not held back
+    // behind the start picture, nor the start picture painted once more on its way.
+    if (!slideShow.IsShowStopped() && slideShow.Current() < 0 && !slideShow.Pictures().IsEmpty()) OnSlideTick();
     return true;
 }
 
@@ -559,7 +559,10 @@ void CVantrelDlg::timerEvent(QTimerEvent* event) {
 
 void CVantrelDlg::OnTimer(int id) {
     PumpMessages();
-    if (id != TIMER_SLIDE) return;
+    if (id == TIMER_SLIDE) OnSlideTick();
+}
+
+void CVantrelDlg::OnSlideTick() {
     CheckPointerHide();
     const int shown = slideShow.Current();
     // A short animation plays once through before the show moves on (its interval counts meanwhile).

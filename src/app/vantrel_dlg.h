@@ -90,6 +90,8 @@ public:
 
     // The timer handler, by its timer id.
     void OnTimer(int id);
+    // The slide timer's tick without the message pump before it.
+    void OnSlideTick();
 
     CVantrelSettings settings;
     CSlideShow slideShow;

@@ -94,7 +94,8 @@ TEST(StartUp, ShowsTheStartPictureCentredOnBlackBelowTheToolbarAndRunsTheTimer) 
 }
 
 // The show a folder on the command line starts moves to its first picture as soon as the window
-// is up: the first tick is not a timer period away.
+// is up: the first tick is not a timer period away, and comes before the window's next paint, so
+// that paint is the picture's and not the start picture's once more.
 TEST(StartUp, AFolderOnTheCommandLineShowsItsFirstPictureAtOnce) {
     QTemporaryDir dir;
     ASSERT_TRUE(test::WritePicture(dir.filePath("a.png"), 8, 8));
@@ -103,6 +104,7 @@ TEST(StartUp, AFolderOnTheCommandLineShowsItsFirstPictureAtOnce) {
     CVantrelDlg& window = *started.window;
     ASSERT_EQ(window.slideShow.Pictures().Count(), 2);
     EXPECT_FALSE(window.slideShow.IsShowStopped());
+    EXPECT_EQ(window.slideShow.Current(), 0);
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(window.slideShow.Current(), 0);
 }
