@@ -7,9 +7,11 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace vantrel {
 namespace {
@@ -37,27 +39,30 @@ std::unique_ptr<X11AppBarShell> X11AppBarShell::Open() {
 }
 
 X11AppBarShell::X11AppBarShell(xcb_connection_t* connection, xcb_window_t root) : connection(connection), root(root) {
-    strutPartial = Atom("_NET_WM_STRUT_PARTIAL");
-    strut = Atom("_NET_WM_STRUT");
-    windowType = Atom("_NET_WM_WINDOW_TYPE");
-    windowTypeDock = Atom("_NET_WM_WINDOW_TYPE_DOCK");
-    activeWindow = Atom("_NET_ACTIVE_WINDOW");
-    restackWindow = Atom("_NET_RESTACK_WINDOW");
-    autoHideBars = Atom(kAutoHideProperty);
+    // Every name is asked for before the first answer is read: one wait for the server, not one a
+    // name (the start-up waits for these).
+    const std::array<std::pair<xcb_atom_t*, const char*>, 7> names{{{&strutPartial, "_NET_WM_STRUT_PARTIAL"},
+                                                                    {&strut, "_NET_WM_STRUT"},
+                                                                    {&windowType, "_NET_WM_WINDOW_TYPE"},
+                                                                    {&windowTypeDock, "_NET_WM_WINDOW_TYPE_DOCK"},
+                                                                    {&activeWindow, "_NET_ACTIVE_WINDOW"},
+                                                                    {&restackWindow, "_NET_RESTACK_WINDOW"},
+                                                                    {&autoHideBars, kAutoHideProperty}}};
+    std::array<xcb_intern_atom_cookie_t, names.size()> cookies{};
+    for (std::size_t i = 0; i < names.size(); ++i)
+        cookies[i] =
+            xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(names[i].second)), names[i].second);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookies[i], nullptr);
+        *names[i].first = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+        std::free(reply);
+    }
 }
 
 X11AppBarShell::~X11AppBarShell() {
     // Bars still registered at the end give back what they set, so nothing stays reserved.
     for (const Entry& entry : bars) Release(entry);
     xcb_flush(connection);
-}
-
-xcb_atom_t X11AppBarShell::Atom(const char* name) {
-    const auto cookie = xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name);
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-    std::free(reply);
-    return atom;
 }
 
 X11AppBarShell::Entry* X11AppBarShell::Find(const QWidget& bar) {
@@ -113,7 +118,9 @@ void X11AppBarShell::SetPos(QWidget& bar, unsigned edge, const QRect& rect) {
     if (!entry || edge >= kEdgeCount) return;
     entry->edge = edge;
     entry->rect = rect;
-    if (ReadAutoHideBars()[edge] == entry->window)
+    // A bar that never took an edge's auto-hide place has no entry to look up (a docked bar's
+    // moves and sizes at start-up would each wait for the server otherwise).
+    if (entry->autoHide && ReadAutoHideBars()[edge] == entry->window)
         ClearStrut(*entry);
     else
         WriteStrut(*entry);
@@ -223,6 +230,7 @@ bool X11AppBarShell::SetAutoHideBar(QWidget& bar, unsigned edge, bool on) {
         owner = XCB_WINDOW_NONE;
     }
     WriteAutoHideBars(owners);
+    entry->autoHide = std::find(owners.begin(), owners.end(), entry->window) != owners.end();
     xcb_flush(connection);
     return true;
 }

@@ -47,10 +47,10 @@ private:
         xcb_window_t window;
         unsigned edge = ABE_TOP;
         QRect rect;
+        bool autoHide = false;  // holds an edge's auto-hide place
     };
 
     Entry* Find(const QWidget& bar);
-    xcb_atom_t Atom(const char* name);
     std::array<xcb_window_t, kEdgeCount> ReadAutoHideBars();
     void WriteAutoHideBars(const std::array<xcb_window_t, kEdgeCount>& windows);
     bool IsAlive(xcb_window_t window);
