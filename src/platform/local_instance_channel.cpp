@@ -1,20 +1,21 @@
 #include "platform/local_instance_channel.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QLocalSocket>
-#include <QPointer>
+#include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QStringDecoder>
-#include <QThread>
 
-#include <QFile>
-
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <thread>
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace vantrel {
@@ -46,21 +47,67 @@ QString RuntimeFolder() {
 }
 
 // The peer of a local socket is the same user as this process.
-bool PeerIsSameUser(qintptr descriptor) {
+bool PeerIsSameUser(int descriptor) {
 #ifdef SO_PEERCRED
     ucred credentials{};
     socklen_t length = sizeof credentials;
-    if (getsockopt(static_cast<int>(descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0) return false;
+    if (getsockopt(descriptor, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0) return false;
     return credentials.uid == getuid();
 #else
-    Q_UNUSED(descriptor);
+    (void)descriptor;
     return false;
 #endif
 }
 
-// The socket file is missing, or no server listens on it. A full queue or a time-out is neither.
-bool NobodyListens(QLocalSocket::LocalSocketError error) {
-    return error == QLocalSocket::ServerNotFoundError || error == QLocalSocket::ConnectionRefusedError;
+// The socket address of a path; nothing when the path does not fit.
+std::optional<sockaddr_un> AddressOf(const QString& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray encoded = QFile::encodeName(path);
+    if (encoded.isEmpty() || encoded.size() >= static_cast<qsizetype>(sizeof address.sun_path)) return std::nullopt;
+    std::memcpy(address.sun_path, encoded.constData(), static_cast<size_t>(encoded.size()));
+    return address;
+}
+
+int NewSocket() { return ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0); }
+
+// What one attempt to connect found.
+enum class Attempt { Connected, Nobody, Busy };
+
+// One connect, without waiting: a full queue is a busy listener, a missing socket file or one
+// nobody listens on is nobody.
+Attempt TryConnect(int descriptor, const sockaddr_un& address) {
+    if (::connect(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
+        return Attempt::Connected;
+    if (errno == ENOENT || errno == ECONNREFUSED) return Attempt::Nobody;
+    if (errno == EINPROGRESS) {
+        pollfd wait{descriptor, POLLOUT, 0};
+        int error = 0;
+        socklen_t length = sizeof error;
+        if (::poll(&wait, 1, LocalInstanceChannel::ConnectTimeoutMs) == 1 &&
+            ::getsockopt(descriptor, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0)
+            return Attempt::Connected;
+        return error == ENOENT || error == ECONNREFUSED ? Attempt::Nobody : Attempt::Busy;
+    }
+    return Attempt::Busy;
+}
+
+// Writes all of `bytes`, waiting at most ConnectTimeoutMs each time the socket is full.
+bool WriteAll(int descriptor, const QByteArray& bytes) {
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written =
+            ::send(descriptor, bytes.constData() + done, static_cast<size_t>(bytes.size() - done), MSG_NOSIGNAL);
+        if (written > 0) {
+            done += written;
+            continue;
+        }
+        if (written < 0 && errno == EINTR) continue;
+        if (written < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return false;
+        pollfd wait{descriptor, POLLOUT, 0};
+        if (::poll(&wait, 1, LocalInstanceChannel::ConnectTimeoutMs) != 1) return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -113,29 +160,32 @@ std::optional<QStringList> LocalInstanceChannel::DecodePaths(const QByteArray& m
     return paths;
 }
 
-bool LocalInstanceChannel::ConnectToRunning(QLocalSocket& socket) const {
-    if (path.isEmpty()) return false;
-    QDeadlineTimer deadline(BusyInstanceWaitMs);
+int LocalInstanceChannel::ConnectToRunning() const {
+    const std::optional<sockaddr_un> address = AddressOf(path);
+    if (!address) return -1;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(BusyInstanceWaitMs);
     while (true) {
-        socket.connectToServer(path);
+        const int descriptor = NewSocket();
+        if (descriptor < 0) return -1;
+        const Attempt attempt = TryConnect(descriptor, *address);
         // A listener of another user is no instance of ours: nothing is sent to it.
-        if (socket.waitForConnected(ConnectTimeoutMs)) {
-            if (PeerIsSameUser(socket.socketDescriptor())) return true;
-            socket.abort();
-            return false;
+        if (attempt == Attempt::Connected) {
+            if (PeerIsSameUser(descriptor)) return descriptor;
+            ::close(descriptor);
+            return -1;
         }
-        // No socket, or nobody behind it: no instance runs. Anything else (a full queue, a time-out)
-        // means one runs but is busy.
-        if (NobodyListens(socket.error())) return false;
-        socket.abort();
-        if (deadline.hasExpired()) return false;
-        QThread::msleep(50);
+        ::close(descriptor);
+        // No socket, or nobody behind it: no instance runs. A full queue means one runs but is busy.
+        if (attempt == Attempt::Nobody || std::chrono::steady_clock::now() >= deadline) return -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(BusyRetryMs));
     }
 }
 
 bool LocalInstanceChannel::IsRunning() {
-    QLocalSocket socket;
-    return ConnectToRunning(socket);
+    const int descriptor = ConnectToRunning();
+    if (descriptor < 0) return false;
+    ::close(descriptor);
+    return true;
 }
 
 bool LocalInstanceChannel::SendHandOff(const QString& handOffPath) { return Send(EncodeHandOff(handOffPath)); }
@@ -143,67 +193,118 @@ bool LocalInstanceChannel::SendHandOff(const QString& handOffPath) { return Send
 bool LocalInstanceChannel::SendPaths(const QStringList& paths) { return Send(EncodePaths(paths)); }
 
 bool LocalInstanceChannel::Send(const QByteArray& message) {
-    QLocalSocket socket;
-    if (!ConnectToRunning(socket)) return false;
-    socket.write(message);
-    if (!socket.waitForBytesWritten(ConnectTimeoutMs)) return false;
-    socket.disconnectFromServer();
-    if (socket.state() != QLocalSocket::UnconnectedState) socket.waitForDisconnected(ConnectTimeoutMs);
-    return true;
+    const int descriptor = ConnectToRunning();
+    if (descriptor < 0) return false;
+    // Closing after the message is what ends it for the receiver.
+    const bool sent = WriteAll(descriptor, message);
+    ::close(descriptor);
+    return sent;
 }
 
 bool LocalInstanceChannel::Listen(HandOffHandler onHandOff, PathsHandler onPaths) {
     Close();
-    if (path.isEmpty()) return false;
+    const std::optional<sockaddr_un> address = AddressOf(path);
+    if (!address) return false;
+    // A socket file that is there is looked at first. A running instance keeps its socket, even one
+    // whose queue is full and that answers nobody for a while: taking it over would cut it off from
+    // every later launch. A socket left by a killed program is removed.
+    {
+        const int probe = NewSocket();
+        if (probe < 0) return false;
+        const Attempt attempt = TryConnect(probe, *address);
+        ::close(probe);
+        if (attempt != Attempt::Nobody) return false;
+    }
+    const QByteArray encoded = QFile::encodeName(path);
+    ::unlink(encoded.constData());
+    const int descriptor = NewSocket();
+    if (descriptor < 0) return false;
+    // The folder is this user's alone (RuntimeFolder); the socket itself is the owner's only too.
+    if (::bind(descriptor, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0 ||
+        ::chmod(encoded.constData(), S_IRUSR | S_IWUSR) != 0 || ::listen(descriptor, ListenBacklog) != 0) {
+        ::close(descriptor);
+        return false;
+    }
+    listener = descriptor;
     handler = std::move(onHandOff);
     pathsHandler = std::move(onPaths);
-    server = std::make_unique<QLocalServer>();
-    server->setSocketOptions(QLocalServer::UserAccessOption);
-    server->setMaxPendingConnections(MaxPendingConnections);
-    server->setListenBacklogSize(ListenBacklog);
-    // Qt's listen replaces a socket file that is there, so look first. A running instance keeps its
-    // socket, even one whose queue is full and that answers nobody for a while: taking it over would
-    // cut it off from every later launch. A socket left by a killed program is removed.
-    {
-        QLocalSocket probe;
-        probe.connectToServer(path);
-        if (probe.waitForConnected(ConnectTimeoutMs) || !NobodyListens(probe.error())) return false;
-    }
-    QLocalServer::removeServer(path);
-    if (!server->listen(path)) return false;
-    QObject::connect(server.get(), &QLocalServer::newConnection, server.get(), [this] { OnNewConnection(); });
+    acceptNotifier = new QSocketNotifier(listener, QSocketNotifier::Read);
+    QObject::connect(acceptNotifier, &QSocketNotifier::activated, acceptNotifier, [this] { OnNewConnection(); });
     return true;
 }
 
 void LocalInstanceChannel::OnNewConnection() {
-    while (QLocalSocket* socket = server->nextPendingConnection()) {
-        QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        if (!PeerIsSameUser(socket->socketDescriptor())) {
-            socket->abort();
+    while (listener >= 0) {
+        const int descriptor = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (descriptor < 0) {
+            if (errno == EINTR || errno == ECONNABORTED) continue;
+            return;  // the queue is empty (or the listener failed: nothing more comes now)
+        }
+        if (!PeerIsSameUser(descriptor)) {
+            ::close(descriptor);
             continue;
         }
-        auto buffer = std::make_shared<QByteArray>();
-        QPointer<QLocalSocket> guard(socket);
-        QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket, buffer] {
-            *buffer += socket->readAll();
-            if (buffer->size() > MaxMessageBytes) socket->abort();
-        });
-        // The sender closes after one message: that ends it.
-        QObject::connect(socket, &QLocalSocket::disconnected, server.get(), [this, guard, buffer] {
-            if (guard) *buffer += guard->readAll();
-            if (const auto handOff = DecodeHandOff(*buffer); handOff && handler) {
-                handler(*handOff);
-            } else if (const auto paths = DecodePaths(*buffer); paths && pathsHandler) {
-                pathsHandler(*paths);
-            }
-        });
+        auto peer = std::make_unique<Peer>();
+        peer->descriptor = descriptor;
+        peer->notifier = new QSocketNotifier(descriptor, QSocketNotifier::Read);
+        Peer* const raw = peer.get();
+        QObject::connect(peer->notifier, &QSocketNotifier::activated, peer->notifier,
+                         [this, raw] { OnPeerReadable(raw); });
+        peers.push_back(std::move(peer));
     }
 }
 
+void LocalInstanceChannel::OnPeerReadable(Peer* peer) {
+    char buffer[64 * 1024];
+    while (true) {
+        const ssize_t got = ::recv(peer->descriptor, buffer, sizeof buffer, 0);
+        if (got > 0) {
+            peer->message.append(buffer, got);
+            if (peer->message.size() <= MaxMessageBytes) continue;
+        } else if (got < 0 && errno == EINTR) {
+            continue;
+        } else if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            return;  // more comes later
+        }
+        break;  // the sender closed (one message ends so), the connection failed, or it sent too much
+    }
+    // Out of the list before the handler runs: it may run events, close the channel or listen anew.
+    const auto it = std::find_if(peers.begin(), peers.end(), [peer](const auto& each) { return each.get() == peer; });
+    if (it == peers.end()) return;
+    const std::unique_ptr<Peer> ended = std::move(*it);
+    peers.erase(it);
+    Drop(*ended);
+    if (ended->message.size() > MaxMessageBytes) return;
+    if (const auto handOff = DecodeHandOff(ended->message); handOff && handler) {
+        handler(*handOff);
+    } else if (const auto paths = DecodePaths(ended->message); paths && pathsHandler) {
+        pathsHandler(*paths);
+    }
+}
+
+void LocalInstanceChannel::Drop(Peer& peer) {
+    if (peer.notifier) {
+        peer.notifier->setEnabled(false);
+        peer.notifier->deleteLater();
+        peer.notifier = nullptr;
+    }
+    if (peer.descriptor >= 0) ::close(peer.descriptor);
+    peer.descriptor = -1;
+}
+
 void LocalInstanceChannel::Close() {
-    if (server) {
-        server->close();
-        server.reset();
+    for (const auto& peer : peers) Drop(*peer);
+    peers.clear();
+    if (acceptNotifier) {
+        acceptNotifier->setEnabled(false);
+        acceptNotifier->deleteLater();
+        acceptNotifier = nullptr;
+    }
+    if (listener >= 0) {
+        ::close(listener);
+        listener = -1;
+        // Nobody listens on it any more: the next window takes its place.
+        ::unlink(QFile::encodeName(path).constData());
     }
 }
 

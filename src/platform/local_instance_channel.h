@@ -2,15 +2,19 @@
 
 #include "platform/instance_channel.h"
 
-#include <QLocalServer>
-#include <QLocalSocket>
+#include <QByteArray>
 
+#include <list>
 #include <memory>
+#include <optional>
+
+class QSocketNotifier;
 
 namespace vantrel {
 
-// InstanceChannel over a local socket in the user's runtime folder. The socket is owner-only and
-// every connecting peer's user id is checked, so only the same user can hand a show over; a
+// InstanceChannel over a local (AF_UNIX) socket in the user's runtime folder, on the system's own
+// socket calls (the program's start loads no network library for it). The socket is owner-only
+// and every connecting peer's user id is checked, so only the same user can hand a show over; a
 // launch checks the listener's user id the same way before it sends anything.
 // One hand-off is one message of at most MaxMessageBytes: a magic line, then the path in UTF-8;
 // pictures and folders have a magic line of their own, then each path's bytes ended by a NUL.
@@ -22,10 +26,11 @@ public:
     // A busy instance (many launches at once) may take this long to accept; until then a launch
     // keeps trying rather than starting a second window.
     static constexpr int BusyInstanceWaitMs = 15000;
-    static constexpr int MaxPendingConnections = 256;
     // Connections the kernel queues before the window accepts them: each launch makes two, and a
-    // full queue makes launches wait. Far above Qt's default of 50.
+    // full queue makes launches wait.
     static constexpr int ListenBacklog = 1024;
+    // A busy instance's queue is tried again this often.
+    static constexpr int BusyRetryMs = 50;
 
     // name: the socket's file name; placed in the user's runtime folder, else in a private folder
     // (0700, this user's) made in the temp folder. Without either the channel stays shut: no
@@ -49,14 +54,26 @@ public:
     static std::optional<QStringList> DecodePaths(const QByteArray& message);
 
 private:
+    // One accepted connection, read until the sender closes it.
+    struct Peer {
+        int descriptor = -1;
+        QByteArray message;
+        QSocketNotifier* notifier = nullptr;  // deleted later: it may be the one signalling
+    };
+
     void OnNewConnection();
-    // Connects the socket to a running instance, waiting while one is there but busy.
-    bool ConnectToRunning(QLocalSocket& socket) const;
+    void OnPeerReadable(Peer* peer);
+    // Ends a connection: its notifier stops and its socket closes.
+    static void Drop(Peer& peer);
+    // A socket connected to a running instance, waiting while one is there but busy; -1 for none.
+    int ConnectToRunning() const;
     // Delivers one message to the running instance.
     bool Send(const QByteArray& message);
 
     QString path;
-    std::unique_ptr<QLocalServer> server;
+    int listener = -1;
+    QSocketNotifier* acceptNotifier = nullptr;
+    std::list<std::unique_ptr<Peer>> peers;
     HandOffHandler handler;
     PathsHandler pathsHandler;
 };
