@@ -1,5 +1,6 @@
 #include "app/vantrel_dlg.h"
 
+#include "app/backing_store_warmup.h"
 #include "app/command_line_args.h"
 #include "app/context_menu.h"
 #include "app/key_map.h"
@@ -120,6 +121,8 @@ bool CVantrelDlg::OnInitDialog() {
     clientRect = rect();
     HideTaskbar();
     update();
+    // Its buffer's pages come in beside the settings, the toolbar and the bar's docking.
+    BackingStoreWarmup warmup(*this);
 
     setAcceptDrops(true);
     setMouseTracking(true);
@@ -138,6 +141,8 @@ bool CVantrelDlg::OnInitDialog() {
     // Placed and docked: the first picture's decode need not wait for the first paint.
     pictureView.EarlyPictureArea(CurrentFrame());
 
+    // The load runs events, which may paint and replace the buffer.
+    warmup.Wait();
     LoadInitialContent();
     slideTimer.start(SlideTimerPeriodMs, this);
     // A show the start-up load started advances at its first tick: that tick comes now rather than
