@@ -39,6 +39,7 @@ int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && qEnvironmentVariableIsSet("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication app(argc, argv);
+    const vantrel::FontListAhead fontList;
     // The first picture is read and decoded on a thread of its own while the window and the list
     // are made; the window's picture cache takes it over.
     vantrel::CEarlyPicture early(commandLine.StartsWithSlideShow() ? QStringList() : commandLine.arguments);

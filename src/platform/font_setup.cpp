@@ -4,6 +4,9 @@
 #include <fontconfig/fontconfig.h>
 #endif
 
+#include <QFontDatabase>
+#include <QGuiApplication>
+
 namespace vantrel {
 
 FontSetupAhead::FontSetupAhead() {
@@ -13,6 +16,14 @@ FontSetupAhead::FontSetupAhead() {
 }
 
 FontSetupAhead::~FontSetupAhead() {
+    if (worker.joinable()) worker.join();
+}
+
+FontListAhead::FontListAhead() {
+    if (qGuiApp) worker = std::thread([] { (void)QFontDatabase::families(); });
+}
+
+FontListAhead::~FontListAhead() {
     if (worker.joinable()) worker.join();
 }
 

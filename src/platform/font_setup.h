@@ -22,4 +22,20 @@ private:
     std::thread worker;
 };
 
+// Qt's list of the system's fonts, made on a thread of its own while the window is made (the
+// toolbar's first text would otherwise wait some milliseconds for it; Qt's font database is
+// thread-safe, so a text that wants it meanwhile waits for the thread instead). Made once the
+// application object exists, and waited for before it goes.
+class FontListAhead {
+public:
+    FontListAhead();
+    // Waits for the thread.
+    ~FontListAhead();
+    FontListAhead(const FontListAhead&) = delete;
+    FontListAhead& operator=(const FontListAhead&) = delete;
+
+private:
+    std::thread worker;
+};
+
 }  // namespace vantrel
