@@ -279,7 +279,12 @@ void CPictureCache::LaunchWaiting(bool stepped) {
             launch(true, AheadRunning(false) + AheadRunning(true), aheadAtOnce);
         return;
     }
-    // Later only once the keys rest and nothing nearer is on its way.
+    // In a burst of steps the keys run towards them: they go on as the workers come free.
+    if (bursting && askedAt.isValid() && askedAt.elapsed() < burstMs) {
+        launch(true, AheadRunning(false) + AheadRunning(true), aheadAtOnce);
+        return;
+    }
+    // Else only once the keys rest and nothing nearer is on its way.
     const bool resting = !askedAt.isValid() || askedAt.elapsed() >= farIdleMs;
     if (resting && std::none_of(jobs.begin(), jobs.end(), [](const Job& job) { return !job.far; }))
         launch(true, AheadRunning(true), farAtOnce);

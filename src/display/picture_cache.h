@@ -143,7 +143,8 @@ public:
     // nothing the window waits for is on its way; or, farAtOnce at a time, once the near ones are
     // done and no step came for farIdleMs. So the work a step starts ends before a reader's next key
     // and the far pictures fill in over the next few steps or while the keys rest, never as a
-    // stream of decodes that runs into the next step.
+    // stream of decodes that runs into the next step. In a burst of steps, which runs towards them,
+    // those already waiting go on as the workers come free.
     int aheadAtOnce = 3;
     int farAtOnce = 1;
     int farIdleMs = 1000;
@@ -177,8 +178,8 @@ private:
     Job& Start(Job job);
     void Launch(Job& job);
     // Hands the waiting neighbours' jobs to the pool: the near ones while fewer than aheadAtOnce
-    // run; the far ones at a step's preparation (`stepped`) within the same count, or once the keys
-    // rest and no other job is on its way, while fewer than farAtOnce run.
+    // run; the far ones at a step's preparation (`stepped`) or in a burst within the same count, or
+    // once the keys rest and no other job is on its way, while fewer than farAtOnce run.
     void LaunchWaiting(bool stepped = false);
     // Neighbours' jobs handed to the pool and not yet delivered, the near or the far ones.
     int AheadRunning(bool far) const;

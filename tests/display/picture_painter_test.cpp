@@ -834,6 +834,37 @@ TEST_F(PicturePainterTest, ModeTwoPreparesItsFarPicturesAfterTheNearOnes) {
     EXPECT_EQ(cache.DecodesRun(), 7);
 }
 
+// In a burst of steps mode 2's far pictures that wait their turn go on as the workers come free (the
+// keys run towards them), though the burst starts nothing new for the pictures around.
+TEST_F(PicturePainterTest, ModeTwoFarPicturesGoOnInABurst) {
+    settings.LoadPicsToMem = 2;
+    for (int i = 0; i < 12; ++i) {
+        ASSERT_TRUE(AddPicture(QStringLiteral("p%1.png").arg(i), 40, 20).LoadImage());
+    }
+    CPictureCache& cache = painter.Cache();
+    cache.aheadAtOnce = 2;
+    cache.farIdleMs = 60'000;
+    GateDecodes(cache);
+    show.SetPrevious(4);
+    show.SetCurrent(5);
+    Paint();  // 5 on the workers, then 6 and 4; 7 and the far ones 8 3 9 10 wait
+    ASSERT_TRUE(test::WaitUntil([&] { return entered == 3; }));
+    cache.burstMs = 60'000;  // every step below comes in the burst
+    show.SetPrevious(5);
+    show.SetCurrent(6);
+    Paint();
+    const int started = cache.JobsStarted();
+    gate.release(3);
+    ASSERT_TRUE(test::WaitUntil([&] { return entered == 5; })) << "7, and 8 beside it";
+    gate.release(100);
+    ASSERT_TRUE(test::WaitUntil([&] { return !cache.IsBusy(); }));
+    EXPECT_EQ(cache.JobsStarted(), started) << "nothing new in the burst";
+    for (const int i : {7, 8, 9, 10}) {
+        EXPECT_EQ(show.Pictures().At(i).image.DecodeCount(), 1) << i;
+    }
+    EXPECT_EQ(show.Pictures().At(3).image.DecodeCount(), 0) << "out of the window: dropped";
+}
+
 // With a delay the preparation a paint asks for waits for it: nothing for the neighbours starts at
 // the next turn of the event loop (while the display copies the frame), all of it after the delay.
 TEST_F(PicturePainterTest, PreparationStartsOnlyAfterItsDelay) {
