@@ -428,7 +428,8 @@ TEST(JpegDecoderTest, ProgressiveFramesFromComponentStreamsAreExactlyTheOneStrea
         {"cmyk", CmykJpeg(900, 700, cmyk, JCS_CMYK, true), false},
         {"baseline", Jpeg(odd, false), false},
     };
-    const JpegDecoder oneStream(1), decoder;
+    // Every scan a stage of its own where the frame has them.
+    const JpegDecoder oneStream(1), decoder(JpegDecoder::kDecodingThreads, 16);
     for (const auto& c : cases) {
         const QSize natural = decoder.ReadSize(c.bytes);
         ASSERT_FALSE(natural.isEmpty()) << c.name;
@@ -446,6 +447,27 @@ TEST(JpegDecoderTest, ProgressiveFramesFromComponentStreamsAreExactlyTheOneStrea
     const QByteArray small = ProgressiveJpeg(Detailed(300, 200));
     EXPECT_FALSE(decoder.DecodesComponentStreams(small, {300, 200}));
     EXPECT_FALSE(oneStream.DecodesComponentStreams(simple444, {1203, 905}));
+}
+
+TEST(JpegDecoderTest, ScansAreCutIntoStagesWithTheLeastLargestStage) {
+    const struct {
+        std::vector<qsizetype> sizes;
+        int stages;
+        std::vector<int> stageOf;
+    } cases[] = {
+        {{6, 7, 4, 8, 1, 27}, 1, {0, 0, 0, 0, 0, 0}},
+        {{6, 7, 4, 8, 1, 27}, 2, {0, 0, 0, 0, 0, 1}},
+        {{6, 7, 4, 8, 1, 27}, 3, {0, 0, 1, 1, 1, 2}},
+        {{8, 2, 9, 3, 7}, 3, {0, 0, 1, 2, 2}},
+        {{5, 5, 5, 5}, 2, {0, 0, 1, 1}},
+        {{3, 9, 2}, 5, {0, 1, 2}},  // more stages than scans: one scan each
+        {{3, 9, 2}, 0, {0, 0, 0}},
+        {{}, 3, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.sizes) + " in " + std::to_string(c.stages));
+        EXPECT_EQ(CutIntoStages(c.sizes, c.stages), c.stageOf);
+    }
 }
 
 TEST(JpegDecoderTest, ComponentStreamsOnlyWithinTheMemoryBudget) {
@@ -475,17 +497,19 @@ TEST(JpegDecoderTest, AStopEndsTheDecodeWithinAStepOfEachThread) {
     const struct {
         const char* name;
         QByteArray bytes;
-        int threads;
+        int threads;  // that the decode runs on
         QSize target;
+        int bands = 1, stages = 3;  // the decoder's
     } cases[] = {
-        {"banded baseline, reduced", Jpeg(Scene(1203, 905), false), 3, {1000, 752}},
+        {"banded baseline, reduced", Jpeg(Scene(1203, 905), false), 3, {1000, 752}, 3},
         {"baseline from the top", Jpeg(Scene(1203, 905), false), 1, {1203, 905}},
         {"progressive, reduced", Jpeg(Scene(1203, 905), true), 1, {1000, 752}},
-        {"progressive as component streams, reduced", Jpeg(Scene(1203, 905), true), 3, {1000, 752}},
+        {"progressive as component streams, reduced", Jpeg(Scene(1203, 905), true), 3, {1000, 752}, 3},
+        {"progressive as component streams in stages", Jpeg(Scene(1203, 905), true), 8, {1000, 752}, 3, 8},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        JpegDecoder decoder(c.threads);
+        JpegDecoder decoder(c.bands, c.stages);
         RasterPool pool;
         const test::StoppedRun whole = test::RunStoppedAt(decoder, decoder.stepHook, c.bytes, c.target, pool, 0);
         ASSERT_EQ(whole.image.size(), c.target);

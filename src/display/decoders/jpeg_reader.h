@@ -4,14 +4,58 @@
 #include <QSize>
 #include <QtGlobal>
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <stop_token>
 #include <vector>
 
 namespace vantrel {
 
 struct JpegPiece;
+
+// The stages of one component stream (see ComponentStreams) decoding at once, each on its own
+// thread with its own reader: their coefficient buffers are one, and a stage decodes a row of
+// blocks only once the stage before it is done with that row. A stop, or Abort (a stage that
+// failed), makes every stage that waits give up as at an error.
+class JpegStagePipeline {
+public:
+    JpegStagePipeline(int stages, std::stop_token stop);
+    ~JpegStagePipeline();
+    JpegStagePipeline(const JpegStagePipeline&) = delete;
+    JpegStagePipeline& operator=(const JpegStagePipeline&) = delete;
+
+    void Abort();
+    // `stage` is done with every row of blocks (in iMCU rows) above `rows`, or with all of them.
+    void Reached(int stage, int rows);
+    void Finished(int stage);
+    // Until the stage before `stage` is done with row `row`; false when the pipeline is aborted.
+    bool WaitFor(int stage, int row);
+    // The stream's `index`th coefficient buffer of `bytes`, zero at first, mapped at the first ask
+    // and kept to the pipeline's end; null when it cannot be mapped or was asked with another size.
+    void* SharedBlock(size_t index, size_t bytes);
+
+private:
+    struct Block {
+        void* address = nullptr;
+        size_t bytes = 0;
+    };
+    std::unique_ptr<std::atomic<int>[]> progress;  // per stage: the rows above this one are done
+    int stages;
+    std::atomic<bool> aborted{false};
+    std::mutex mutex;  // for the blocks
+    std::vector<Block> blocks;
+    std::optional<std::stop_callback<std::function<void()>>> onStop;
+};
+
+// A reader's place in a stage pipeline: `stage` of the pipeline, whose stream has `scans` scans.
+struct JpegStageSeat {
+    JpegStagePipeline* pipeline = nullptr;
+    int stage = 0;
+    int scans = 0;
+};
 
 // One libjpeg decompression over bytes that the caller keeps alive. libjpeg reports a fatal error
 // by jumping out of the call; every call into it sits in one of the small functions here, each with
@@ -25,9 +69,10 @@ struct JpegPiece;
 class JpegReader {
 public:
     explicit JpegReader(const QByteArray& bytes, std::stop_token stop = {}, std::function<void()> step = {});
-    // Reads the runs `pieces` of `bytes` one after another, as one file.
+    // Reads the runs `pieces` of `bytes` one after another, as one file; with a seat, as a stage
+    // of a pipeline.
     JpegReader(const QByteArray& bytes, std::vector<JpegPiece> pieces, std::stop_token stop = {},
-               std::function<void()> step = {});
+               std::function<void()> step = {}, JpegStageSeat seat = {});
     ~JpegReader();
     JpegReader(const JpegReader&) = delete;
     JpegReader& operator=(const JpegReader&) = delete;
@@ -63,6 +108,9 @@ public:
     bool SkipRows(int end);
     // Reads what follows the last row up to the end marker, as a complete decode must.
     bool Finish();
+    // For a stage of a pipeline that makes no rows: decodes its scans into the coefficient buffers
+    // up to the end marker, after ReadHeader and instead of Start.
+    bool ConsumeScans();
     // The reader gave up because its stop was asked for (not for a fault in the bytes).
     bool Stopped() const;
 
