@@ -11,6 +11,7 @@
 #include <QImageReader>
 #include <QImageWriter>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -468,6 +469,30 @@ TEST(JpegDecoderTest, ScansAreCutIntoStagesWithTheLeastLargestStage) {
         SCOPED_TRACE(testing::PrintToString(c.sizes) + " in " + std::to_string(c.stages));
         EXPECT_EQ(CutIntoStages(c.sizes, c.stages), c.stageOf);
     }
+}
+
+// A block given back is lent again, cleared where asked; a new one comes zero.
+TEST(JpegDecoderTest, CoefficientBlocksAreKeptForTheNextDecode) {
+    CoefficientBlockPool pool;
+    constexpr size_t kBytes = 3 << 20;
+    const auto zero = [](const CoefficientBlockPool::Block& block, size_t bytes) {
+        const auto* data = static_cast<const uchar*>(block.address);
+        return std::all_of(data, data + bytes, [](uchar b) { return b == 0; });
+    };
+    const CoefficientBlockPool::Block fresh = pool.Take(kBytes, false);
+    ASSERT_NE(fresh.address, nullptr);
+    EXPECT_GE(fresh.bytes, kBytes);
+    EXPECT_TRUE(zero(fresh, kBytes));
+    std::memset(fresh.address, 0xAB, kBytes);
+    pool.Give(fresh);
+    const CoefficientBlockPool::Block again = pool.Take(kBytes / 2, true);
+    EXPECT_EQ(again.address, fresh.address) << "the kept block that holds it";
+    EXPECT_TRUE(zero(again, kBytes / 2));
+    const CoefficientBlockPool::Block larger = pool.Take(2 * kBytes, true);
+    EXPECT_NE(larger.address, again.address);
+    EXPECT_TRUE(zero(larger, 2 * kBytes));
+    pool.Give(again);
+    pool.Give(larger);
 }
 
 TEST(JpegDecoderTest, ComponentStreamsOnlyWithinTheMemoryBudget) {

@@ -136,13 +136,14 @@ std::vector<int> BandStarts(int height, int group, int bands) {
 class BandedDecode {
 public:
     BandedDecode(const QByteArray& bytes, int denominator, bool fast, QImage& decoded, QImage* reduced,
-                 std::stop_token stop, const std::function<void()>& step)
+                 std::stop_token stop, const std::function<void()>& step, CoefficientBlockPool& blockPool)
         : bytes(bytes),
           denominator(denominator),
           fast(fast),
           width(decoded.width()),
           stop(std::move(stop)),
-          step(step) {
+          step(step),
+          blockPool(blockPool) {
         rows.resize(static_cast<size_t>(decoded.height()));
         for (int y = 0; y < decoded.height(); ++y) rows[static_cast<size_t>(y)] = decoded.scanLine(y);
         if (reduced) {
@@ -199,7 +200,7 @@ public:
             for (int y = 0; y < height; ++y) planeRows[k][size_t(y)] = planes.get() + plane * k + size_t(width) * y;
             const int stages = static_cast<int>(streams[size_t(k)].size());
             if (stages == 0) return false;
-            pipelines[size_t(k)] = std::make_unique<JpegStagePipeline>(stages, stop);
+            pipelines[size_t(k)] = std::make_unique<JpegStagePipeline>(stages, stop, k, &blockPool);
             earlier += stages - 1;
         }
         joinBands = (height + kBandRows - 1) / kBandRows;
@@ -419,6 +420,7 @@ private:
     const int width;
     const std::stop_token stop;
     const std::function<void()>& step;
+    CoefficientBlockPool& blockPool;
     std::vector<uchar*> rows;                      // every row of the decoded image
     std::vector<int> starts;                       // band k is rows [starts[k], starts[k + 1])
     std::unique_ptr<std::atomic<int>[]> progress;  // per band: the rows above this one are decoded
@@ -516,7 +518,7 @@ QImage JpegDecoder::RenderPooled(const QByteArray& bytes, QSize natural, QSize t
     if (streams) {
         // A stream that fails leaves the picture to the one-stream decode, which says what it holds;
         // a stop ends it.
-        BandedDecode split(bytes, denominator, fast, decoded, reduce ? &reduced : nullptr, stop, stepHook);
+        BandedDecode split(bytes, denominator, fast, decoded, reduce ? &reduced : nullptr, stop, stepHook, *blockPool);
         done = split.RunStreams(*streams, helpers);
         if (!done && (stop.stop_requested() || !reader.Start(denominator, fast) || reader.OutputSize() != scaled)) {
             pool.Recycle(std::move(decoded));
@@ -525,7 +527,7 @@ QImage JpegDecoder::RenderPooled(const QByteArray& bytes, QSize natural, QSize t
         }
     }
     if (!done) {
-        BandedDecode decode(bytes, denominator, fast, decoded, reduce ? &reduced : nullptr, stop, stepHook);
+        BandedDecode decode(bytes, denominator, fast, decoded, reduce ? &reduced : nullptr, stop, stepHook, *blockPool);
         if (!decode.Run(reader, bands, helpers)) {
             // Stopped or failed: the rasters serve the next picture.
             pool.Recycle(std::move(decoded));

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "display/decoders/jpeg_reader.h"
 #include "display/decoders/jpeg_streams.h"
 #include "display/decoders/kept_threads.h"
 #include "display/decoders/picture_decoder.h"
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace vantrel {
@@ -68,6 +70,8 @@ private:
 
     int decodingThreads;
     int stageThreads;
+    // The component streams' coefficient buffers, kept for the next decode (shared by copies).
+    std::shared_ptr<CoefficientBlockPool> blockPool = std::make_shared<CoefficientBlockPool>();
 };
 
 }  // namespace vantrel

@@ -10,6 +10,7 @@
 #include <climits>
 #include <csetjmp>
 #include <cstdio>  // jpeglib.h needs FILE and size_t declared first
+#include <cstring>
 #include <new>
 #include <utility>
 
@@ -393,6 +394,14 @@ bool JpegReader::SkipRows(int end) {
 
 bool JpegReader::Stopped() const { return state->stopped; }
 
+bool JpegReader::Finish() {
+    State& s = *state;
+    if (s.failed || !s.started || s.info.output_scanline != s.info.output_height) return false;
+    if (setjmp(s.error.jump)) return s.Fail();
+    jpeg_finish_decompress(&s.info);
+    return true;
+}
+
 bool JpegReader::ConsumeScans() {
     State& s = *state;
     if (s.failed || !s.headerRead || s.started || !s.seat.pipeline) return false;
@@ -412,16 +421,37 @@ bool JpegReader::ConsumeScans() {
     return true;
 }
 
-JpegStagePipeline::JpegStagePipeline(int stages, std::stop_token stop)
-    : progress(std::make_unique<std::atomic<int>[]>(size_t(std::max(stages, 1)))), stages(std::max(stages, 1)) {
+namespace {
+
+// Fresh pages from the system, zero, on huge pages where the kernel has them.
+CoefficientBlockPool::Block MapFresh(size_t bytes) {
+    void* address = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (address == MAP_FAILED) return {};
+    PreferHugePages(address, bytes);
+    return {address, bytes};
+}
+
+}  // namespace
+
+JpegStagePipeline::JpegStagePipeline(int stages, std::stop_token stop, int component, CoefficientBlockPool* pool)
+    : progress(std::make_unique<std::atomic<int>[]>(size_t(std::max(stages, 1)))),
+      stages(std::max(stages, 1)),
+      component(component),
+      pool(pool) {
     for (int k = 0; k < this->stages; ++k) progress[k].store(0, std::memory_order_relaxed);
     if (stop.stop_possible()) onStop.emplace(std::move(stop), [this] { Abort(); });
 }
 
 JpegStagePipeline::~JpegStagePipeline() {
     onStop.reset();  // before what its call touches goes
-    for (const Block& block : blocks)
-        if (block.address) munmap(block.address, block.bytes);
+    for (const Block& block : blocks) {
+        if (!block.mapped.address) continue;
+        if (pool) {
+            pool->Give(block.mapped);
+        } else {
+            munmap(block.mapped.address, block.mapped.bytes);
+        }
+    }
 }
 
 void JpegStagePipeline::Abort() {
@@ -458,20 +488,46 @@ void* JpegStagePipeline::SharedBlock(size_t index, size_t bytes) {
     std::lock_guard lock(mutex);
     if (index >= blocks.size()) blocks.resize(index + 1);
     Block& block = blocks[index];
-    if (block.address) return block.bytes == bytes ? block.address : nullptr;
-    void* address = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (address == MAP_FAILED) return nullptr;
-    PreferHugePages(address, bytes);
-    block = {address, bytes};
-    return address;
+    if (block.mapped.address) return block.bytes == bytes ? block.mapped.address : nullptr;
+    const bool zero = component < 0 || index == size_t(component);
+    block.mapped = pool ? pool->Take(bytes, zero) : MapFresh(bytes);
+    block.bytes = bytes;
+    return block.mapped.address;
 }
 
-bool JpegReader::Finish() {
-    State& s = *state;
-    if (s.failed || !s.started || s.info.output_scanline != s.info.output_height) return false;
-    if (setjmp(s.error.jump)) return s.Fail();
-    jpeg_finish_decompress(&s.info);
-    return true;
+CoefficientBlockPool::~CoefficientBlockPool() {
+    for (const Block& block : kept) munmap(block.address, block.bytes);
 }
 
+CoefficientBlockPool::Block CoefficientBlockPool::Take(size_t bytes, bool zero) {
+    {
+        std::lock_guard lock(mutex);
+        // The smallest kept block that holds it.
+        auto best = kept.end();
+        for (auto it = kept.begin(); it != kept.end(); ++it)
+            if (it->bytes >= bytes && (best == kept.end() || it->bytes < best->bytes)) best = it;
+        if (best != kept.end()) {
+            const Block block = *best;
+            kept.erase(best);
+            if (zero) std::memset(block.address, 0, bytes);
+            return block;
+        }
+    }
+    return MapFresh(bytes);
+}
+
+void CoefficientBlockPool::Give(Block block) {
+    if (!block.address) return;
+#ifdef MADV_FREE
+    madvise(block.address, block.bytes, MADV_FREE);  // the system may take the pages when short
+#endif
+    std::lock_guard lock(mutex);
+    kept.push_back(block);
+    if (kept.size() <= kKept) return;
+    // Too many: the smallest goes.
+    auto smallest =
+        std::min_element(kept.begin(), kept.end(), [](const Block& a, const Block& b) { return a.bytes < b.bytes; });
+    munmap(smallest->address, smallest->bytes);
+    kept.erase(smallest);
+}
 }  // namespace vantrel

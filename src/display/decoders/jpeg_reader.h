@@ -16,13 +16,43 @@ namespace vantrel {
 
 struct JpegPiece;
 
+// Coefficient buffers kept from one progressive decode to the next: a fresh buffer's pages are
+// cleared by the kernel at their first touch, some 100 ms of system time for the three streams of
+// a 5120 x 2880 picture, against a few ms to clear a kept one. At most kKept buffers are kept,
+// and the system may take their pages back when it runs short (they are handed back lazily freed).
+class CoefficientBlockPool {
+public:
+    static constexpr size_t kKept = 9;  // three streams of three components
+
+    CoefficientBlockPool() = default;
+    ~CoefficientBlockPool();
+    CoefficientBlockPool(const CoefficientBlockPool&) = delete;
+    CoefficientBlockPool& operator=(const CoefficientBlockPool&) = delete;
+
+    struct Block {
+        void* address = nullptr;
+        size_t bytes = 0;  // mapped
+    };
+    // A block of at least `bytes`: a kept one (its first `bytes` cleared when `zero`), else one
+    // fresh from the system (zero); a null address when none can be mapped.
+    Block Take(size_t bytes, bool zero);
+    void Give(Block block);
+
+private:
+    std::mutex mutex;
+    std::vector<Block> kept;
+};
+
 // The stages of one component stream (see ComponentStreams) decoding at once, each on its own
 // thread with its own reader: their coefficient buffers are one, and a stage decodes a row of
 // blocks only once the stage before it is done with that row. A stop, or Abort (a stage that
 // failed), makes every stage that waits give up as at an error.
 class JpegStagePipeline {
 public:
-    JpegStagePipeline(int stages, std::stop_token stop);
+    // `component`: the one whose coefficients the stream makes; the other buffers hold only what
+    // its DC scans write and are read by nothing kept, so they need not start cleared. `pool`, where
+    // given, lends the buffers.
+    JpegStagePipeline(int stages, std::stop_token stop, int component = -1, CoefficientBlockPool* pool = nullptr);
     ~JpegStagePipeline();
     JpegStagePipeline(const JpegStagePipeline&) = delete;
     JpegStagePipeline& operator=(const JpegStagePipeline&) = delete;
@@ -33,17 +63,20 @@ public:
     void Finished(int stage);
     // Until the stage before `stage` is done with row `row`; false when the pipeline is aborted.
     bool WaitFor(int stage, int row);
-    // The stream's `index`th coefficient buffer of `bytes`, zero at first, mapped at the first ask
-    // and kept to the pipeline's end; null when it cannot be mapped or was asked with another size.
+    // The stream's `index`th coefficient buffer of `bytes` (the buffer of component `index`), made
+    // at the first ask and kept to the pipeline's end; null when it cannot be had or was asked with
+    // another size.
     void* SharedBlock(size_t index, size_t bytes);
 
 private:
     struct Block {
-        void* address = nullptr;
-        size_t bytes = 0;
+        CoefficientBlockPool::Block mapped;
+        size_t bytes = 0;  // asked for
     };
     std::unique_ptr<std::atomic<int>[]> progress;  // per stage: the rows above this one are done
     int stages;
+    int component;
+    CoefficientBlockPool* pool;
     std::atomic<bool> aborted{false};
     std::mutex mutex;  // for the blocks
     std::vector<Block> blocks;
