@@ -259,7 +259,9 @@ private:
         JpegReader reader(bytes, last.pieces, stop, step,
                           {pipelines[size_t(component)].get(), static_cast<int>(stages.size()) - 1, last.scans});
         const int height = static_cast<int>(rows.size());
-        const auto samples = component == 0 ? JpegReader::Samples::kLuma : JpegReader::Samples::kYCbCr;
+        constexpr JpegReader::Samples kSamples[] = {JpegReader::Samples::kLuma, JpegReader::Samples::kBlueChroma,
+                                                    JpegReader::Samples::kRedChroma};
+        const JpegReader::Samples samples = kSamples[component];
         if (!reader.ReadHeader() || !reader.Start(denominator, fast, samples) ||
             reader.OutputSize() != QSize(width, height)) {
             Fail();

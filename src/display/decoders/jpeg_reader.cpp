@@ -334,7 +334,8 @@ bool JpegReader::Start(int denominator, bool fast, Samples samples) {
             s.info.out_color_space = JCS_GRAYSCALE;  // libjpeg then makes only the Y component
             s.info.do_block_smoothing = FALSE;
             break;
-        case Samples::kYCbCr:
+        case Samples::kBlueChroma:
+        case Samples::kRedChroma:
             s.info.out_color_space = JCS_YCbCr;
             s.info.do_block_smoothing = FALSE;
             break;
@@ -344,6 +345,13 @@ bool JpegReader::Start(int denominator, bool fast, Samples samples) {
     s.info.dct_method = fast ? JDCT_IFAST : JDCT_ISLOW;
     s.info.do_fancy_upsampling = fast ? FALSE : TRUE;
     jpeg_start_decompress(&s.info);
+    if (samples == Samples::kBlueChroma || samples == Samples::kRedChroma) {
+        // libjpeg skips the inverse DCT of a component it is told is not needed (as it does for
+        // grayscale output): each row of blocks looks at the flag as it is made.
+        const int wanted = samples == Samples::kBlueChroma ? 1 : 2;
+        for (int k = 0; k < s.info.num_components; ++k)
+            if (k != wanted) s.info.comp_info[k].component_needed = FALSE;
+    }
     s.started = true;
     return true;
 }

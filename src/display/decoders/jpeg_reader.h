@@ -117,8 +117,9 @@ public:
     // What a row holds. kRgb32: QImage::Format_RGB32 (grayscale and RGB frames too), except CMYK
     // and YCCK frames, whose rows come out as four bytes C, M, Y, K per pixel (see IsCmyk). For a
     // YCbCr frame decoded from a component stream, with no block smoothing: kLuma one byte Y a
-    // pixel (only Y is made), kYCbCr three bytes Y, Cb, Cr.
-    enum class Samples { kRgb32, kLuma, kYCbCr };
+    // pixel (only Y is made); kBlueChroma and kRedChroma three bytes Y, Cb, Cr of which only Cb,
+    // or only Cr, is made (the other two hold nothing of use).
+    enum class Samples { kRgb32, kLuma, kBlueChroma, kRedChroma };
     // Starts the decode at 1/denominator (1, 2, 4 or 8) of the natural size. `fast` trades the
     // accurate IDCT and smooth chroma upsampling for speed, for output that is reduced afterwards.
     bool Start(int denominator, bool fast, Samples samples = Samples::kRgb32);
