@@ -196,14 +196,16 @@ CPictureCache::Job& CPictureCache::Start(Job job) {
     job.state = std::make_shared<JobState>();
     ++jobsStarted;
     jobs.push_back(std::move(job));
-    Job& added = jobs.back();
-    if (!added.ahead || aheadRunning < aheadAtOnce) Launch(added);
-    return added;
+    if (jobs.back().ahead)
+        LaunchWaiting();
+    else
+        Launch(jobs.back());
+    return jobs.back();
 }
 
 void CPictureCache::Launch(Job& job) {
     job.started = true;
-    if (job.ahead) ++aheadRunning;
+    ++jobsLaunched;
     pool.start(
         [this, id = job.id, index = job.index, state = job.state, request = job.request, load = job.load,
          path = job.path, rotation = job.rotation, rule = job.rule, hook = decodeHook,
@@ -253,11 +255,39 @@ void CPictureCache::Launch(Job& job) {
         job.priority);
 }
 
-void CPictureCache::LaunchWaiting() {
-    for (Job& job : jobs) {
-        if (aheadRunning >= aheadAtOnce) return;
-        if (job.ahead && !job.started && job.state->phase.load() == Queued) Launch(job);
+int CPictureCache::AheadRunning(bool far) const {
+    return int(std::count_if(jobs.begin(), jobs.end(),
+                             [far](const Job& job) { return job.ahead && job.started && job.far == far; }));
+}
+
+void CPictureCache::LaunchWaiting(bool stepped) {
+    const auto waiting = [](const Job& job) { return job.ahead && !job.started && job.state->phase.load() == Queued; };
+    // The nearest first (the highest priority; the earliest of equals).
+    const auto launch = [&](bool far, int running, int atOnce) {
+        for (; running < atOnce; ++running) {
+            Job* next = nullptr;
+            for (Job& job : jobs)
+                if (job.far == far && waiting(job) && (!next || job.priority > next->priority)) next = &job;
+            if (!next) return;
+            Launch(*next);
+        }
+    };
+    launch(false, AheadRunning(false), aheadAtOnce);
+    // Right after a step the far ones go beside the near ones, unless a paint waits for a raster.
+    if (stepped) {
+        if (std::none_of(jobs.begin(), jobs.end(), [](const Job& job) { return !job.ahead; }))
+            launch(true, AheadRunning(false) + AheadRunning(true), aheadAtOnce);
+        return;
     }
+    // In a burst of steps the keys run towards them: they go on as the workers come free.
+    if (bursting && askedAt.isValid() && askedAt.elapsed() < burstMs) {
+        launch(true, AheadRunning(false) + AheadRunning(true), aheadAtOnce);
+        return;
+    }
+    // Else only once the keys rest and nothing nearer is on its way.
+    const bool resting = !askedAt.isValid() || askedAt.elapsed() >= farIdleMs;
+    if (resting && std::none_of(jobs.begin(), jobs.end(), [](const Job& job) { return !job.far; }))
+        launch(true, AheadRunning(true), farAtOnce);
 }
 
 CPictureImage* CPictureCache::SlotOf(const Job& job) {
@@ -293,7 +323,6 @@ bool CPictureCache::Take(Job& job) {
 void CPictureCache::Forget(std::uint64_t id) {
     const auto found = std::find_if(jobs.begin(), jobs.end(), [id](const Job& job) { return job.id == id; });
     if (found == jobs.end()) return;
-    if (found->ahead && found->started) --aheadRunning;
     jobs.erase(found);
     LaunchWaiting();
 }
@@ -309,7 +338,6 @@ void CPictureCache::Stop(Job& job) {
 
 std::vector<CPictureCache::Job>::iterator CPictureCache::Drop(std::vector<Job>::iterator job) {
     Stop(*job);
-    if (job->ahead && job->started) --aheadRunning;
     return jobs.erase(job);
 }
 
@@ -526,9 +554,18 @@ void CPictureCache::PrepareAhead(int shownIndex, bool startJobs) {
         ahead.index = index;
         ahead.priority = PriorityAhead - int(rank);
         ahead.ahead = true;
+        ahead.far = rank >= size_t(PreloadScreens);
+        // A job on its way already takes its turn by where its picture now lies.
+        const auto keep = [&](Job* existing) {
+            if (existing && existing->ahead) {
+                existing->far = ahead.far;
+                existing->priority = ahead.priority;
+            }
+            return existing != nullptr;
+        };
         if (!item.inMemory) {
             // Read on a worker, unless its file is known not to show or it is on its way.
-            if (item.image.Failure() != PictureFailure::None || FindLoad(index, item)) continue;
+            if (item.image.Failure() != PictureFailure::None || keep(FindLoad(index, item))) continue;
             ahead.load = true;
             ahead.path = item.path;
             ahead.rotation = item.rotation;
@@ -538,10 +575,13 @@ void CPictureCache::PrepareAhead(int shownIndex, bool startJobs) {
         }
         const std::optional<CPictureImage::RasterRequest> request =
             item.image.RequestRaster(plan.drawSizeOf(item)(item.image.GetSize()));
-        if (!request || FindJob(*request)) continue;
+        if (!request || keep(FindJob(*request))) continue;
         ahead.request = *request;
         Start(std::move(ahead));
     }
+    LaunchWaiting(startJobs);
+    if (std::any_of(jobs.begin(), jobs.end(), [](const Job& job) { return job.far && !job.started; }))
+        QTimer::singleShot(farIdleMs, &context, [this] { LaunchWaiting(); });
     // Outside the window: mode 1 frees the pictures (and forgets files that did not show), mode 2
     // keeps their bytes only.
     for (int i = 0; i < show.Pictures().Count(); ++i) {
@@ -563,7 +603,6 @@ void CPictureCache::ForgetDecoded() {
     // stopped.
     for (Job& job : jobs) Stop(job);
     jobs.clear();
-    aheadRunning = 0;
     window.clear();
     NothingShown();
     for (int i = 0; i < show.Pictures().Count(); ++i) {

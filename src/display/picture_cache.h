@@ -47,9 +47,10 @@ public:
 //
 // Rasters are made on a pool of worker threads (one fewer than the cores, so one is left for the
 // window): the picture on screen first, then the neighbours, the one in the direction of travel
-// first, a few at a time so that the nearest is ready first. A neighbour not yet held is read from
-// its file on the worker too (its screen size follows from its header there), so the window's
-// thread reads nothing while it steps. The workers see only shared copies of encoded bytes or
+// first, a few at a time so that the nearest is ready first; mode 2's pictures beyond those four
+// start only right after a step or while the keys rest (see aheadAtOnce). A neighbour not yet held
+// is read from its file on the worker too (its screen size follows from its header there), so the
+// window's thread reads nothing while it steps. The workers see only shared copies of encoded bytes or
 // pictures of their own; every change of a slot happens on the thread that owns the cache. A
 // picture is decoded once: a paint of a picture whose read or raster is on its way waits for that
 // job, never starts a second. Jobs for pictures no longer near are cancelled (in a burst of steps,
@@ -106,6 +107,8 @@ public:
     // Jobs on their way (queued or decoding), and how many were ever started.
     bool IsBusy() const { return !jobs.empty(); }
     int JobsStarted() const { return jobsStarted; }
+    // How many jobs were handed to the workers (a neighbour's may wait its turn before).
+    int JobsLaunched() const { return jobsLaunched; }
     // How many decodes the workers ran (cancelled jobs run none), and how many of them ended stopped.
     int DecodesRun() const { return decodesRun.load(); }
     int DecodesStopped() const { return decodesStopped.load(); }
@@ -133,8 +136,18 @@ public:
     // so that none holds up the last one.
     int graceMs = 150;
     int burstMs = 300;
-    // Neighbours' jobs running at once; the rest wait their turn in the order they are near.
+    // Neighbours' jobs running at once; the rest wait their turn in the order they are near. The
+    // near ones (the picture shown, the next two in the direction of travel and the one behind, as
+    // memory mode 1 holds them) go first. A picture further out in mode 2's window starts only
+    // beside them right after a step, while fewer than aheadAtOnce neighbours' jobs run, and
+    // nothing the window waits for is on its way; or, farAtOnce at a time, once the near ones are
+    // done and no step came for farIdleMs. So the work a step starts ends before a reader's next key
+    // and the far pictures fill in over the next few steps or while the keys rest, never as a
+    // stream of decodes that runs into the next step. In a burst of steps, which runs towards them,
+    // those already waiting go on as the workers come free.
     int aheadAtOnce = 3;
+    int farAtOnce = 1;
+    int farIdleMs = 1000;
     // How long after a paint its preparation starts (memory modes 1 and 2); 0: at the next turn of
     // the event loop. The window waits a little, so that the display server copies the frame to the
     // screen before the neighbours' decodes (up to aheadAtOnce, each on several threads) take the
@@ -157,14 +170,19 @@ private:
         int priority = 0;
         bool awaited = false;  // a paint showed "Loading..." for it
         bool ahead = false;    // a neighbour's
+        bool far = false;      // a neighbour's beyond the near ones (mode 2's window)
         bool started = false;  // handed to the pool (a neighbour's may wait its turn)
     };
     Job* FindJob(const CPictureImage::RasterRequest& request);
     Job* FindLoad(int index, const CPictureItem& item);
     Job& Start(Job job);
     void Launch(Job& job);
-    // Hands the waiting neighbours' jobs to the pool while fewer than aheadAtOnce run.
-    void LaunchWaiting();
+    // Hands the waiting neighbours' jobs to the pool: the near ones while fewer than aheadAtOnce
+    // run; the far ones at a step's preparation (`stepped`) or in a burst within the same count, or
+    // once the keys rest and no other job is on its way, while fewer than farAtOnce run.
+    void LaunchWaiting(bool stepped = false);
+    // Neighbours' jobs handed to the pool and not yet delivered, the near or the far ones.
+    int AheadRunning(bool far) const;
     // Hands a finished job's raster to its slot if it is still wanted.
     void Deliver(std::uint64_t id);
     bool Take(Job& job);
@@ -231,7 +249,6 @@ private:
     int evictedDecodes = 0;
 
     std::vector<Job> jobs;
-    int aheadRunning = 0;
     // The picture a paint asked for last, and when.
     int lastAsked = -1;
     QElapsedTimer askedAt;
@@ -239,6 +256,7 @@ private:
     bool pauseAwaited = false;  // a preparation waits for the keys to pause
     std::uint64_t nextJob = 1;
     int jobsStarted = 0;
+    int jobsLaunched = 0;
     std::atomic<int> decodesRun{0};
     std::atomic<int> decodesStopped{0};
     // Lives as long as the cache: results queued to it die with it. The pool goes first, so no

@@ -11,6 +11,7 @@
 #include <QImageReader>
 #include <QImageWriter>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -428,7 +429,8 @@ TEST(JpegDecoderTest, ProgressiveFramesFromComponentStreamsAreExactlyTheOneStrea
         {"cmyk", CmykJpeg(900, 700, cmyk, JCS_CMYK, true), false},
         {"baseline", Jpeg(odd, false), false},
     };
-    const JpegDecoder oneStream(1), decoder;
+    // Every scan a stage of its own where the frame has them.
+    const JpegDecoder oneStream(1), decoder(JpegDecoder::kDecodingThreads, 16);
     for (const auto& c : cases) {
         const QSize natural = decoder.ReadSize(c.bytes);
         ASSERT_FALSE(natural.isEmpty()) << c.name;
@@ -446,6 +448,51 @@ TEST(JpegDecoderTest, ProgressiveFramesFromComponentStreamsAreExactlyTheOneStrea
     const QByteArray small = ProgressiveJpeg(Detailed(300, 200));
     EXPECT_FALSE(decoder.DecodesComponentStreams(small, {300, 200}));
     EXPECT_FALSE(oneStream.DecodesComponentStreams(simple444, {1203, 905}));
+}
+
+TEST(JpegDecoderTest, ScansAreCutIntoStagesWithTheLeastLargestStage) {
+    const struct {
+        std::vector<qsizetype> sizes;
+        int stages;
+        std::vector<int> stageOf;
+    } cases[] = {
+        {{6, 7, 4, 8, 1, 27}, 1, {0, 0, 0, 0, 0, 0}},
+        {{6, 7, 4, 8, 1, 27}, 2, {0, 0, 0, 0, 0, 1}},
+        {{6, 7, 4, 8, 1, 27}, 3, {0, 0, 1, 1, 1, 2}},
+        {{8, 2, 9, 3, 7}, 3, {0, 0, 1, 2, 2}},
+        {{5, 5, 5, 5}, 2, {0, 0, 1, 1}},
+        {{3, 9, 2}, 5, {0, 1, 2}},  // more stages than scans: one scan each
+        {{3, 9, 2}, 0, {0, 0, 0}},
+        {{}, 3, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.sizes) + " in " + std::to_string(c.stages));
+        EXPECT_EQ(CutIntoStages(c.sizes, c.stages), c.stageOf);
+    }
+}
+
+// A block given back is lent again, cleared where asked; a new one comes zero.
+TEST(JpegDecoderTest, CoefficientBlocksAreKeptForTheNextDecode) {
+    CoefficientBlockPool pool;
+    constexpr size_t kBytes = 3 << 20;
+    const auto zero = [](const CoefficientBlockPool::Block& block, size_t bytes) {
+        const auto* data = static_cast<const uchar*>(block.address);
+        return std::all_of(data, data + bytes, [](uchar b) { return b == 0; });
+    };
+    const CoefficientBlockPool::Block fresh = pool.Take(kBytes, false);
+    ASSERT_NE(fresh.address, nullptr);
+    EXPECT_GE(fresh.bytes, kBytes);
+    EXPECT_TRUE(zero(fresh, kBytes));
+    std::memset(fresh.address, 0xAB, kBytes);
+    pool.Give(fresh);
+    const CoefficientBlockPool::Block again = pool.Take(kBytes / 2, true);
+    EXPECT_EQ(again.address, fresh.address) << "the kept block that holds it";
+    EXPECT_TRUE(zero(again, kBytes / 2));
+    const CoefficientBlockPool::Block larger = pool.Take(2 * kBytes, true);
+    EXPECT_NE(larger.address, again.address);
+    EXPECT_TRUE(zero(larger, 2 * kBytes));
+    pool.Give(again);
+    pool.Give(larger);
 }
 
 TEST(JpegDecoderTest, ComponentStreamsOnlyWithinTheMemoryBudget) {
@@ -475,17 +522,19 @@ TEST(JpegDecoderTest, AStopEndsTheDecodeWithinAStepOfEachThread) {
     const struct {
         const char* name;
         QByteArray bytes;
-        int threads;
+        int threads;  // that the decode runs on
         QSize target;
+        int bands = 1, stages = 3;  // the decoder's
     } cases[] = {
-        {"banded baseline, reduced", Jpeg(Scene(1203, 905), false), 3, {1000, 752}},
+        {"banded baseline, reduced", Jpeg(Scene(1203, 905), false), 3, {1000, 752}, 3},
         {"baseline from the top", Jpeg(Scene(1203, 905), false), 1, {1203, 905}},
         {"progressive, reduced", Jpeg(Scene(1203, 905), true), 1, {1000, 752}},
-        {"progressive as component streams, reduced", Jpeg(Scene(1203, 905), true), 3, {1000, 752}},
+        {"progressive as component streams, reduced", Jpeg(Scene(1203, 905), true), 3, {1000, 752}, 3},
+        {"progressive as component streams in stages", Jpeg(Scene(1203, 905), true), 8, {1000, 752}, 3, 8},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        JpegDecoder decoder(c.threads);
+        JpegDecoder decoder(c.bands, c.stages);
         RasterPool pool;
         const test::StoppedRun whole = test::RunStoppedAt(decoder, decoder.stepHook, c.bytes, c.target, pool, 0);
         ASSERT_EQ(whole.image.size(), c.target);

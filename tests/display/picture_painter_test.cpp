@@ -28,6 +28,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #include <stop_token>
 #include <vector>
@@ -88,8 +89,10 @@ protected:
         settings.StretchPics = 0;
         settings.LoadPicsToMem = 0;
         host.painter = &painter;
-        // Paints come back to back here; only the burst's own test counts them as a burst.
+        // Paints come back to back here; only the burst's own test counts them as a burst, and only
+        // the far pictures' own test waits for the keys to rest.
         painter.Cache().burstMs = 0;
+        painter.Cache().farIdleMs = 0;
     }
     // A test that failed with decodes held lets them go before the cache waits for them.
     ~PicturePainterTest() override { gate.release(1000); }
@@ -753,6 +756,113 @@ TEST_F(PicturePainterTest, NeighboursPreparedWithinTheModesMemoryBound) {
             EXPECT_EQ(item.inMemory != 0, c.mode == 2 || kept) << i;
         }
     }
+}
+
+// Mode 2's pictures beyond the near ones (the picture shown, two ahead, one behind) wait for them:
+// after the first paint none starts, not even once the near ones are done, while the keys go on;
+// at the next step they go beside the near ones within the count at once; once the keys rest, one
+// at a time. Each decode waits at the gate, and each picture is decoded once.
+TEST_F(PicturePainterTest, ModeTwoPreparesItsFarPicturesAfterTheNearOnes) {
+    settings.LoadPicsToMem = 2;
+    for (int i = 0; i < 12; ++i) {
+        ASSERT_TRUE(AddPicture(QStringLiteral("p%1.png").arg(i), 40, 20).LoadImage());  // as the loader reads them
+    }
+    CPictureCache& cache = painter.Cache();
+    cache.aheadAtOnce = 2;
+    cache.farIdleMs = 60'000;  // the keys do not rest until the test says so
+    settle = false;
+    std::mutex mutex;
+    std::vector<int> order;
+    cache.decodeHook = [&](int index) {
+        {
+            std::lock_guard lock(mutex);
+            order.push_back(index);
+        }
+        gate.tryAcquire(1, 10000);
+    };
+    const auto entries = [&](size_t count) {
+        EXPECT_TRUE(test::WaitUntil([&] {
+            std::lock_guard lock(mutex);
+            return order.size() == count;
+        }));
+        std::lock_guard lock(mutex);
+        return order;
+    };
+    const auto done = [&](std::initializer_list<int> indices) {
+        return test::WaitUntil([&] {
+            return std::all_of(indices.begin(), indices.end(), [&](int i) {
+                return show.Pictures().At(i).image.HasRasterFor({40, 20});
+            });
+        });
+    };
+    using Set = std::set<int>;
+
+    // Shown 5, window 5 6 4 7, then 8 3 9 10 further out.
+    show.SetPrevious(4);
+    show.SetCurrent(5);
+    Paint();
+    std::vector<int> seen = entries(2);
+    EXPECT_EQ(Set(seen.begin(), seen.end()), Set({6, 4})) << "the two nearest first";
+    gate.release(2);
+    EXPECT_EQ(entries(3).back(), 7) << "then the other near one";
+    gate.release(1);
+    ASSERT_TRUE(done({6, 4, 7}));
+    EXPECT_EQ(cache.JobsLaunched(), 3) << "the far ones wait for the next step or the keys to rest";
+
+    // Shown 6, window 6 7 5 8, then 9 4 10 11: 8 came near, 9 goes beside it, 10 and 11 wait.
+    show.SetPrevious(5);
+    show.SetCurrent(6);
+    Paint();
+    seen = entries(5);
+    EXPECT_EQ(Set(seen.begin() + 3, seen.end()), Set({8, 9}));
+    EXPECT_EQ(cache.JobsLaunched(), 5);
+
+    // The keys rest: once 8 and 9 are done, 10 alone, then 11.
+    cache.farIdleMs = 0;
+    gate.release(2);
+    EXPECT_EQ(entries(6).back(), 10);
+    ASSERT_TRUE(done({8, 9}));
+    EXPECT_EQ(cache.JobsLaunched(), 6) << "one far picture at a time";
+    gate.release(1);
+    EXPECT_EQ(entries(7).back(), 11);
+    gate.release(1);
+    ASSERT_TRUE(test::WaitUntil([&] { return !cache.IsBusy(); }));
+    for (const int i : {4, 5, 6, 7, 8, 9, 10, 11}) {
+        EXPECT_TRUE(show.Pictures().At(i).image.HasRasterFor({40, 20})) << i;
+        EXPECT_EQ(show.Pictures().At(i).image.DecodeCount(), 1) << i;
+    }
+    EXPECT_EQ(cache.DecodesRun(), 7);
+}
+
+// In a burst of steps mode 2's far pictures that wait their turn go on as the workers come free (the
+// keys run towards them), though the burst starts nothing new for the pictures around.
+TEST_F(PicturePainterTest, ModeTwoFarPicturesGoOnInABurst) {
+    settings.LoadPicsToMem = 2;
+    for (int i = 0; i < 12; ++i) {
+        ASSERT_TRUE(AddPicture(QStringLiteral("p%1.png").arg(i), 40, 20).LoadImage());
+    }
+    CPictureCache& cache = painter.Cache();
+    cache.aheadAtOnce = 2;
+    cache.farIdleMs = 60'000;
+    GateDecodes(cache);
+    show.SetPrevious(4);
+    show.SetCurrent(5);
+    Paint();  // 5 on the workers, then 6 and 4; 7 and the far ones 8 3 9 10 wait
+    ASSERT_TRUE(test::WaitUntil([&] { return entered == 3; }));
+    cache.burstMs = 60'000;  // every step below comes in the burst
+    show.SetPrevious(5);
+    show.SetCurrent(6);
+    Paint();
+    const int started = cache.JobsStarted();
+    gate.release(3);
+    ASSERT_TRUE(test::WaitUntil([&] { return entered == 5; })) << "7, and 8 beside it";
+    gate.release(100);
+    ASSERT_TRUE(test::WaitUntil([&] { return !cache.IsBusy(); }));
+    EXPECT_EQ(cache.JobsStarted(), started) << "nothing new in the burst";
+    for (const int i : {7, 8, 9, 10}) {
+        EXPECT_EQ(show.Pictures().At(i).image.DecodeCount(), 1) << i;
+    }
+    EXPECT_EQ(show.Pictures().At(3).image.DecodeCount(), 0) << "out of the window: dropped";
 }
 
 // With a delay the preparation a paint asks for waits for it: nothing for the neighbours starts at

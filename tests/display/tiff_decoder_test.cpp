@@ -227,7 +227,7 @@ TEST(TiffDecoder, AStopEndsEveryBandWithinARow) {
             SCOPED_TRACE(stopAt);
             const test::StoppedRun stopped = test::RunStoppedAt(decoder, decoder.stepHook, bytes, target, pool, stopAt);
             EXPECT_TRUE(stopped.image.isNull());
-            const int threads = TiffDecoder::DefaultDecodingThreads();
+            const int threads = KeptThreads::PerDecode();
             EXPECT_LE(stopped.afterStop, threads - 1) << "a row begun after the stop, on one thread";
             EXPECT_LE(stopped.steps, stopAt + 2 * (threads - 1))
                 << "each other thread: one step under way, one begun after";

@@ -45,15 +45,21 @@ protected:
 
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
+        // The wallpaper's folder under a home of this test's own: each test runs in a process of its
+        // own at the same time as the others, and each clears the wallpaper first.
+        home = qgetenv("HOME");
+        qputenv("HOME", dir.path().toLocal8Bit());
         item.path = PathOf("holiday.jpg");
         item.name = "holiday.jpg";
         ASSERT_TRUE(WritePicture(item.path, 40, 30, Qt::blue));
         QFile::remove(CPictureOutput::WallpaperPath());
     }
+    void TearDown() override { qputenv("HOME", home); }
 
     QString PathOf(const QString& name) const { return QDir(dir.path()).filePath(name); }
 
     QTemporaryDir dir;
+    QByteArray home;
     test::TestPlatform services;
     CPictureOutput output{services.platform, nullptr};
     CPictureItem item;

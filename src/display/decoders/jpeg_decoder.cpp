@@ -136,13 +136,14 @@ std::vector<int> BandStarts(int height, int group, int bands) {
 class BandedDecode {
 public:
     BandedDecode(const QByteArray& bytes, int denominator, bool fast, QImage& decoded, QImage* reduced,
-                 std::stop_token stop, const std::function<void()>& step)
+                 std::stop_token stop, const std::function<void()>& step, CoefficientBlockPool& blockPool)
         : bytes(bytes),
           denominator(denominator),
           fast(fast),
           width(decoded.width()),
           stop(std::move(stop)),
-          step(step) {
+          step(step),
+          blockPool(blockPool) {
         rows.resize(static_cast<size_t>(decoded.height()));
         for (int y = 0; y < decoded.height(); ++y) rows[static_cast<size_t>(y)] = decoded.scanLine(y);
         if (reduced) {
@@ -185,15 +186,22 @@ public:
     }
 
     // Decodes from `streams` (Y, Cb, Cr; Y on this thread), with `helpers` more threads reducing.
+    // The last stage of each stream makes its rows; the stages before it each run on a thread of
+    // their own.
     bool RunStreams(const ComponentStreams& streams, int helpers) {
         const int height = static_cast<int>(rows.size());
         const size_t plane = size_t(width) * size_t(height);
         planes.reset(new (std::nothrow) uchar[plane * 3]);
         if (!planes) return false;
+        int earlier = 0;  // stages before the last of each stream
         for (int k = 0; k < 3; ++k) {
             streamRows[k].store(0, std::memory_order_relaxed);
             planeRows[k].resize(size_t(height));
             for (int y = 0; y < height; ++y) planeRows[k][size_t(y)] = planes.get() + plane * k + size_t(width) * y;
+            const int stages = static_cast<int>(streams[size_t(k)].size());
+            if (stages == 0) return false;
+            pipelines[size_t(k)] = std::make_unique<JpegStagePipeline>(stages, stop, k, &blockPool);
+            earlier += stages - 1;
         }
         joinBands = (height + kBandRows - 1) / kBandRows;
         joined = std::make_unique<std::atomic<int>[]>(size_t(joinBands));
@@ -203,7 +211,20 @@ public:
         progress = std::make_unique<std::atomic<int>[]>(1);
         progress[0].store(0, std::memory_order_relaxed);
 
-        std::latch done(2 + helpers);
+        std::latch done(2 + helpers + earlier);
+        for (int k = 0; k < 3; ++k) {
+            const std::vector<JpegStage>& stages = streams[size_t(k)];
+            for (int stage = 0; stage + 1 < static_cast<int>(stages.size()); ++stage) {
+                const bool started = KeptThreads::Instance().Run([this, k, stage, &stages, &done] {
+                    ConsumeStage(k, stage, stages[size_t(stage)]);
+                    done.count_down();
+                });
+                if (!started) {
+                    Fail();
+                    done.count_down();
+                }
+            }
+        }
         for (int k = 1; k < 3 + helpers; ++k) {
             const bool started = KeptThreads::Instance().Run([this, k, &streams, &done] {
                 if (k < 3) DecodeStream(k, streams[size_t(k)]);
@@ -224,12 +245,23 @@ public:
 private:
     static constexpr int kOpen = 0, kJoining = 1, kJoined = 2;
 
-    // Component k's stream into plane k: Y alone from the first, Cb or Cr out of three samples from
-    // the others.
-    void DecodeStream(int component, const std::vector<JpegPiece>& pieces) {
-        JpegReader reader(bytes, pieces, stop, step);
+    // A stage of component k's stream but its last: its scans into the stream's coefficients.
+    void ConsumeStage(int component, int stage, const JpegStage& part) {
+        JpegStagePipeline& pipeline = *pipelines[size_t(component)];
+        JpegReader reader(bytes, part.pieces, stop, step, {&pipeline, stage, part.scans});
+        if (!reader.ReadHeader() || !reader.ConsumeScans()) Fail();
+    }
+
+    // Component k's stream into plane k, by its last stage: Y alone from the first, Cb or Cr out of
+    // three samples from the others.
+    void DecodeStream(int component, const std::vector<JpegStage>& stages) {
+        const JpegStage& last = stages.back();
+        JpegReader reader(bytes, last.pieces, stop, step,
+                          {pipelines[size_t(component)].get(), static_cast<int>(stages.size()) - 1, last.scans});
         const int height = static_cast<int>(rows.size());
-        const auto samples = component == 0 ? JpegReader::Samples::kLuma : JpegReader::Samples::kYCbCr;
+        constexpr JpegReader::Samples kSamples[] = {JpegReader::Samples::kLuma, JpegReader::Samples::kBlueChroma,
+                                                    JpegReader::Samples::kRedChroma};
+        const JpegReader::Samples samples = kSamples[component];
         if (!reader.ReadHeader() || !reader.Start(denominator, fast, samples) ||
             reader.OutputSize() != QSize(width, height)) {
             Fail();
@@ -326,6 +358,8 @@ private:
 
     void Fail() {
         failed.store(true);
+        for (const auto& pipeline : pipelines)
+            if (pipeline) pipeline->Abort();  // no stage waits for one that gave up
         Publish();
     }
 
@@ -388,6 +422,7 @@ private:
     const int width;
     const std::stop_token stop;
     const std::function<void()>& step;
+    CoefficientBlockPool& blockPool;
     std::vector<uchar*> rows;                      // every row of the decoded image
     std::vector<int> starts;                       // band k is rows [starts[k], starts[k + 1])
     std::unique_ptr<std::atomic<int>[]> progress;  // per band: the rows above this one are decoded
@@ -409,6 +444,7 @@ private:
     std::unique_ptr<uchar[]> planes;
     std::array<std::vector<uchar*>, 3> planeRows;
     std::array<std::atomic<int>, 3> streamRows{};
+    std::array<std::unique_ptr<JpegStagePipeline>, 3> pipelines;  // per stream, made before any thread
     int joinBands = 0;
     std::unique_ptr<std::atomic<int>[]> joined;
     std::atomic<int> firstJoin{0};  // the bands above this one are all joined
@@ -422,7 +458,7 @@ std::optional<ComponentStreams> JpegDecoder::ComponentStreamsFor(const QByteArra
     // Each stream keeps all the frame's coefficients, and the planes hold three bytes a pixel.
     const qint64 need = 3 * reader.CoefficientBytes() + 3 * qint64(scaled.width()) * scaled.height();
     if (need > DecodeMemoryBudget() / 2) return {};
-    return SplitComponentStreams(bytes);
+    return SplitComponentStreams(bytes, stageThreads);
 }
 
 bool JpegDecoder::DecodesComponentStreams(const QByteArray& bytes, QSize target) const {
@@ -484,7 +520,7 @@ QImage JpegDecoder::RenderPooled(const QByteArray& bytes, QSize natural, QSize t
     if (streams) {
         // A stream that fails leaves the picture to the one-stream decode, which says what it holds;
         // a stop ends it.
-        BandedDecode split(bytes, denominator, fast, decoded, reduce ? &reduced : nullptr, stop, stepHook);
+        BandedDecode split(bytes, denominator, fast, decoded, reduce ? &reduced : nullptr, stop, stepHook, *blockPool);
         done = split.RunStreams(*streams, helpers);
         if (!done && (stop.stop_requested() || !reader.Start(denominator, fast) || reader.OutputSize() != scaled)) {
             pool.Recycle(std::move(decoded));
@@ -493,7 +529,7 @@ QImage JpegDecoder::RenderPooled(const QByteArray& bytes, QSize natural, QSize t
         }
     }
     if (!done) {
-        BandedDecode decode(bytes, denominator, fast, decoded, reduce ? &reduced : nullptr, stop, stepHook);
+        BandedDecode decode(bytes, denominator, fast, decoded, reduce ? &reduced : nullptr, stop, stepHook, *blockPool);
         if (!decode.Run(reader, bands, helpers)) {
             // Stopped or failed: the rasters serve the next picture.
             pool.Recycle(std::move(decoded));

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "display/decoders/jpeg_reader.h"
 #include "display/decoders/jpeg_streams.h"
+#include "display/decoders/kept_threads.h"
 #include "display/decoders/picture_decoder.h"
 
+#include <algorithm>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace vantrel {
@@ -23,8 +27,8 @@ class JpegReader;
 // them. The upper bands are taller, as the lower ones have more to pass over.
 //
 // A large progressive YCbCr frame, whose entropy decoding is sequential within each scan and the
-// long part, is decoded as three component streams (see SplitComponentStreams) on three threads,
-// at the same scale; the rows are joined and converted to RGB32 with libjpeg's own arithmetic, so
+// long part, is decoded as three component streams (see SplitComponentStreams) at the same scale,
+// each on a thread per stage; the rows are joined and converted to RGB32 with libjpeg's own arithmetic, so
 // the picture is exactly the one-stream decode's. Each stream keeps a whole coefficient buffer:
 // only while three of them and the planes fit in half of what a decode may take now
 // (DecodeMemoryBudget), else one stream.
@@ -34,8 +38,12 @@ public:
     static constexpr int kDecodingThreads = 3;
 
     // `decodingThreads`: at most this many bands, 1 for one decode from the top (and no component
-    // streams, which take three).
-    explicit JpegDecoder(int decodingThreads = kDecodingThreads) : decodingThreads(decodingThreads) {}
+    // streams, which take three). `stageThreads`: at most this many threads for the stages of the
+    // component streams (three at least, one a stream); a frame of the usual ten scans has 14.
+    static constexpr int kMostStageThreads = 16;
+    explicit JpegDecoder(int decodingThreads = kDecodingThreads,
+                         int stageThreads = KeptThreads::PerDecode(kMostStageThreads))
+        : decodingThreads(decodingThreads), stageThreads(std::max(stageThreads, 3)) {}
 
     QSize ReadSize(const QByteArray& bytes) const override;
     // At `target` clamped to `natural` per side (and to the render limits); a null image when
@@ -61,6 +69,9 @@ private:
                                                         QSize scaled) const;
 
     int decodingThreads;
+    int stageThreads;
+    // The component streams' coefficient buffers, kept for the next decode (shared by copies).
+    std::shared_ptr<CoefficientBlockPool> blockPool = std::make_shared<CoefficientBlockPool>();
 };
 
 }  // namespace vantrel

@@ -7,8 +7,10 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <climits>
 #include <csetjmp>
 #include <cstdio>  // jpeglib.h needs FILE and size_t declared first
+#include <cstring>
 #include <new>
 #include <utility>
 
@@ -27,6 +29,7 @@ struct jvirt_barray_control {
     JDIMENSION rowCount = 0;
     void* block = nullptr;
     size_t bytes = 0;
+    bool shared = false;  // a stage pipeline's, unmapped by it
     JBLOCKROW* rows = nullptr;
 };
 
@@ -112,6 +115,7 @@ struct JpegReader::State {
     const QByteArray* bytes = nullptr;
     PieceSource pieces{};
     bool fromPieces = false;
+    JpegStageSeat seat;
     std::stop_token stop;
     std::function<void()> step;
     bool created = false;
@@ -134,7 +138,7 @@ struct JpegReader::State {
 
     ~State() {
         for (jvirt_barray_control* array : blockArrays) {
-            if (array->block) munmap(array->block, array->bytes);
+            if (array->block && !array->shared) munmap(array->block, array->bytes);
             delete[] array->rows;
             delete array;
         }
@@ -170,14 +174,23 @@ void RealizeArrays(j_common_ptr info) {
         total += size_t(array->blocksPerRow) * array->rowCount * sizeof(JBLOCK);
     // The same bound as libjpeg's own buffers: a header that merely claims a huge frame fails here.
     if (total > static_cast<size_t>(info->mem->max_memory_to_use)) ERREXIT(info, JERR_OUT_OF_MEMORY);
-    for (jvirt_barray_control* array : state.blockArrays) {
+    for (size_t index = 0; index < state.blockArrays.size(); ++index) {
+        jvirt_barray_control* array = state.blockArrays[index];
         if (array->block) continue;
         const size_t rowBytes = size_t(array->blocksPerRow) * sizeof(JBLOCK);
         array->bytes = std::max<size_t>(1, rowBytes * array->rowCount);
-        void* block = mmap(nullptr, array->bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (block == MAP_FAILED) ERREXIT1(info, JERR_OUT_OF_MEMORY, 12);
+        void* block = nullptr;
+        if (state.seat.pipeline) {
+            // Every stage of a pipeline asks for the same buffers in the same order.
+            block = state.seat.pipeline->SharedBlock(index, array->bytes);
+            if (!block) ERREXIT1(info, JERR_OUT_OF_MEMORY, 12);
+            array->shared = true;
+        } else {
+            block = mmap(nullptr, array->bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (block == MAP_FAILED) ERREXIT1(info, JERR_OUT_OF_MEMORY, 12);
+            PreferHugePages(block, array->bytes);
+        }
         array->block = block;
-        PreferHugePages(block, array->bytes);
         array->rows = new (std::nothrow) JBLOCKROW[array->rowCount];
         if (!array->rows) ERREXIT1(info, JERR_OUT_OF_MEMORY, 13);
         for (JDIMENSION row = 0; row < array->rowCount; ++row)
@@ -185,8 +198,22 @@ void RealizeArrays(j_common_ptr info) {
     }
 }
 
-JBLOCKARRAY AccessBlockArray(j_common_ptr info, jvirt_barray_ptr array, JDIMENSION first, JDIMENSION count, boolean) {
+// A stage of a pipeline writes a row of blocks only once the stage before it is done with the row
+// (libjpeg writes the buffers only in its input passes, a row of iMCUs at a time; the output pass
+// reads them after the last scan). The rows above are done when it comes to a row in its last scan.
+JBLOCKARRAY AccessBlockArray(j_common_ptr info, jvirt_barray_ptr array, JDIMENSION first, JDIMENSION count,
+                             boolean writable) {
     if (!array->rows || first + count > array->rowCount) ERREXIT(info, JERR_BAD_VIRTUAL_ACCESS);
+    auto& state = *static_cast<JpegReader::State*>(info->client_data);
+    if (writable && state.seat.pipeline) {
+        const auto& decompress = *reinterpret_cast<j_decompress_ptr>(info);
+        const int row = static_cast<int>(decompress.input_iMCU_row);
+        if (decompress.input_scan_number >= state.seat.scans) state.seat.pipeline->Reached(state.seat.stage, row);
+        if (!state.seat.pipeline->WaitFor(state.seat.stage, row)) {
+            state.stopped = state.stop.stop_requested();
+            std::longjmp(state.error.jump, 1);
+        }
+    }
     return array->rows + first;
 }
 
@@ -245,11 +272,12 @@ JpegReader::JpegReader(const QByteArray& bytes, std::stop_token stop, std::funct
 }
 
 JpegReader::JpegReader(const QByteArray& bytes, std::vector<JpegPiece> pieces, std::stop_token stop,
-                       std::function<void()> step)
+                       std::function<void()> step, JpegStageSeat seat)
     : state(std::make_unique<State>()) {
     state->bytes = &bytes;
     state->pieces.pieces = std::move(pieces);
     state->fromPieces = true;
+    state->seat = seat;
     state->stop = std::move(stop);
     state->step = std::move(step);
     Create(*state);
@@ -306,7 +334,8 @@ bool JpegReader::Start(int denominator, bool fast, Samples samples) {
             s.info.out_color_space = JCS_GRAYSCALE;  // libjpeg then makes only the Y component
             s.info.do_block_smoothing = FALSE;
             break;
-        case Samples::kYCbCr:
+        case Samples::kBlueChroma:
+        case Samples::kRedChroma:
             s.info.out_color_space = JCS_YCbCr;
             s.info.do_block_smoothing = FALSE;
             break;
@@ -316,6 +345,13 @@ bool JpegReader::Start(int denominator, bool fast, Samples samples) {
     s.info.dct_method = fast ? JDCT_IFAST : JDCT_ISLOW;
     s.info.do_fancy_upsampling = fast ? FALSE : TRUE;
     jpeg_start_decompress(&s.info);
+    if (samples == Samples::kBlueChroma || samples == Samples::kRedChroma) {
+        // libjpeg skips the inverse DCT of a component it is told is not needed (as it does for
+        // grayscale output): each row of blocks looks at the flag as it is made.
+        const int wanted = samples == Samples::kBlueChroma ? 1 : 2;
+        for (int k = 0; k < s.info.num_components; ++k)
+            if (k != wanted) s.info.comp_info[k].component_needed = FALSE;
+    }
     s.started = true;
     return true;
 }
@@ -374,4 +410,132 @@ bool JpegReader::Finish() {
     return true;
 }
 
+bool JpegReader::ConsumeScans() {
+    State& s = *state;
+    if (s.failed || !s.headerRead || s.started || !s.seat.pipeline) return false;
+    if (setjmp(s.error.jump)) return s.Fail();
+    // In buffered-image mode libjpeg starts no output and reads the scans as they are asked for.
+    s.info.buffered_image = TRUE;
+    s.info.do_block_smoothing = FALSE;
+    jpeg_start_decompress(&s.info);
+    s.started = true;
+    for (;;) {
+        if (s.StopAsked()) return s.Fail();
+        const int read = jpeg_consume_input(&s.info);
+        if (read == JPEG_REACHED_EOI) break;
+        if (read == JPEG_SUSPENDED) return s.Fail();  // the source never suspends
+    }
+    s.seat.pipeline->Finished(s.seat.stage);
+    return true;
+}
+
+namespace {
+
+// Fresh pages from the system, zero, on huge pages where the kernel has them.
+CoefficientBlockPool::Block MapFresh(size_t bytes) {
+    void* address = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (address == MAP_FAILED) return {};
+    PreferHugePages(address, bytes);
+    return {address, bytes};
+}
+
+}  // namespace
+
+JpegStagePipeline::JpegStagePipeline(int stages, std::stop_token stop, int component, CoefficientBlockPool* pool)
+    : progress(std::make_unique<std::atomic<int>[]>(size_t(std::max(stages, 1)))),
+      stages(std::max(stages, 1)),
+      component(component),
+      pool(pool) {
+    for (int k = 0; k < this->stages; ++k) progress[k].store(0, std::memory_order_relaxed);
+    if (stop.stop_possible()) onStop.emplace(std::move(stop), [this] { Abort(); });
+}
+
+JpegStagePipeline::~JpegStagePipeline() {
+    onStop.reset();  // before what its call touches goes
+    for (const Block& block : blocks) {
+        if (!block.mapped.address) continue;
+        if (pool) {
+            pool->Give(block.mapped);
+        } else {
+            munmap(block.mapped.address, block.mapped.bytes);
+        }
+    }
+}
+
+void JpegStagePipeline::Abort() {
+    aborted.store(true);
+    for (int k = 0; k < stages; ++k) {
+        progress[k].store(INT_MAX, std::memory_order_release);
+        progress[k].notify_all();
+    }
+}
+
+void JpegStagePipeline::Reached(int stage, int rows) {
+    std::atomic<int>& done = progress[stage];
+    int was = done.load(std::memory_order_relaxed);
+    // Never backwards, nor below an abort's mark.
+    while (was < rows && !done.compare_exchange_weak(was, rows, std::memory_order_release)) {
+    }
+    if (was < rows) done.notify_all();
+}
+
+void JpegStagePipeline::Finished(int stage) { Reached(stage, INT_MAX); }
+
+bool JpegStagePipeline::WaitFor(int stage, int row) {
+    if (stage == 0) return !aborted.load();
+    std::atomic<int>& before = progress[stage - 1];
+    for (;;) {
+        if (aborted.load()) return false;
+        const int done = before.load(std::memory_order_acquire);
+        if (done > row) return true;
+        before.wait(done, std::memory_order_acquire);
+    }
+}
+
+void* JpegStagePipeline::SharedBlock(size_t index, size_t bytes) {
+    std::lock_guard lock(mutex);
+    if (index >= blocks.size()) blocks.resize(index + 1);
+    Block& block = blocks[index];
+    if (block.mapped.address) return block.bytes == bytes ? block.mapped.address : nullptr;
+    const bool zero = component < 0 || index == size_t(component);
+    block.mapped = pool ? pool->Take(bytes, zero) : MapFresh(bytes);
+    block.bytes = bytes;
+    return block.mapped.address;
+}
+
+CoefficientBlockPool::~CoefficientBlockPool() {
+    for (const Block& block : kept) munmap(block.address, block.bytes);
+}
+
+CoefficientBlockPool::Block CoefficientBlockPool::Take(size_t bytes, bool zero) {
+    {
+        std::lock_guard lock(mutex);
+        // The smallest kept block that holds it.
+        auto best = kept.end();
+        for (auto it = kept.begin(); it != kept.end(); ++it)
+            if (it->bytes >= bytes && (best == kept.end() || it->bytes < best->bytes)) best = it;
+        if (best != kept.end()) {
+            const Block block = *best;
+            kept.erase(best);
+            if (zero) std::memset(block.address, 0, bytes);
+            return block;
+        }
+    }
+    return MapFresh(bytes);
+}
+
+void CoefficientBlockPool::Give(Block block) {
+    if (!block.address) return;
+#ifdef MADV_FREE
+    madvise(block.address, block.bytes, MADV_FREE);  // the system may take the pages when short
+#endif
+    std::lock_guard lock(mutex);
+    kept.push_back(block);
+    if (kept.size() <= kKept) return;
+    // Too many: the smallest goes.
+    auto smallest =
+        std::min_element(kept.begin(), kept.end(), [](const Block& a, const Block& b) { return a.bytes < b.bytes; });
+    munmap(smallest->address, smallest->bytes);
+    kept.erase(smallest);
+}
 }  // namespace vantrel

@@ -1,5 +1,6 @@
 #include "display/decoders/kept_threads.h"
 
+#include <algorithm>
 #include <system_error>
 #include <thread>
 
@@ -9,6 +10,8 @@ KeptThreads& KeptThreads::Instance() {
     static KeptThreads* const instance = new KeptThreads;  // never destroyed: its threads wait on it
     return *instance;
 }
+
+int KeptThreads::PerDecode(int most) { return std::clamp(int(std::thread::hardware_concurrency()) - 1, 1, most); }
 
 bool KeptThreads::Run(std::function<void()> task) {
     std::unique_lock lock(mutex);

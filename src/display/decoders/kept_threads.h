@@ -18,6 +18,10 @@ public:
     // Runs `task` on a waiting thread or a new one; false when no thread could be started.
     bool Run(std::function<void()> task);
 
+    // The threads one decode may take: the machine's cores but one (left for the window), at least
+    // one and at most `most`.
+    static int PerDecode(int most = 8);
+
 private:
     KeptThreads() = default;
     void Work(std::function<void()> task);

@@ -210,10 +210,6 @@ bool DecodeBand(const QByteArray& bytes, const Layout& layout, const AreaReducer
 
 }  // namespace
 
-int TiffDecoder::DefaultDecodingThreads() {
-    return std::clamp(int(std::thread::hardware_concurrency()) - 1, 1, kMaxDecodingThreads);
-}
-
 QSize TiffDecoder::ReadSize(const QByteArray& bytes) const {
     TiffFile file(bytes);
     const Layout layout = ReadLayout(file.tif);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "display/decoders/kept_threads.h"
 #include "display/decoders/raster_decoder.h"
 
 #include <functional>
@@ -17,11 +18,8 @@ class TiffDecoder final : public QtBackedDecoder {
 public:
     // Each strip or tile is a compressed stream of its own, so a band costs no decoding of the
     // rows before it and the read of a large picture scales with the threads: one a core but one
-    // (left for the window), at most kMaxDecodingThreads.
-    static constexpr int kMaxDecodingThreads = 8;
-    static int DefaultDecodingThreads();
-
-    explicit TiffDecoder(int decodingThreads = DefaultDecodingThreads())
+    // (left for the window), at most 8.
+    explicit TiffDecoder(int decodingThreads = KeptThreads::PerDecode())
         : QtBackedDecoder("tiff"), decodingThreads(decodingThreads) {}
 
     QSize ReadSize(const QByteArray& bytes) const override;

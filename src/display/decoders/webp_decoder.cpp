@@ -18,8 +18,11 @@ namespace vantrel {
 namespace {
 
 // The bytes are handed to libwebp in about this many pieces (a stop is seen between two), each of at
-// least kLeastPieceBytes: a piece of a fitted 4096 x 4096 lossy picture decodes in a few ms here.
-constexpr size_t kPieces = 64;
+// least kLeastPieceBytes: a piece of a fitted 4096 x 4096 lossy picture decodes in about 8 ms here.
+// Each piece that ends inside the picture drains libwebp's two-thread pipeline (its decoding thread
+// waits for the filtering one) and costs a wake-up of each: at 64 pieces a decode took 6-15 %
+// longer than in one piece, at 16 4-5 %.
+constexpr size_t kPieces = 16;
 constexpr size_t kLeastPieceBytes = 8 * 1024;
 
 const uint8_t* Data(const QByteArray& bytes) { return reinterpret_cast<const uint8_t*>(bytes.constData()); }
