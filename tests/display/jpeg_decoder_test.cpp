@@ -403,31 +403,34 @@ private:
     quint64 available;
 };
 
-TEST(JpegDecoderTest, ProgressiveFramesFromComponentStreamsAreExactlyTheOneStreamDecode) {
+TEST(JpegDecoderTest, ProgressiveFramesInStreamsAndStagesAreExactlyTheOneStreamDecode) {
     const QImage odd = Detailed(1203, 905);
     const QByteArray simple444 = ProgressiveJpeg(odd);
     // Y's coefficients 1-9 left one bit short: a one-stream decode smooths its blocks.
     std::vector<jpeg_scan_info> short1 = CustomScans();
     short1[2].Al = 1;
     const uchar cmyk[4] = {10, 120, 200, 40};
+    const QByteArray grey = Jpeg(odd.convertToFormat(QImage::Format_Grayscale8), true);
+    using Split = JpegDecoder::Split;
     const struct {
         const char* name;
         QByteArray bytes;
-        bool streams;  // decoded as component streams
+        Split split;
     } cases[] = {
-        {"4:4:4", simple444, true},
-        {"4:2:2", ProgressiveJpeg(odd, 2), true},
-        {"4:2:0", ProgressiveJpeg(odd, 2, 2), true},
-        {"4:2:0 even size", ProgressiveJpeg(Detailed(1280, 960), 2, 2), true},
-        {"restart interval", ProgressiveJpeg(odd, 2, 1, 7), true},
-        {"own scans", ProgressiveJpeg(odd, 2, 1, 0, CustomScans()), true},
-        {"precision left short", ProgressiveJpeg(odd, 1, 1, 0, short1), false},
-        {"cut in its last scans", simple444.left(simple444.size() * 9 / 10), false},
-        {"cut in its first scans", simple444.left(simple444.size() / 10), false},
-        {"rgb", ProgressiveJpeg(odd, 1, 1, 0, {}, JCS_RGB), false},
-        {"grayscale", Jpeg(odd.convertToFormat(QImage::Format_Grayscale8), true), false},
-        {"cmyk", CmykJpeg(900, 700, cmyk, JCS_CMYK, true), false},
-        {"baseline", Jpeg(odd, false), false},
+        {"4:4:4", simple444, Split::kComponentStreams},
+        {"4:2:2", ProgressiveJpeg(odd, 2), Split::kComponentStreams},
+        {"4:2:0", ProgressiveJpeg(odd, 2, 2), Split::kComponentStreams},
+        {"4:2:0 even size", ProgressiveJpeg(Detailed(1280, 960), 2, 2), Split::kComponentStreams},
+        {"restart interval", ProgressiveJpeg(odd, 2, 1, 7), Split::kComponentStreams},
+        {"own scans", ProgressiveJpeg(odd, 2, 1, 0, CustomScans()), Split::kComponentStreams},
+        {"precision left short", ProgressiveJpeg(odd, 1, 1, 0, short1), Split::kOneStream},
+        {"cut in its last scans", simple444.left(simple444.size() * 9 / 10), Split::kOneStream},
+        {"cut in its first scans", simple444.left(simple444.size() / 10), Split::kOneStream},
+        {"rgb", ProgressiveJpeg(odd, 1, 1, 0, {}, JCS_RGB), Split::kOneStream},
+        {"grayscale", grey, Split::kScanStages},
+        {"grayscale cut", grey.left(grey.size() * 9 / 10), Split::kOneStream},
+        {"cmyk", CmykJpeg(900, 700, cmyk, JCS_CMYK, true), Split::kOneStream},
+        {"baseline", Jpeg(odd, false), Split::kOneStream},
     };
     // Every scan a stage of its own where the frame has them.
     const JpegDecoder oneStream(1), decoder(JpegDecoder::kDecodingThreads, 16);
@@ -438,7 +441,7 @@ TEST(JpegDecoderTest, ProgressiveFramesFromComponentStreamsAreExactlyTheOneStrea
         for (const QSize target : {natural, natural * 3 / 5, natural / 2 - QSize(1, 1)}) {
             SCOPED_TRACE(
                 QStringLiteral("%1 at %2 x %3").arg(c.name).arg(target.width()).arg(target.height()).toStdString());
-            EXPECT_EQ(decoder.DecodesComponentStreams(c.bytes, target), c.streams);
+            EXPECT_EQ(decoder.SplitFor(c.bytes, target), c.split);
             const QImage expected = oneStream.Render(c.bytes, natural, target);
             ASSERT_EQ(expected.size(), target);
             EXPECT_TRUE(SameBytes(decoder.Render(c.bytes, natural, target), expected));
@@ -446,8 +449,8 @@ TEST(JpegDecoderTest, ProgressiveFramesFromComponentStreamsAreExactlyTheOneStrea
     }
     // Too small for threads: one stream.
     const QByteArray small = ProgressiveJpeg(Detailed(300, 200));
-    EXPECT_FALSE(decoder.DecodesComponentStreams(small, {300, 200}));
-    EXPECT_FALSE(oneStream.DecodesComponentStreams(simple444, {1203, 905}));
+    EXPECT_EQ(decoder.SplitFor(small, {300, 200}), Split::kOneStream);
+    EXPECT_EQ(oneStream.SplitFor(simple444, {1203, 905}), Split::kOneStream);
 }
 
 TEST(JpegDecoderTest, ScansAreCutIntoStagesWithTheLeastLargestStage) {
@@ -509,7 +512,7 @@ TEST(JpegDecoderTest, ComponentStreamsOnlyWithinTheMemoryBudget) {
         SCOPED_TRACE(c.available);
         FixedMemory memory(c.available);
         SetDecodeMemoryStatus(&memory);
-        EXPECT_EQ(decoder.DecodesComponentStreams(bytes, {1203, 905}), c.streams);
+        EXPECT_EQ(decoder.SplitFor(bytes, {1203, 905}) == JpegDecoder::Split::kComponentStreams, c.streams);
         EXPECT_TRUE(SameBytes(decoder.Render(bytes, {1203, 905}, {1203, 905}), expected));
         SetDecodeMemoryStatus(nullptr);
     }
@@ -531,6 +534,12 @@ TEST(JpegDecoderTest, AStopEndsTheDecodeWithinAStepOfEachThread) {
         {"progressive, reduced", Jpeg(Scene(1203, 905), true), 1, {1000, 752}},
         {"progressive as component streams, reduced", Jpeg(Scene(1203, 905), true), 3, {1000, 752}, 3},
         {"progressive as component streams in stages", Jpeg(Scene(1203, 905), true), 8, {1000, 752}, 3, 8},
+        {"progressive greyscale in stages",
+         Jpeg(Scene(1203, 905).convertToFormat(QImage::Format_Grayscale8), true),
+         8,
+         {1000, 752},
+         3,
+         8},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -242,6 +242,37 @@ public:
         return !failed.load();
     }
 
+    // Decodes a frame of one component from its `stages`: the stages but the last on threads of
+    // their own, the last making the rows on this thread, with `helpers` more threads reducing.
+    bool RunStages(const std::vector<JpegStage>& stages, int helpers) {
+        const int count = static_cast<int>(stages.size());
+        pipelines[0] = std::make_unique<JpegStagePipeline>(count, stop, 0, &blockPool);
+        std::latch earlier(count - 1);
+        for (int stage = 0; stage + 1 < count; ++stage) {
+            const bool started = KeptThreads::Instance().Run([this, stage, &stages, &earlier] {
+                ConsumeStage(0, stage, stages[size_t(stage)]);
+                earlier.count_down();
+            });
+            if (!started) {
+                Fail();
+                earlier.count_down();
+            }
+        }
+        bool done = false;
+        {
+            JpegReader last(bytes, stages.back().pieces, stop, step,
+                            {pipelines[0].get(), count - 1, stages.back().scans});
+            if (last.ReadHeader() && last.Start(denominator, fast) &&
+                last.OutputSize() == QSize(width, static_cast<int>(rows.size()))) {
+                done = Run(last, 1, helpers);
+            } else {
+                Fail();
+            }
+        }
+        earlier.wait();
+        return done && !failed.load();
+    }
+
 private:
     static constexpr int kOpen = 0, kJoining = 1, kJoined = 2;
 
@@ -461,16 +492,26 @@ std::optional<ComponentStreams> JpegDecoder::ComponentStreamsFor(const QByteArra
     return SplitComponentStreams(bytes, stageThreads);
 }
 
-bool JpegDecoder::DecodesComponentStreams(const QByteArray& bytes, QSize target) const {
+std::optional<std::vector<JpegStage>> JpegDecoder::ScanStagesFor(const QByteArray& bytes,
+                                                                 const JpegReader& reader) const {
+    // The stages share the one coefficient buffer a one-stream decode has.
+    if (decodingThreads < 2 || reader.IsSingleScan()) return {};
+    std::optional<std::vector<JpegStage>> stages = SplitScanStages(bytes, stageThreads);
+    if (!stages || stages->size() < 2) return {};
+    return stages;
+}
+
+JpegDecoder::Split JpegDecoder::SplitFor(const QByteArray& bytes, QSize target) const {
     JpegReader reader(bytes);
-    if (!reader.ReadHeader() || reader.NaturalSize().isEmpty()) return false;
+    if (!reader.ReadHeader() || reader.NaturalSize().isEmpty()) return Split::kOneStream;
     const QSize wanted = RasterTarget(target, reader.NaturalSize());
-    if (wanted.isEmpty()) return false;
+    if (wanted.isEmpty()) return Split::kOneStream;
     const int denominator = ChooseDenominator(reader.NaturalSize(), wanted);
-    if (denominator == 0) return false;
+    if (denominator == 0) return Split::kOneStream;
     const QSize scaled = ScaledSize(reader.NaturalSize(), denominator);
-    return qint64(scaled.width()) * scaled.height() >= kBandedPixels &&
-           ComponentStreamsFor(bytes, reader, scaled).has_value();
+    if (qint64(scaled.width()) * scaled.height() < kBandedPixels) return Split::kOneStream;
+    if (ComponentStreamsFor(bytes, reader, scaled)) return Split::kComponentStreams;
+    return ScanStagesFor(bytes, reader) ? Split::kScanStages : Split::kOneStream;
 }
 
 QSize JpegDecoder::ReadSize(const QByteArray& bytes) const {
@@ -501,7 +542,9 @@ QImage JpegDecoder::RenderPooled(const QByteArray& bytes, QSize natural, QSize t
     const bool large = qint64(scaled.width()) * scaled.height() >= kBandedPixels;
     const std::optional<ComponentStreams> streams =
         large ? ComponentStreamsFor(bytes, reader, scaled) : std::optional<ComponentStreams>();
-    if (!streams && (!reader.Start(denominator, fast) || reader.OutputSize() != scaled)) return {};
+    const std::optional<std::vector<JpegStage>> stages =
+        large && !streams ? ScanStagesFor(bytes, reader) : std::optional<std::vector<JpegStage>>();
+    if (!streams && !stages && (!reader.Start(denominator, fast) || reader.OutputSize() != scaled)) return {};
 
     // Every pixel of both is written below: the decode fills each row, the reduction each target row.
     // The raster drawn is taken first, as a miss lets go of the oldest kept raster and the one kept
@@ -517,11 +560,11 @@ QImage JpegDecoder::RenderPooled(const QByteArray& bytes, QSize natural, QSize t
     const int bands = large && reader.IsSingleScan() ? decodingThreads : 1;
     const int helpers = reduce && qint64(wanted.width()) * wanted.height() >= kHelpedPixels ? kReducingHelpers : 0;
     bool done = false;
-    if (streams) {
-        // A stream that fails leaves the picture to the one-stream decode, which says what it holds;
+    if (streams || stages) {
+        // A split that fails leaves the picture to the one-stream decode, which says what it holds;
         // a stop ends it.
         BandedDecode split(bytes, denominator, fast, decoded, reduce ? &reduced : nullptr, stop, stepHook, *blockPool);
-        done = split.RunStreams(*streams, helpers);
+        done = streams ? split.RunStreams(*streams, helpers) : split.RunStages(*stages, helpers);
         if (!done && (stop.stop_requested() || !reader.Start(denominator, fast) || reader.OutputSize() != scaled)) {
             pool.Recycle(std::move(decoded));
             pool.Recycle(std::move(reduced));

@@ -31,15 +31,17 @@ class JpegReader;
 // each on a thread per stage; the rows are joined and converted to RGB32 with libjpeg's own arithmetic, so
 // the picture is exactly the one-stream decode's. Each stream keeps a whole coefficient buffer:
 // only while three of them and the planes fit in half of what a decode may take now
-// (DecodeMemoryBudget), else one stream.
+// (DecodeMemoryBudget), else one stream. A large progressive greyscale frame is decoded as stages
+// of its one stream (see SplitScanStages), each on a thread of its own.
 
 class JpegDecoder final : public PooledPictureDecoder {
 public:
     static constexpr int kDecodingThreads = 3;
 
     // `decodingThreads`: at most this many bands, 1 for one decode from the top (and no component
-    // streams, which take three). `stageThreads`: at most this many threads for the stages of the
-    // component streams (three at least, one a stream); a frame of the usual ten scans has 14.
+    // streams, which take three, nor stages). `stageThreads`: at most this many threads for the
+    // stages of the component streams (three at least, one a stream) or of a greyscale frame; a
+    // frame of the usual ten scans has 14.
     static constexpr int kMostStageThreads = 16;
     explicit JpegDecoder(int decodingThreads = kDecodingThreads,
                          int stageThreads = KeptThreads::PerDecode(kMostStageThreads))
@@ -56,8 +58,10 @@ public:
     // returns.
     bool IsReentrant() const override { return true; }
 
-    // Whether a draw at `target` decodes the frame as component streams (else as one stream).
-    bool DecodesComponentStreams(const QByteArray& bytes, QSize target) const;
+    // How a draw at `target` decodes the frame: as one stream (in bands where it has one scan), as
+    // component streams, or, a progressive greyscale frame, as stages of its one stream.
+    enum class Split { kOneStream, kComponentStreams, kScanStages };
+    Split SplitFor(const QByteArray& bytes, QSize target) const;
 
     // A stop is seen at each row group, in the input passes of a progressive frame and in every
     // band's (or component stream's) thread. Test hook: runs at each of those steps, on the thread
@@ -67,6 +71,7 @@ public:
 private:
     std::optional<ComponentStreams> ComponentStreamsFor(const QByteArray& bytes, const JpegReader& reader,
                                                         QSize scaled) const;
+    std::optional<std::vector<JpegStage>> ScanStagesFor(const QByteArray& bytes, const JpegReader& reader) const;
 
     int decodingThreads;
     int stageThreads;

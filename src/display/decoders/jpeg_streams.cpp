@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <limits>
+#include <numeric>
+#include <utility>
 
 namespace vantrel {
 
 namespace {
 
-constexpr int kComponents = 3;
+constexpr int kComponents = 3;  // the most a split frame has
 constexpr int kCoefficients = 64;
 
 // Marker codes (the byte after 0xFF).
@@ -24,8 +26,11 @@ bool IsOtherFrame(int code) {
 
 class Splitter {
 public:
-    Splitter(const QByteArray& bytes, int stages)
-        : data(reinterpret_cast<const uchar*>(bytes.constData())), size(bytes.size()), stages(stages) {}
+    Splitter(const QByteArray& bytes, int stages, int components)
+        : data(reinterpret_cast<const uchar*>(bytes.constData())),
+          size(bytes.size()),
+          stages(stages),
+          components(components) {}
 
     std::optional<ComponentStreams> Run() {
         if (size < 4 || data[0] != 0xFF || data[1] != kStartOfImage) return {};
@@ -62,10 +67,10 @@ public:
 private:
     bool ReadFrame(qsizetype at, qsizetype length) {
         // Precision, height, width, component count, then three bytes a component.
-        if (frame || length != 8 + 3 * kComponents || data[at + 4] != 8 || data[at + 9] != kComponents) return false;
+        if (frame || length != 8 + 3 * components || data[at + 4] != 8 || data[at + 9] != components) return false;
         const qsizetype height = data[at + 5] << 8 | data[at + 6], width = data[at + 7] << 8 | data[at + 8];
         int widest = 1, tallest = 1;
-        for (int k = 0; k < kComponents; ++k) {
+        for (int k = 0; k < components; ++k) {
             ids[k] = data[at + 10 + 3 * k];
             for (int j = 0; j < k; ++j)
                 if (ids[j] == ids[k]) return false;
@@ -73,7 +78,7 @@ private:
             tallest = std::max(tallest, data[at + 11 + 3 * k] & 15);
         }
         // Each component's blocks, as its sampling factors make them (libjpeg rounds up each way).
-        for (int k = 0; k < kComponents; ++k) {
+        for (int k = 0; k < components; ++k) {
             const int across = data[at + 11 + 3 * k] >> 4, down = data[at + 11 + 3 * k] & 15;
             if (across == 0 || down == 0) return false;
             const qsizetype samplesAcross = (width * across + widest - 1) / widest;
@@ -89,13 +94,13 @@ private:
     qsizetype ReadScan(qsizetype at, qsizetype length) {
         if (!frame) return -1;
         const int count = data[at + 4];
-        if (count < 1 || count > kComponents || length != 6 + 2 * count) return -1;
+        if (count < 1 || count > components || length != 6 + 2 * count) return -1;
         std::array<int, kComponents> members{};
         for (int k = 0; k < count; ++k) {
             const int id = data[at + 5 + 2 * k];
             int index = 0;
-            while (index < kComponents && ids[index] != id) ++index;
-            if (index == kComponents) return -1;
+            while (index < components && ids[index] != id) ++index;
+            if (index == components) return -1;
             for (int j = 0; j < k; ++j)
                 if (members[j] == index) return -1;
             members[k] = index;
@@ -124,7 +129,7 @@ private:
         qsizetype cost = end - at;
         for (int k = 0; k < count; ++k) cost += blocks[members[k]];
         if (dc) {
-            for (int k = 0; k < kComponents; ++k) AddScan(k, at, end - at, cost);
+            for (int k = 0; k < components; ++k) AddScan(k, at, end - at, cost);
         } else {
             AddScan(members[0], at, end - at, cost);
         }
@@ -132,8 +137,8 @@ private:
     }
 
     bool Complete() const {
-        for (const auto& bits : precision)
-            for (int b : bits)
+        for (int k = 0; k < components; ++k)
+            for (int b : precision[size_t(k)])
                 if (b != 0) return false;
         return frame;
     }
@@ -150,7 +155,7 @@ private:
     ComponentStreams Streams() const {
         const std::array<int, kComponents> counts = StageCounts();
         ComponentStreams streams;
-        for (size_t k = 0; k < kComponents; ++k) {
+        for (size_t k = 0; k < size_t(components); ++k) {
             const std::vector<int> stageOf = CutIntoStages(scanCosts[k], counts[k]);
             streams[k].resize(size_t(counts[k]));
             for (const Entry& entry : entries[k]) {
@@ -169,30 +174,25 @@ private:
         return streams;
     }
 
-    // Stages a component: one each, then one more at a time to the stream whose largest stage is
-    // largest, while that makes it smaller and the budget lasts.
+    // Stages a component: one each, then one more at a time to the stream with the most cost a
+    // stage, while it has scans to spare and the budget lasts. A stage reads its scans one after
+    // another and the next stage follows only its last, so a scan a stage is best.
     std::array<int, kComponents> StageCounts() const {
         std::array<int, kComponents> counts{1, 1, 1};
-        for (int spare = stages - kComponents; spare > 0; --spare) {
-            size_t longest = 0;
-            qsizetype longestSize = -1;
-            for (size_t k = 0; k < kComponents; ++k) {
-                const qsizetype largest = LargestStage(scanCosts[k], counts[k]);
-                if (largest > longestSize) longest = k, longestSize = largest;
+        for (int spare = stages - components; spare > 0; --spare) {
+            int most = -1;
+            double mostCost = 0;
+            for (int k = 0; k < components; ++k) {
+                const std::vector<qsizetype>& costs = scanCosts[size_t(k)];
+                if (counts[size_t(k)] >= int(costs.size())) continue;
+                const double cost =
+                    double(std::accumulate(costs.begin(), costs.end(), qsizetype(0))) / counts[size_t(k)];
+                if (most < 0 || cost > mostCost) most = k, mostCost = cost;
             }
-            if (counts[longest] >= int(scanCosts[longest].size()) ||
-                LargestStage(scanCosts[longest], counts[longest] + 1) >= longestSize)
-                break;
-            ++counts[longest];
+            if (most < 0) break;
+            ++counts[size_t(most)];
         }
         return counts;
-    }
-
-    static qsizetype LargestStage(const std::vector<qsizetype>& costs, int count) {
-        const std::vector<int> stageOf = CutIntoStages(costs, count);
-        std::vector<qsizetype> totals(size_t(count), 0);
-        for (size_t scan = 0; scan < costs.size(); ++scan) totals[size_t(stageOf[scan])] += costs[scan];
-        return *std::max_element(totals.begin(), totals.end());
     }
 
     struct Entry {
@@ -203,6 +203,7 @@ private:
     const uchar* data;
     qsizetype size;
     int stages;
+    int components;  // the frame's: 3, or 1 for a frame of one component
     bool frame = false;
     bool scanned = false;  // a scan has been read
     std::array<int, kComponents> ids{};
@@ -220,7 +221,13 @@ private:
 }  // namespace
 
 std::optional<ComponentStreams> SplitComponentStreams(const QByteArray& bytes, int stages) {
-    return Splitter(bytes, std::max(stages, kComponents)).Run();
+    return Splitter(bytes, std::max(stages, kComponents), kComponents).Run();
+}
+
+std::optional<std::vector<JpegStage>> SplitScanStages(const QByteArray& bytes, int stages) {
+    std::optional<ComponentStreams> streams = Splitter(bytes, std::max(stages, 1), 1).Run();
+    if (!streams) return {};
+    return std::move((*streams)[0]);
 }
 
 std::vector<int> CutIntoStages(const std::vector<qsizetype>& costs, int stages) {

@@ -42,11 +42,16 @@ using ComponentStreams = std::array<std::vector<JpegStage>, 3>;
 // changed after the first scan ...): those take the one-stream decode. With every coefficient
 // complete a one-stream decode does no block smoothing, so neither need the streams.
 //
-// `stages`: at most this many stages in all (at least one a component), given where they shorten
-// the longest stream most, each stream cut where its largest stage costs least. A scan costs its
+// `stages`: at most this many stages in all (at least one a component, at most one a scan), given
+// to the streams with the most cost a stage, each stream cut where its largest stage costs least
+// (a stage reads its scans one after another: a scan a stage where the budget allows). A scan costs its
 // entropy data and a visit to each block of each of its components: a DC scan has few bytes but
 // visits every block of the frame, a refinement scan every coefficient of its band.
 std::optional<ComponentStreams> SplitComponentStreams(const QByteArray& bytes, int stages = 3);
+
+// A well-formed, complete progressive Huffman-coded frame of one component (greyscale), as above,
+// cut into at most `stages` stages of the one stream; nothing for any other file.
+std::optional<std::vector<JpegStage>> SplitScanStages(const QByteArray& bytes, int stages);
 
 // Cuts `costs` (a stream's scans, in order) into `stages` runs so that the largest run's total is
 // least; returns the stage of each scan (0 for the first, non-decreasing, every stage non-empty).
