@@ -32,14 +32,14 @@ int main(int argc, char** argv) {
     }
 
     // Fontconfig reads its set-up meanwhile, off the way to the first picture.
-    const vantrel::FontSetupAhead fontSetup;
+    const std::jthread fontSetup = vantrel::SetUpFontsAhead();
 
     // X11 first: the docked toolbar and the root-window wallpaper need it; on a Wayland desktop
     // this runs through XWayland.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && qEnvironmentVariableIsSet("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication app(argc, argv);
-    const vantrel::FontListAhead fontList;
+    const std::jthread fontList = vantrel::ListFontsAhead();
     // The first picture is read and decoded on a thread of its own while the window and the list
     // are made; the window's picture cache takes it over.
     vantrel::CEarlyPicture early(commandLine.StartsWithSlideShow() ? QStringList() : commandLine.arguments);

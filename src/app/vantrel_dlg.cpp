@@ -122,7 +122,7 @@ bool CVantrelDlg::OnInitDialog() {
     HideTaskbar();
     update();
     // Its buffer's pages come in beside the settings, the toolbar and the bar's docking.
-    BackingStoreWarmup warmup(*this);
+    std::jthread warmup = WarmUpBackingStore(*this);
 
     setAcceptDrops(true);
     setMouseTracking(true);
@@ -142,7 +142,7 @@ bool CVantrelDlg::OnInitDialog() {
     pictureView.EarlyPictureArea(CurrentFrame());
 
     // The load runs events, which may paint and replace the buffer.
-    warmup.Wait();
+    if (warmup.joinable()) warmup.join();
     LoadInitialContent();
     slideTimer.start(SlideTimerPeriodMs, this);
     // A show the start-up load started advances at its first tick: that tick comes now rather than

@@ -9,22 +9,17 @@
 
 namespace vantrel {
 
-FontSetupAhead::FontSetupAhead() {
+std::jthread SetUpFontsAhead() {
 #ifdef VANTREL_HAVE_FONTCONFIG
-    worker = std::thread([] { FcInit(); });
+    return std::jthread([] { FcInit(); });
+#else
+    return {};
 #endif
 }
 
-FontSetupAhead::~FontSetupAhead() {
-    if (worker.joinable()) worker.join();
-}
-
-FontListAhead::FontListAhead() {
-    if (qGuiApp) worker = std::thread([] { (void)QFontDatabase::families(); });
-}
-
-FontListAhead::~FontListAhead() {
-    if (worker.joinable()) worker.join();
+std::jthread ListFontsAhead() {
+    if (!qGuiApp) return {};
+    return std::jthread([] { (void)QFontDatabase::families(); });
 }
 
 }  // namespace vantrel

@@ -200,7 +200,7 @@ public:
             for (int y = 0; y < height; ++y) planeRows[k][size_t(y)] = planes.get() + plane * k + size_t(width) * y;
             const int stages = static_cast<int>(streams[size_t(k)].size());
             if (stages == 0) return false;
-            pipelines[size_t(k)] = std::make_unique<JpegStagePipeline>(stages, stop, k, &blockPool);
+            pipelines[size_t(k)] = std::make_unique<JpegStagePipeline>(stages, stop, k, blockPool);
             earlier += stages - 1;
         }
         joinBands = (height + kBandRows - 1) / kBandRows;
@@ -246,7 +246,7 @@ public:
     // their own, the last making the rows on this thread, with `helpers` more threads reducing.
     bool RunStages(const std::vector<JpegStage>& stages, int helpers) {
         const int count = static_cast<int>(stages.size());
-        pipelines[0] = std::make_unique<JpegStagePipeline>(count, stop, 0, &blockPool);
+        pipelines[0] = std::make_unique<JpegStagePipeline>(count, stop, 0, blockPool);
         std::latch earlier(count - 1);
         for (int stage = 0; stage + 1 < count; ++stage) {
             const bool started = KeptThreads::Instance().Run([this, stage, &stages, &earlier] {

@@ -147,6 +147,14 @@ struct JpegReader::State {
 
 namespace {
 
+// Fresh pages from the system, zero, on huge pages where the kernel has them.
+CoefficientBlockPool::Block MapFresh(size_t bytes) {
+    void* address = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (address == MAP_FAILED) return {};
+    PreferHugePages(address, bytes);
+    return {address, bytes};
+}
+
 // libjpeg's memory manager clears a progressive frame's coefficient buffers itself, in memory from
 // the heap, which takes every block of a megabyte or more fresh from the system: for a 5120 x 2880
 // frame 88 MB, some 22 000 page faults and a clearing pass over pages that are zero already. These
@@ -186,9 +194,8 @@ void RealizeArrays(j_common_ptr info) {
             if (!block) ERREXIT1(info, JERR_OUT_OF_MEMORY, 12);
             array->shared = true;
         } else {
-            block = mmap(nullptr, array->bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-            if (block == MAP_FAILED) ERREXIT1(info, JERR_OUT_OF_MEMORY, 12);
-            PreferHugePages(block, array->bytes);
+            block = MapFresh(array->bytes).address;
+            if (!block) ERREXIT1(info, JERR_OUT_OF_MEMORY, 12);
         }
         array->block = block;
         array->rows = new (std::nothrow) JBLOCKROW[array->rowCount];
@@ -429,19 +436,7 @@ bool JpegReader::ConsumeScans() {
     return true;
 }
 
-namespace {
-
-// Fresh pages from the system, zero, on huge pages where the kernel has them.
-CoefficientBlockPool::Block MapFresh(size_t bytes) {
-    void* address = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (address == MAP_FAILED) return {};
-    PreferHugePages(address, bytes);
-    return {address, bytes};
-}
-
-}  // namespace
-
-JpegStagePipeline::JpegStagePipeline(int stages, std::stop_token stop, int component, CoefficientBlockPool* pool)
+JpegStagePipeline::JpegStagePipeline(int stages, std::stop_token stop, int component, CoefficientBlockPool& pool)
     : progress(std::make_unique<std::atomic<int>[]>(size_t(std::max(stages, 1)))),
       stages(std::max(stages, 1)),
       component(component),
@@ -452,14 +447,7 @@ JpegStagePipeline::JpegStagePipeline(int stages, std::stop_token stop, int compo
 
 JpegStagePipeline::~JpegStagePipeline() {
     onStop.reset();  // before what its call touches goes
-    for (const Block& block : blocks) {
-        if (!block.mapped.address) continue;
-        if (pool) {
-            pool->Give(block.mapped);
-        } else {
-            munmap(block.mapped.address, block.mapped.bytes);
-        }
-    }
+    for (const Block& block : blocks) pool.Give(block.mapped);
 }
 
 void JpegStagePipeline::Abort() {
@@ -497,8 +485,7 @@ void* JpegStagePipeline::SharedBlock(size_t index, size_t bytes) {
     if (index >= blocks.size()) blocks.resize(index + 1);
     Block& block = blocks[index];
     if (block.mapped.address) return block.bytes == bytes ? block.mapped.address : nullptr;
-    const bool zero = component < 0 || index == size_t(component);
-    block.mapped = pool ? pool->Take(bytes, zero) : MapFresh(bytes);
+    block.mapped = pool.Take(bytes, index == size_t(component));
     block.bytes = bytes;
     return block.mapped.address;
 }

@@ -50,9 +50,9 @@ private:
 class JpegStagePipeline {
 public:
     // `component`: the one whose coefficients the stream makes; the other buffers hold only what
-    // its DC scans write and are read by nothing kept, so they need not start cleared. `pool`, where
-    // given, lends the buffers.
-    JpegStagePipeline(int stages, std::stop_token stop, int component = -1, CoefficientBlockPool* pool = nullptr);
+    // its DC scans write and are read by nothing kept, so they need not start cleared. `pool` lends
+    // the buffers and takes them back at the pipeline's end.
+    JpegStagePipeline(int stages, std::stop_token stop, int component, CoefficientBlockPool& pool);
     ~JpegStagePipeline();
     JpegStagePipeline(const JpegStagePipeline&) = delete;
     JpegStagePipeline& operator=(const JpegStagePipeline&) = delete;
@@ -76,7 +76,7 @@ private:
     std::unique_ptr<std::atomic<int>[]> progress;  // per stage: the rows above this one are done
     int stages;
     int component;
-    CoefficientBlockPool* pool;
+    CoefficientBlockPool& pool;
     std::atomic<bool> aborted{false};
     std::mutex mutex;  // for the blocks
     std::vector<Block> blocks;
